@@ -1,0 +1,13 @@
+// Input from the caller and the operator: the key wait and the line editor.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "door/door.h"
+#include "platform/str.h"
+
+uint8_t GetKey(Door& door);
+// echo: only its first character is used; empty echoes keys as typed. upper_case 1
+// converts a-z. max_length at most 254.
+Str<255> InputLine(Door& door, std::string_view echo, int upper_case, int max_length);

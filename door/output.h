@@ -1,0 +1,16 @@
+// Output to the caller: through the serial port and, while Snoop is on, to the local
+// screen. Colours are remembered as the current colour and never sent.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "door/door.h"
+
+void WriteLineToCaller(Door& door, uint8_t back, uint8_t fore, uint8_t blink,
+                       std::string_view text);
+void WriteToCaller(Door& door, uint8_t back, uint8_t fore, uint8_t blink, std::string_view text);
+void WriteLocalLine(Door& door, uint8_t back, uint8_t fore, uint8_t blink, std::string_view text);
+void NewLine(Door& door);
+void EraseEcho(Door& door, char ch);
+void GuardStatusRows(Door& door);

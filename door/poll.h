@@ -1,0 +1,8 @@
+// The session clock and watchdogs, run whenever the door talks to the caller.
+#pragma once
+
+#include "door/door.h"
+
+// May end the program with exit code 1 (carrier), 2 (time), 3 (inactivity) or 7.
+void PollSession(Door& door);
+void MinuteTick(Door& door);

@@ -1,0 +1,38 @@
+// The door session's state record, alive for the whole run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/str.h"
+
+struct DoorSession {
+  uint8_t StatusPage = 1;  // 1 to 10
+  std::array<Str<78>, 11> StatusTopLines{};     // index 1 to 10; 0 unused
+  std::array<Str<78>, 11> StatusBottomLines{};  // index 1 to 10; 0 unused
+  Str<255> InputBuffer;
+  bool OutBuffered = false;
+  bool ExtendedKey = false;
+  bool StatusLineOn = false;
+  bool WaitingForKey = false;
+  uint8_t InactivityCountdown = 5;
+  uint8_t InactivityLimit = 5;
+  uint16_t LastMinuteMark = 0;
+  uint16_t LastFiveSecondMark = 0;
+  uint8_t ComPort = 0;
+  bool LocalMode = true;
+  int16_t MinutesLeft = 5;
+  uint8_t CurBack = 0;
+  uint8_t CurFore = 15;
+  uint8_t CurBlink = 0;
+  bool Snoop = true;
+  Str<20> StartDate;
+  Str<10> StartTime;
+  uint16_t VideoSeg = 0;
+  uint16_t VideoOfs = 0;
+  bool SnowCheck = false;
+};
+
+// Gives every field its start value except OutBuffered, the video fields, StartDate,
+// StartTime and InputBuffer.
+void SetSessionDefaults(DoorSession& session);

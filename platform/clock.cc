@@ -1,0 +1,44 @@
+#include "platform/clock.h"
+
+#include <errno.h>
+#include <time.h>
+
+DosDate RealClock::Date() {
+  time_t now = ::time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
+}
+
+DosTime RealClock::Time() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  struct tm local {};
+  localtime_r(&now.tv_sec, &local);
+  return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 10000000)};
+}
+
+void RealClock::SleepMs(int milliseconds) {
+  if (milliseconds <= 0) return;
+  struct timespec left {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+int64_t RealClock::MonotonicMs() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void FakeClock::AdvanceMs(int64_t milliseconds) {
+  monotonic_ms += milliseconds;
+  int64_t centis = ((time.hour * 60 + time.minute) * 60 + time.second) * 100 + time.hundredths +
+                   milliseconds / 10;
+  centis %= 24LL * 3600 * 100;
+  time.hundredths = static_cast<int>(centis % 100);
+  int64_t seconds = centis / 100;
+  time.second = static_cast<int>(seconds % 60);
+  time.minute = static_cast<int>(seconds / 60 % 60);
+  time.hour = static_cast<int>(seconds / 3600);
+}

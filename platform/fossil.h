@@ -1,0 +1,40 @@
+// The serial driver service: FOSSIL requests as the door makes them through interrupt
+// 14h (AH = function, AL = argument, DX = port in; AX out). Abstract so the door can be
+// tested against FakeFossil; HostFossil (host_fossil.h) reaches a tty, pty or socket.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+class Fossil {
+ public:
+  virtual ~Fossil() = default;
+  // Returns AX as the driver leaves it.
+  virtual uint16_t Request(uint8_t function, uint8_t argument, uint16_t port) = 0;
+};
+
+// Status bits of function 03h, as returned in AX.
+constexpr uint16_t kFossilDataReady = 0x0100;     // AH bit 0
+constexpr uint16_t kFossilTransmitRoom = 0x2000;  // AH bit 5
+constexpr uint16_t kFossilCarrier = 0x0080;       // AL bit 7
+constexpr uint16_t kFossilTimeout = 0x8000;       // AH bit 7 after a transmit
+
+// Records every request and answers from scripted state.
+class FakeFossil : public Fossil {
+ public:
+  struct Call {
+    uint8_t function;
+    uint8_t argument;
+    uint16_t port;
+  };
+  std::vector<Call> calls;
+  std::string sent;            // bytes handed to function 01h
+  std::deque<uint8_t> input;   // bytes the caller has typed, taken by function 02h
+  bool carrier = true;
+  bool transmit_room = true;
+  int timeout_on_send = 0;     // n > 0: the n-th transmit reports a time-out
+
+  uint16_t Request(uint8_t function, uint8_t argument, uint16_t port) override;
+};
