@@ -1,0 +1,52 @@
+#include "upload/filing_fields.h"
+
+#include "upload/text_helpers.h"
+
+namespace {
+
+// The size over a power of two, rounded to the nearest whole number with halves up:
+// what the real division of the size by 128.0 or 1024.0 gives, since the quotient of a
+// division by a power of two is exact.
+int64_t RoundedQuotient(uint32_t size, int64_t divisor) {
+  return (static_cast<int64_t>(size) + divisor / 2) / divisor;
+}
+
+std::string TwoDigits(int value) {
+  std::string digits(NumberText(value).view());
+  return value <= 9 ? "0" + digits : digits;
+}
+
+}  // namespace
+
+uint16_t SizeBlocks(uint32_t size) {
+  int64_t blocks = RoundedQuotient(size, 128);
+  return blocks > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(blocks);
+}
+
+int64_t Kilobytes(uint32_t size) { return RoundedQuotient(size, 1024); }
+
+Str<8> UploadDateText(const DosDate& date) {
+  return Str<8>(TwoDigits(date.month) + "/" + TwoDigits(date.day) + "/" +
+                TwoDigits(date.year % 100));
+}
+
+std::string DuplicateLine(std::string_view name) {
+  return " - Tamberlo uploaded a duplicate " + std::string(name);
+}
+
+std::string FiledLine(std::string_view name, int64_t kilobytes) {
+  return " - Tamberlo uploaded \"" + std::string(name) +
+         "\" = " + std::string(NumberText(kilobytes).view()) + "K";
+}
+
+std::string TotalsLine(int64_t files, int64_t kilobytes, const DosTime& time) {
+  int hour = time.hour % 12 == 0 ? 12 : time.hour % 12;
+  const char* suffix = time.hour >= 12 ? "pm" : "am";
+  return " - Totaling " + std::string(NumberText(files).view()) + " files in " +
+         std::string(NumberText(kilobytes).view()) + " Kbytes - finished " +
+         std::string(NumberText(hour).view()) + ":" + TwoDigits(time.minute) + " " + suffix;
+}
+
+std::string DebugMoveLine(std::string_view destination, std::string_view name) {
+  return "-- Tamber Debug: Rename " + std::string(destination) + std::string(name);
+}

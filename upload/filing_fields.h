@@ -1,0 +1,29 @@
+// What the filing run works out from a file's size and the run's date and time: the
+// record's size and date fields and the SYSOP.LOG lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/str.h"
+
+// 128-byte blocks, half a block rounding up; 65535 for 8,388,544 bytes and more, where
+// the 16-bit field cannot hold the count.
+uint16_t SizeBlocks(uint32_t size);
+// Kilobytes, half a kilobyte rounding up. Wide, so big files never wrap.
+int64_t Kilobytes(uint32_t size);
+// MM/DD/YY with the year's last two digits.
+Str<8> UploadDateText(const DosDate& date);
+
+std::string DuplicateLine(std::string_view name);
+std::string FiledLine(std::string_view name, int64_t kilobytes);
+// On the 12-hour clock: 00:05 is "12:05 am", 12:30 is "12:30 pm".
+std::string TotalsLine(int64_t files, int64_t kilobytes, const DosTime& time);
+
+inline constexpr std::string_view kDebugScanLine = "-- Tamber Debug: Past FindFirst";
+inline constexpr std::string_view kDebugHeldLine =
+    "-- Tamber Debug: File not credited until validated";
+inline constexpr std::string_view kDebugCreditedLine = "-- Tamber Debug: File credited upon upload";
+std::string DebugMoveLine(std::string_view destination, std::string_view name);
