@@ -1,6 +1,14 @@
 #include "screen/console.h"
 
+#include <string>
+
+#include "platform/program_end.h"
+
 namespace {
+
+// Bytes taken from the keyboard in one go, so a keyboard that never runs dry cannot
+// hold the program.
+constexpr int kMaxKeyBytesAtOnce = 256;
 
 void ScrollWholeScreenUp(Screen& screen) {
   for (int row = 1; row < kScreenRows; ++row)
@@ -42,6 +50,41 @@ void ShowByte(Screen& screen, uint8_t byte) {
   }
 }
 
+void Paint(Console& console) {
+  if (console.terminal.IsTerminal()) {
+    std::string out;
+    RenderScreen(console.renderer, console.screen, console.terminal.Codes(), out);
+    if (!out.empty()) console.terminal.Write(out);
+  }
+  console.terminal.Flush();
+  console.painted = true;
+  console.last_paint_ms = console.clock.MonotonicMs();
+}
+
+void TakeTypedBytes(Console& console) {
+  if (!console.keys_ready) {
+    console.keys = MakeKeyDecoder(console.keyboard);
+    console.keys_ready = true;
+  }
+  std::string bytes;
+  while (bytes.size() < kMaxKeyBytesAtOnce && console.keyboard.ByteWaiting(0))
+    bytes += static_cast<char>(console.keyboard.ReadByte());
+  int64_t now = console.clock.MonotonicMs();
+  FeedKeyBytes(console.keys, bytes, now);
+  ExpireKeyBytes(console.keys, now, false);
+}
+
+[[noreturn]] void CtrlBreak(Console& console) {
+  console.keys.keys.clear();
+  console.keys.pending.clear();
+  console.keys.ctrl_break = false;
+  for (int i = 0; i < kMaxKeyBytesAtOnce && console.keyboard.ByteWaiting(0); ++i)
+    console.keyboard.ReadByte();
+  WriteStdout(console, "^C\r\n");
+  FlushConsole(console);
+  EndProgram(255);
+}
+
 }  // namespace
 
 void WriteStdout(Console& console, std::string_view bytes) {
@@ -70,10 +113,44 @@ void ClearToLineEnd(Console& console) {
     s.at(column, s.cursor_row) = Cell{' ', console.StartAttr};
 }
 
-bool LocalKeyWaiting(Console& console) { return console.keyboard.ByteWaiting(0); }
+bool LocalKeyWaiting(Console& console) {
+  TakeTypedBytes(console);
+  return console.keys.ctrl_break || !console.keys.keys.empty();
+}
 
-uint8_t ReadLocalKey(Console& console) { return console.keyboard.ReadByte(); }
+uint8_t ReadLocalKey(Console& console) {
+  for (;;) {
+    TakeTypedBytes(console);
+    // The scan code of an extended key already read comes before the break.
+    if (console.keys.ctrl_break && !console.scan_code_next) CtrlBreak(console);
+    if (!console.keys.keys.empty()) {
+      uint8_t key = console.keys.keys.front();
+      console.keys.keys.pop_front();
+      console.scan_code_next = key == 0 && !console.scan_code_next;
+      return key;
+    }
+    FlushConsole(console);  // the operator sees the screen while the program waits
+    if (!console.keys.pending.empty()) {
+      if (!console.keyboard.ByteWaiting(kKeySequenceWaitMs))
+        ExpireKeyBytes(console.keys, console.clock.MonotonicMs(), true);
+      continue;
+    }
+    if (!console.keyboard.ByteWaiting(-1)) {
+      console.scan_code_next = false;
+      return 0;
+    }
+  }
+}
 
-void DelayMs(Console& console, int milliseconds) { console.clock.SleepMs(milliseconds); }
+void DelayMs(Console& console, int milliseconds) {
+  FlushConsole(console);
+  console.clock.SleepMs(milliseconds);
+}
 
-void UpdateTerminal(Console&) {}
+void UpdateTerminal(Console& console) {
+  if (console.painted && console.clock.MonotonicMs() - console.last_paint_ms < kTerminalUpdateMs)
+    return;
+  Paint(console);
+}
+
+void FlushConsole(Console& console) { Paint(console); }

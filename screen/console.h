@@ -1,5 +1,6 @@
 // Console services: standard output onto the screen model, the cursor, clearing, the
-// local keyboard and waiting.
+// local keyboard and waiting. The model is what a terminal on standard output shows;
+// UpdateTerminal and FlushConsole paint its changes there.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,8 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
+#include "screen/key_decoder.h"
+#include "screen/renderer.h"
 #include "screen/screen.h"
 
 // Where the direct screen writes go: the session copies these into its record.
@@ -18,6 +21,9 @@ struct VideoSetting {
   uint16_t VideoOfs = 0;
   bool SnowCheck = false;
 };
+
+// UpdateTerminal paints at most this often; FlushConsole paints at once.
+constexpr int kTerminalUpdateMs = 25;
 
 struct Console {
   Console(Terminal& terminal, Keyboard& keyboard, Clock& clock)
@@ -32,6 +38,13 @@ struct Console {
   uint8_t ScreenErrorsShown = 0;
   // The largest block a screen copy may take from the heap; tests lower it.
   std::size_t HeapFreeBlock = std::numeric_limits<std::size_t>::max();
+
+  Renderer renderer;
+  bool painted = false;
+  int64_t last_paint_ms = 0;
+  bool keys_ready = false;
+  KeyDecoder keys;
+  bool scan_code_next = false;  // ReadLocalKey gave the 0 of an extended key
 };
 
 // DOS standard output: CR, LF (scrolling at row 25), BS without erasing, BEL without
@@ -43,8 +56,16 @@ int CursorRow(const Console& console);
 void MoveCursor(Console& console, int column, int row);  // off-screen: ignored
 void ClearScreen(Console& console);
 void ClearToLineEnd(Console& console);
+// Never waits. A Ctrl-C typed counts as a key waiting.
 bool LocalKeyWaiting(Console& console);
-uint8_t ReadLocalKey(Console& console);  // extended key: 0, then the scan code
-void DelayMs(Console& console, int milliseconds);
-// Shows the model's changes on the terminal; cheap when nothing changed.
+// Waits for a key; an extended key gives 0, then its scan code on the next call. After a
+// Ctrl-C: the keys waiting are dropped, "^C" and a line end shown, exit code 255. With
+// no keyboard at all it gives 0 rather than waiting for ever.
+uint8_t ReadLocalKey(Console& console);
+void DelayMs(Console& console, int milliseconds);  // sleeps, after showing the screen
+// Shows the model's changes on the terminal, at most every kTerminalUpdateMs; cheap
+// when nothing changed. Also passes on the bytes held for a file or pipe.
 void UpdateTerminal(Console& console);
+// The same at once; also the final paint at the end of the run, before the terminal is
+// restored.
+void FlushConsole(Console& console);
