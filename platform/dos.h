@@ -66,6 +66,11 @@ class Dos {
   int ChangeDir(std::string_view dos_path);
   std::string CurrentDir();  // host path
 
+  // Reads the directory's index now, so that aliases given from now on name none of its
+  // entries: the filing run names its destination before it scans the uploads. (Every
+  // directory looked at before counts too.)
+  int IndexDirectory(std::string_view dos_dir);
+
  private:
   FileSystem& fs_;
   std::unique_ptr<DosDrive> drive_;

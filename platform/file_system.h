@@ -1,11 +1,164 @@
-// The host file system service, below the DOS layer. Abstract so the DOS layer can be
-// tested on FakeFileSystem, an in-memory tree that records the calls made of it;
-// RealFileSystem makes the system calls.
+// The host file system service, below the DOS layer: only what that layer needs. Abstract
+// so the DOS layer can be tested on FakeFileSystem, an in-memory tree that records the
+// calls made of it; RealFileSystem makes the system calls. Every operation returns 0 or
+// a DOS error number (2 file not found, 3 path not found, 4 too many open files,
+// 5 access denied, 17 not the same device, 101 disk full, 103 file not open).
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class FsType : uint8_t { kFile, kDirectory, kOther };  // kOther: fifo, device, socket
+
+struct FsName {
+  std::string name;
+  FsType type = FsType::kFile;
+};
+
+struct FsStat {
+  FsType type = FsType::kFile;
+  bool owner_writable = true;
+  uint64_t size = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t mtime_ns = 0;  // last change of the contents (of a directory: of its entries)
+  int64_t ctime_ns = 0;
+};
+
+enum class FsOpen : uint8_t {
+  kRead,       // read only
+  kReadWrite,  // read and write at any offset
+  kAppend,     // read and write, every write goes at the end of the file
+};
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+  // The entries of a directory, "." and ".." left out, in no particular order.
+  virtual int List(const std::string& dir, std::vector<FsName>* names) = 0;
+  // Follows symbolic links.
+  virtual int Stat(const std::string& path, FsStat* stat) = 0;
+  // Opens an existing regular file; never creates one. Anything else gives 5.
+  virtual int Open(const std::string& path, FsOpen mode, int* handle) = 0;
+  virtual int Close(int handle) = 0;
+  virtual int Size(int handle, uint64_t* size) = 0;
+  // Reads up to size bytes; *done < size only at the end of the file.
+  virtual int ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) = 0;
+  // Writes all bytes or fails (101 when the disk fills; what fitted stays written).
+  virtual int WriteAt(int handle, uint64_t offset, const void* data, size_t size) = 0;
+  // One write at the end of a file opened with kAppend, so writers never interleave.
+  virtual int Append(int handle, const void* data, size_t size) = 0;
+  virtual int Truncate(int handle, uint64_t size) = 0;
+  // Waits for an exclusive lock of the whole file, held until Unlock or Close; other
+  // processes that lock the same file wait meanwhile.
+  virtual int Lock(int handle) = 0;
+  virtual int Unlock(int handle) = 0;
+  // Never replaces an existing target (5); 17 across file systems.
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  virtual int Unlink(const std::string& path) = 0;
+  virtual int ChangeDir(const std::string& dir) = 0;
+  virtual int CurrentDir(std::string* dir) = 0;
 };
 
-class RealFileSystem : public FileSystem {};
+// The DOS error number of a failed system call's errno value.
+int DosErrorFromErrno(int errno_value);
+
+class RealFileSystem : public FileSystem {
+ public:
+  int List(const std::string& dir, std::vector<FsName>* names) override;
+  int Stat(const std::string& path, FsStat* stat) override;
+  int Open(const std::string& path, FsOpen mode, int* handle) override;
+  int Close(int handle) override;
+  int Size(int handle, uint64_t* size) override;
+  int ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) override;
+  int WriteAt(int handle, uint64_t offset, const void* data, size_t size) override;
+  int Append(int handle, const void* data, size_t size) override;
+  int Truncate(int handle, uint64_t size) override;
+  int Lock(int handle) override;
+  int Unlock(int handle) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Unlink(const std::string& path) override;
+  int ChangeDir(const std::string& dir) override;
+  int CurrentDir(std::string* dir) override;
+};
+
+// An in-memory tree of absolute paths. Every call is recorded in calls as the operation's
+// name, a space and its path ("List /srv/up"), so tests can count system calls. Tests set
+// faults: read-only files and directories, a capacity for disk full, file systems
+// (devices) for moves, a limit of open files. Every change stamps the directory with a
+// new modification time, as the host does.
+class FakeFileSystem : public FileSystem {
+ public:
+  FakeFileSystem();
+
+  // Test set-up and inspection; not recorded. Parents must exist (AddDir makes them).
+  void AddDir(const std::string& path);
+  void AddFile(const std::string& path, std::string_view data = {});
+  void AddOther(const std::string& path);  // a fifo or device
+  void SetWritable(const std::string& path, bool owner_writable);
+  // Paths at and below dir belong to another file system (made later inherit it).
+  void SetDevice(const std::string& dir, uint64_t device);
+  void Remove(const std::string& path);
+  bool Exists(const std::string& path) const;
+  std::string Contents(const std::string& path) const;
+  // Names in a directory, sorted; empty when it does not exist.
+  std::vector<std::string> Names(const std::string& dir) const;
+  int Count(std::string_view operation) const;  // recorded calls of that operation
+
+  std::vector<std::string> calls;
+  uint64_t capacity = UINT64_MAX;  // bytes of file data the disk holds
+  int max_open = 20;
+
+  int List(const std::string& dir, std::vector<FsName>* names) override;
+  int Stat(const std::string& path, FsStat* stat) override;
+  int Open(const std::string& path, FsOpen mode, int* handle) override;
+  int Close(int handle) override;
+  int Size(int handle, uint64_t* size) override;
+  int ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) override;
+  int WriteAt(int handle, uint64_t offset, const void* data, size_t size) override;
+  int Append(int handle, const void* data, size_t size) override;
+  int Truncate(int handle, uint64_t size) override;
+  int Lock(int handle) override;
+  int Unlock(int handle) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Unlink(const std::string& path) override;
+  int ChangeDir(const std::string& dir) override;
+  int CurrentDir(std::string* dir) override;
+
+ private:
+  struct Node {
+    FsType type = FsType::kFile;
+    bool owner_writable = true;
+    std::string data;
+    uint64_t device = 1;
+    uint64_t inode = 0;
+    int64_t mtime_ns = 0;
+    std::set<std::string> children;
+  };
+  struct Handle {
+    std::string path;
+    FsOpen mode;
+  };
+  std::string Absolute(const std::string& path) const;
+  void Record(std::string_view operation, const std::string& path);
+  Node* Find(const std::string& path);
+  const Node* Find(const std::string& path) const;
+  // The parent directory of path, or an error: 3 when it is missing.
+  int Parent(const std::string& path, Node** parent, std::string* name);
+  void Touch(Node& dir);
+  Node& Make(const std::string& path, FsType type);
+  uint64_t Used() const;
+  int Write(Handle& handle, uint64_t offset, const void* data, size_t size);
+
+  std::map<std::string, Node> nodes_;
+  std::map<int, Handle> handles_;
+  std::string cwd_ = "/";
+  int next_handle_ = 5;
+  uint64_t next_inode_ = 1;
+  int64_t clock_ns_ = 1'000'000'000;
+};

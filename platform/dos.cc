@@ -1,0 +1,150 @@
+// The DOS drive: path mapping, current directory, and the whole-file operations.
+#include "platform/dos.h"
+
+#include <optional>
+
+#include "platform/dos_drive.h"
+#include "platform/dos_name.h"
+
+namespace {
+
+// Where a DOS path leads: its host directory and, when it names an existing entry, that
+// entry (a copy, as a later index read may move entries).
+struct Located {
+  int error = kDosOk;
+  std::string dir;
+  std::string last;
+  bool listed = false;  // the directory's index could be read
+  std::optional<DosEntry> entry;
+
+  std::string HostPath() const {
+    if (last.empty()) return dir;
+    if (entry) return JoinHostPath(dir, entry->host);
+    return JoinHostPath(dir, listed ? UpperAscii(last) : last);
+  }
+};
+
+Located Locate(DosDrive& drive, std::string_view dos_path) {
+  Located located;
+  DosPath path = SplitDosPath(dos_path, drive.current_dir);
+  located.error = drive.ResolveDir(path.dirs, &located.dir);
+  if (located.error != kDosOk) return located;
+  located.last = path.last;
+  if (located.last.empty()) return located;
+  int error;
+  if (DirIndex* index = drive.Index(located.dir, &error)) {
+    located.listed = true;
+    if (const DosEntry* entry = drive.Lookup(*index, located.last)) located.entry = *entry;
+  }
+  return located;
+}
+
+}  // namespace
+
+Dos::Dos(FileSystem& fs) : fs_(fs), drive_(std::make_unique<DosDrive>(fs)) {
+  if (fs_.CurrentDir(&drive_->current_dir) != kDosOk) drive_->current_dir.assign(1, '/');
+}
+
+Dos::~Dos() = default;
+
+Dos::Mapped Dos::Map(std::string_view dos_path) {
+  Located located = Locate(*drive_, dos_path);
+  if (located.error != kDosOk) return {std::string(), kDosPathNotFound};
+  return {located.HostPath(), kDosOk};
+}
+
+int Dos::ChangeDir(std::string_view dos_path) {
+  DosPath path = SplitDosPath(dos_path, drive_->current_dir);
+  if (!path.last.empty()) path.dirs.push_back(path.last);
+  std::string host_dir;
+  if (drive_->ResolveDir(path.dirs, &host_dir) != kDosOk) return kDosPathNotFound;
+  if (fs_.ChangeDir(host_dir) != kDosOk) return kDosPathNotFound;
+  drive_->current_dir = host_dir;
+  return kDosOk;
+}
+
+std::string Dos::CurrentDir() { return drive_->current_dir; }
+
+int Dos::IndexDirectory(std::string_view dos_dir) {
+  DosPath path = SplitDosPath(dos_dir, drive_->current_dir);
+  if (!path.last.empty()) path.dirs.push_back(path.last);
+  std::string host_dir;
+  if (drive_->ResolveDir(path.dirs, &host_dir) != kDosOk) return kDosPathNotFound;
+  int error;
+  drive_->Index(host_dir, &error);
+  return error;
+}
+
+bool DosFileExists(Dos& dos, std::string_view dos_path) {
+  DosDrive& drive = dos.drive();
+  if (HasWildcards(dos_path)) {
+    DosSearch search(dos);
+    DosDirEntry found;
+    return search.FindFirst(dos_path, 0x3F, &found) == kDosOk;
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Located located = Locate(drive, dos_path);
+    if (located.error != kDosOk || located.last.empty()) return false;
+    if (!located.listed) {
+      FsStat stat;
+      return dos.fs().Stat(located.HostPath(), &stat) == kDosOk;
+    }
+    if (!located.entry) return false;
+    // An entry from the index is confirmed, so a file that has gone since the directory
+    // was read is never taken for a duplicate; a failed confirmation reads it again.
+    if (drive.Confirm(located.dir, *located.entry)) return true;
+  }
+  return false;
+}
+
+int DosDelete(Dos& dos, std::string_view dos_path) {
+  Located located = Locate(dos.drive(), dos_path);
+  if (located.error != kDosOk) return kDosPathNotFound;
+  if (located.last.empty()) return kDosFileNotFound;
+  if (located.listed && !located.entry) return kDosFileNotFound;
+  if (located.entry && located.entry->type == FsType::kDirectory) return kDosAccessDenied;
+  if (int error = dos.fs().Unlink(located.HostPath())) return error;
+  if (located.entry) dos.drive().NoteRemoved(located.dir, located.entry->host);
+  return kDosOk;
+}
+
+int DosRename(Dos& dos, std::string_view from, std::string_view to) {
+  DosDrive& drive = dos.drive();
+  Located source = Locate(drive, from);
+  if (source.error != kDosOk) return kDosPathNotFound;
+  if (source.last.empty() || HasWildcards(source.last)) return kDosFileNotFound;
+  if (source.listed && !source.entry) return kDosFileNotFound;
+  Located target = Locate(drive, to);
+  if (target.error != kDosOk) return kDosPathNotFound;
+  if (target.last.empty() || HasWildcards(target.last)) return kDosFileNotFound;
+  if (target.entry) return kDosAccessDenied;
+  // A file moved under its own DOS name keeps its host spelling (foo.zip stays foo.zip);
+  // otherwise it takes the DOS name, so a file shown under an alias is given the alias.
+  std::string new_name = target.listed ? UpperAscii(target.last) : target.last;
+  if (source.entry && IsDosName(source.entry->host) &&
+      UpperAscii(target.last) == source.entry->dos) {
+    new_name = source.entry->host;
+  }
+  if (int error = dos.fs().Rename(source.HostPath(), JoinHostPath(target.dir, new_name))) {
+    return error;
+  }
+  FsType type = source.entry ? source.entry->type : FsType::kFile;
+  if (source.entry) drive.NoteRemoved(source.dir, source.entry->host);
+  drive.NoteAdded(target.dir, new_name, type);
+  if (type == FsType::kDirectory) drive.ForgetDirs();
+  return kDosOk;
+}
+
+int DosFileSize(Dos& dos, std::string_view dos_path, uint32_t* size) {
+  Dos::Mapped mapped = dos.Map(dos_path);
+  if (mapped.error != kDosOk) return mapped.error;
+  int handle;
+  if (int error = dos.fs().Open(mapped.host_path, FsOpen::kRead, &handle)) return error;
+  uint64_t bytes = 0;
+  int error = dos.fs().Size(handle, &bytes);
+  int close_error = dos.fs().Close(handle);
+  if (error == kDosOk) error = close_error;
+  // DOS sizes are 32 bits; a larger host file shows the largest size DOS can hold.
+  *size = bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
+  return error;
+}

@@ -1,0 +1,89 @@
+// The mapping state of the DOS drive: the path of a DOS name on the host, and one index
+// per host directory (upper-case name -> host entry, 8.3 aliases), so that a name is
+// looked up without reading a directory of 100,000 files again. An index is checked
+// against the directory's change stamp (one stat) before each use and read again only
+// when another process changed the directory; our own renames and deletes update it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/file_system.h"
+
+// A DOS path split into its directories and its last component. "\" and "/" separate;
+// a drive prefix ("C:") is dropped, as the host has one drive; a relative path starts at
+// the host current directory; "." and ".." are applied to the directories as written.
+struct DosPath {
+  std::vector<std::string> dirs;  // from the root
+  std::string last;               // empty when the path ends in a separator
+};
+DosPath SplitDosPath(std::string_view dos_path, const std::string& current_dir);
+
+std::string JoinHostPath(const std::string& dir, std::string_view name);
+
+struct DosEntry {
+  std::string host;  // the name on the host
+  std::string dos;   // the name DOS sees: upper case 8.3, the host name or its alias
+  FsType type = FsType::kFile;
+  bool removed = false;
+};
+
+struct DirStamp {
+  int64_t mtime_ns = 0;
+  int64_t ctime_ns = 0;
+  uint64_t inode = 0;
+  uint64_t device = 0;
+  bool operator==(const DirStamp&) const = default;
+};
+
+struct DirIndex {
+  std::string dir;  // host path
+  DirStamp stamp;
+  std::vector<DosEntry> entries;  // sorted by host name, then our own additions
+  // Upper-case host name and DOS name -> entries.
+  std::unordered_map<std::string, std::vector<uint32_t>> by_key;
+};
+
+class DosDrive {
+ public:
+  explicit DosDrive(FileSystem& fs) : fs_(fs) {}
+
+  std::string current_dir = "/";  // host path
+
+  // The host directory that the DOS directories name, each resolved case-insensitively
+  // (exact spelling first); 3 when one does not exist.
+  int ResolveDir(const std::vector<std::string>& dirs, std::string* host_dir);
+  // The directory's index, read again if the directory changed; null with *error set
+  // when it cannot be read.
+  DirIndex* Index(const std::string& dir, int* error);
+  // The entry a DOS name names: the exact host spelling first, then the DOS name (an
+  // alias or the upper-case form of a legal name), then any spelling of the host name.
+  const DosEntry* Lookup(DirIndex& index, std::string_view name, bool directories_only = false);
+  // True when the entry exists on the host. An entry that has gone makes the index be
+  // read again.
+  bool Confirm(const std::string& dir, const DosEntry& entry);
+  // Our own changes to a directory, so its index stays current without a new read.
+  void NoteAdded(const std::string& dir, const std::string& host_name, FsType type);
+  void NoteRemoved(const std::string& dir, const std::string& host_name);
+  // After a directory was moved: the resolved directories are forgotten.
+  void ForgetDirs() { dirs_.clear(); }
+
+ private:
+  void Build(DirIndex& index, std::vector<FsName> names);
+  void Add(DirIndex& index, const std::string& host_name, FsType type);
+  void Restamp(DirIndex& index);
+  bool DosNameUsed(const DirIndex& index, const std::string& name) const;
+  bool AliasFree(const std::string& alias) const;
+  std::string AliasFor(DirIndex& index, const std::string& host_name);
+
+  FileSystem& fs_;
+  std::unordered_map<std::string, std::unique_ptr<DirIndex>> indexes_;
+  // Every alias ever given stays with its file ("dir\0host") for the run.
+  std::unordered_map<std::string, std::string> alias_owner_;
+  std::unordered_map<std::string, std::string> alias_of_;
+  std::unordered_map<std::string, std::string> dirs_;  // DOS directory -> host directory
+};

@@ -1,0 +1,120 @@
+// DOS name rules: legal characters, device names, aliases and wildcard patterns.
+#include "platform/dos_name.h"
+
+#include <cstring>
+
+std::string UpperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+bool IsDosNameChar(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+}
+
+namespace {
+
+bool IsDeviceName(std::string_view base) {
+  static constexpr std::string_view kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
+                                                  "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+  std::string upper = UpperAscii(base);
+  for (std::string_view device : kDevices) {
+    if (upper == device) return true;
+  }
+  return false;
+}
+
+bool AllNameChars(std::string_view text) {
+  for (char c : text) {
+    if (!IsDosNameChar(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// Upper case, illegal characters as "_", spaces and dots left out.
+std::string AliasPiece(std::string_view text) {
+  std::string piece;
+  for (char c : text) {
+    if (c == ' ' || c == '.') continue;
+    piece += IsDosNameChar(static_cast<unsigned char>(c)) ? c : '_';
+  }
+  return UpperAscii(piece);
+}
+
+}  // namespace
+
+bool IsDosName(std::string_view host_name) {
+  size_t dot = host_name.find('.');
+  std::string_view base = host_name.substr(0, dot);
+  std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : host_name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || !AllNameChars(base)) return false;
+  if (dot != std::string_view::npos && (extension.empty() || extension.size() > 3)) return false;
+  return AllNameChars(extension) && !IsDeviceName(base);
+}
+
+std::string AliasCandidate(std::string_view host_name, int n) {
+  std::string_view stem =
+      host_name.substr(std::min(host_name.find_first_not_of('.'), host_name.size()));
+  size_t dot = stem.rfind('.');
+  std::string base = AliasPiece(stem.substr(0, dot));
+  std::string extension =
+      dot == std::string_view::npos ? std::string() : AliasPiece(stem.substr(dot + 1));
+  if (base.empty()) base.assign(1, '_');  // assign: works round a false -Wrestrict
+  std::string tail = std::to_string(n);
+  std::string alias = base.substr(0, 7 - tail.size());
+  alias.append(1, '~').append(tail);
+  if (!extension.empty()) alias.append(1, '.').append(extension, 0, 3);
+  return alias;
+}
+
+bool HasWildcards(std::string_view name) {
+  return name.find_first_of("*?") != std::string_view::npos;
+}
+
+namespace {
+
+// Fills a field from text: "*" turns the rest of the field into "?".
+void FillField(std::string_view text, char* field, size_t size) {
+  for (size_t i = 0; i < size; ++i) field[i] = ' ';
+  for (size_t i = 0; i < size && i < text.size(); ++i) {
+    if (text[i] == '*') {
+      for (size_t j = i; j < size; ++j) field[j] = '?';
+      return;
+    }
+    field[i] = text[i];
+  }
+}
+
+std::array<char, 11> Fields(std::string_view name) {
+  std::array<char, 11> fields;
+  if (name == "." || name == "..") {
+    FillField(name, fields.data(), 8);
+    FillField("", fields.data() + 8, 3);
+    return fields;
+  }
+  size_t dot = name.find('.');
+  FillField(name.substr(0, dot), fields.data(), 8);
+  std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  FillField(extension.substr(0, extension.find('.')), fields.data() + 8, 3);
+  return fields;
+}
+
+}  // namespace
+
+DosPattern MakeDosPattern(std::string_view pattern) {
+  return DosPattern{Fields(UpperAscii(pattern))};
+}
+
+bool MatchesDosPattern(const DosPattern& pattern, std::string_view name) {
+  std::array<char, 11> fields = Fields(name);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (pattern.fields[i] != '?' && pattern.fields[i] != fields[i]) return false;
+  }
+  return true;
+}

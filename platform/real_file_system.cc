@@ -1,0 +1,228 @@
+// RealFileSystem: the POSIX system calls behind the DOS layer, errno mapped to the DOS
+// error numbers.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <memory>
+
+#include "platform/dos.h"
+#include "platform/file_system.h"
+
+int DosErrorFromErrno(int errno_value) {
+  switch (errno_value) {
+    case 0:
+      return kDosOk;
+    case ENOENT:
+      return kDosFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kDosTooManyOpenFiles;
+    case EXDEV:
+      return kDosNotSameDevice;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDosDiskFull;
+    case EBADF:
+      return kDosFileNotOpen;
+    default:  // EACCES, EPERM, EROFS, EEXIST, EISDIR, ENOTEMPTY, EBUSY, ETXTBSY, ...
+      return kDosAccessDenied;
+  }
+}
+
+namespace {
+
+int LastError() { return DosErrorFromErrno(errno); }
+
+FsType TypeOf(mode_t mode) {
+  if (S_ISREG(mode)) return FsType::kFile;
+  if (S_ISDIR(mode)) return FsType::kDirectory;
+  return FsType::kOther;
+}
+
+int64_t Nanoseconds(const timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+// Locks with open-file-description locks where the kernel has them: they belong to the
+// handle, so closing another handle of the same file (a size query) does not drop them.
+int SetLock(int handle, short type, bool wait) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  for (;;) {
+    if (fcntl(handle, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return kDosOk;
+    if (errno == EINTR) continue;
+    if (errno != EINVAL) return LastError();
+    break;
+  }
+  while (fcntl(handle, wait ? F_SETLKW : F_SETLK, &lock) != 0) {
+    if (errno != EINTR) return LastError();
+  }
+  return kDosOk;
+}
+
+}  // namespace
+
+int RealFileSystem::List(const std::string& dir, std::vector<FsName>* names) {
+  names->clear();
+  std::unique_ptr<DIR, DirCloser> stream(opendir(dir.c_str()));
+  if (!stream) return errno == ENOENT ? kDosPathNotFound : LastError();
+  int dir_handle = dirfd(stream.get());
+  for (;;) {
+    errno = 0;
+    dirent* entry = readdir(stream.get());
+    if (entry == nullptr) {
+      if (errno != 0) return LastError();
+      break;
+    }
+    std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    FsType type = FsType::kOther;
+    if (entry->d_type == DT_REG) {
+      type = FsType::kFile;
+    } else if (entry->d_type == DT_DIR) {
+      type = FsType::kDirectory;
+    } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat st;
+      if (fstatat(dir_handle, entry->d_name, &st, 0) != 0) continue;  // dangling link
+      type = TypeOf(st.st_mode);
+    }
+    names->push_back({std::string(name), type});
+  }
+  return kDosOk;
+}
+
+int RealFileSystem::Stat(const std::string& path, FsStat* stat_out) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return LastError();
+  stat_out->type = TypeOf(st.st_mode);
+  stat_out->owner_writable = (st.st_mode & S_IWUSR) != 0;
+  stat_out->size = static_cast<uint64_t>(st.st_size);
+  stat_out->device = st.st_dev;
+  stat_out->inode = st.st_ino;
+  stat_out->mtime_ns = Nanoseconds(st.st_mtim);
+  stat_out->ctime_ns = Nanoseconds(st.st_ctim);
+  return kDosOk;
+}
+
+int RealFileSystem::Open(const std::string& path, FsOpen mode, int* handle) {
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // a fifo must not block the open
+  if (mode == FsOpen::kRead) flags |= O_RDONLY;
+  if (mode == FsOpen::kReadWrite) flags |= O_RDWR;
+  if (mode == FsOpen::kAppend) flags |= O_RDWR | O_APPEND;
+  int fd;
+  do {
+    fd = open(path.c_str(), flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return LastError();
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return kDosAccessDenied;
+  }
+  fcntl(fd, F_SETFL, flags & ~O_NONBLOCK & ~O_ACCMODE);
+  *handle = fd;
+  return kDosOk;
+}
+
+int RealFileSystem::Close(int handle) { return close(handle) == 0 ? kDosOk : LastError(); }
+
+int RealFileSystem::Size(int handle, uint64_t* size) {
+  struct stat st;
+  if (fstat(handle, &st) != 0) return LastError();
+  *size = static_cast<uint64_t>(st.st_size);
+  return kDosOk;
+}
+
+int RealFileSystem::ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) {
+  *done = 0;
+  auto* bytes = static_cast<char*>(data);
+  while (*done < size) {
+    ssize_t got = pread(handle, bytes + *done, size - *done, static_cast<off_t>(offset + *done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (got == 0) break;
+    *done += static_cast<size_t>(got);
+  }
+  return kDosOk;
+}
+
+int RealFileSystem::WriteAt(int handle, uint64_t offset, const void* data, size_t size) {
+  size_t done = 0;
+  auto* bytes = static_cast<const char*>(data);
+  while (done < size) {
+    ssize_t put = pwrite(handle, bytes + done, size - done, static_cast<off_t>(offset + done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (put == 0) return kDosDiskFull;
+    done += static_cast<size_t>(put);
+  }
+  return kDosOk;
+}
+
+int RealFileSystem::Append(int handle, const void* data, size_t size) {
+  ssize_t put;
+  do {
+    put = write(handle, data, size);
+  } while (put < 0 && errno == EINTR);
+  if (put < 0) return LastError();
+  // A short append means the disk is full; writing the rest later could let another
+  // node's line in between.
+  return static_cast<size_t>(put) == size ? kDosOk : kDosDiskFull;
+}
+
+int RealFileSystem::Truncate(int handle, uint64_t size) {
+  return ftruncate(handle, static_cast<off_t>(size)) == 0 ? kDosOk : LastError();
+}
+
+int RealFileSystem::Lock(int handle) { return SetLock(handle, F_WRLCK, true); }
+
+int RealFileSystem::Unlock(int handle) { return SetLock(handle, F_UNLCK, false); }
+
+int RealFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return kDosOk;
+  if (errno != EINVAL && errno != ENOSYS) return LastError();
+  // The file system cannot rename without replacing: a new link fails when the target
+  // exists. A directory cannot be linked; it is moved only when the target is absent.
+  if (link(from.c_str(), to.c_str()) == 0) {
+    return unlink(from.c_str()) == 0 ? kDosOk : LastError();
+  }
+  if (errno != EPERM) return LastError();
+  struct stat st;
+  if (lstat(to.c_str(), &st) == 0) return kDosAccessDenied;
+  return rename(from.c_str(), to.c_str()) == 0 ? kDosOk : LastError();
+}
+
+int RealFileSystem::Unlink(const std::string& path) {
+  return unlink(path.c_str()) == 0 ? kDosOk : LastError();
+}
+
+int RealFileSystem::ChangeDir(const std::string& dir) {
+  return chdir(dir.c_str()) == 0 ? kDosOk : kDosPathNotFound;
+}
+
+int RealFileSystem::CurrentDir(std::string* dir) {
+  std::string buffer(PATH_MAX, '\0');
+  if (getcwd(buffer.data(), buffer.size()) == nullptr) return LastError();
+  buffer.resize(buffer.find('\0'));
+  *dir = buffer;
+  return kDosOk;
+}

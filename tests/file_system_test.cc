@@ -1,0 +1,145 @@
+// RealFileSystem on a temporary directory, and the DOS layer on top of it.
+#include "platform/file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/dos.h"
+
+namespace {
+
+class RealFileSystemTest : public testing::Test {
+ protected:
+  RealFileSystemTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tamberlo-fs-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
+  }
+  ~RealFileSystemTest() override {
+    std::filesystem::permissions(root_, std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(root_);
+  }
+  std::string Path(std::string_view name) const { return root_ + "/" + std::string(name); }
+  void Write(std::string_view name, std::string_view data) {
+    std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
+    std::ofstream(Path(name), std::ios::binary) << data;
+  }
+  std::string Read(std::string_view name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  std::string root_;
+  RealFileSystem fs_;
+};
+
+TEST(DosErrorFromErrnoTest, MapsToDosNumbers) {
+  const std::pair<int, int> cases[] = {
+      {ENOENT, 2},   {ENOTDIR, 3},  {EMFILE, 4},  {ENFILE, 4}, {EACCES, 5},
+      {EPERM, 5},    {EROFS, 5},    {EEXIST, 5},  {EISDIR, 5}, {EXDEV, 17},
+      {ENOSPC, 101}, {EDQUOT, 101}, {EBADF, 103}, {0, 0},
+  };
+  for (auto [errno_value, dos] : cases)
+    EXPECT_EQ(DosErrorFromErrno(errno_value), dos) << errno_value;
+}
+
+TEST_F(RealFileSystemTest, ListsWithTypes) {
+  Write("a.txt", "abc");
+  std::filesystem::create_directory(Path("dir"));
+  std::filesystem::create_symlink(Path("dir"), Path("link"));
+  std::filesystem::create_symlink(Path("gone"), Path("dangling"));
+  mkfifo(Path("fifo").c_str(), 0600);
+  std::vector<FsName> names;
+  ASSERT_EQ(fs_.List(root_, &names), kDosOk);
+  std::map<std::string, FsType> types;
+  for (const FsName& name : names) types[name.name] = name.type;
+  EXPECT_EQ(types, (std::map<std::string, FsType>{{"a.txt", FsType::kFile},
+                                                  {"dir", FsType::kDirectory},
+                                                  {"link", FsType::kDirectory},
+                                                  {"fifo", FsType::kOther}}));
+  EXPECT_EQ(fs_.List(Path("nope"), &names), kDosPathNotFound);
+}
+
+TEST_F(RealFileSystemTest, OpenNeverCreatesNorBlocksOnAFifo) {
+  int handle;
+  EXPECT_EQ(fs_.Open(Path("none"), FsOpen::kReadWrite, &handle), kDosFileNotFound);
+  EXPECT_FALSE(std::filesystem::exists(Path("none")));
+  EXPECT_EQ(fs_.Open(Path("nope/none"), FsOpen::kRead, &handle), kDosFileNotFound);
+  mkfifo(Path("fifo").c_str(), 0600);
+  EXPECT_EQ(fs_.Open(Path("fifo"), FsOpen::kRead, &handle), kDosAccessDenied);
+  std::filesystem::create_directory(Path("dir"));
+  EXPECT_EQ(fs_.Open(Path("dir"), FsOpen::kRead, &handle), kDosAccessDenied);
+}
+
+TEST_F(RealFileSystemTest, RenameNeverReplaces) {
+  Write("a", "new");
+  Write("b", "old");
+  EXPECT_EQ(fs_.Rename(Path("a"), Path("b")), kDosAccessDenied);
+  EXPECT_EQ(Read("b"), "old");
+  EXPECT_EQ(fs_.Rename(Path("a"), Path("c")), kDosOk);
+  EXPECT_EQ(Read("c"), "new");
+  EXPECT_EQ(fs_.Rename(Path("a"), Path("d")), kDosFileNotFound);
+}
+
+TEST_F(RealFileSystemTest, ReadOnlyDirectoryGivesAccessDenied) {
+  if (geteuid() == 0) GTEST_SKIP() << "root ignores permissions";
+  Write("ro/a.zip", "x");
+  std::filesystem::permissions(
+      Path("ro"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  EXPECT_EQ(fs_.Unlink(Path("ro/a.zip")), kDosAccessDenied);
+  EXPECT_EQ(fs_.Rename(Path("ro/a.zip"), Path("a.zip")), kDosAccessDenied);
+  std::filesystem::permissions(Path("ro"), std::filesystem::perms::owner_all);
+}
+
+TEST_F(RealFileSystemTest, DosLayerOnTheHost) {
+  Write("upload/Foo.Zip", "12345");
+  Write("upload/long file name.zip", "x");
+  Write("files/old.zip", "o");
+  Write("work/b/beta.log", "line\r\n");
+  Dos dos(fs_);
+  ASSERT_EQ(dos.ChangeDir(Path("work")), kDosOk);
+  EXPECT_EQ(dos.Map("B\\BETA.LOG").host_path, Path("work/b/beta.log"));
+  std::string upload = Path("upload/");
+  for (char& c : upload) c = static_cast<char>(std::toupper(c));
+  // The temporary directory's own spelling is resolved too.
+  EXPECT_EQ(dos.Map(upload + "FOO.ZIP").host_path, Path("upload/Foo.Zip"));
+  uint32_t size;
+  EXPECT_EQ(DosFileSize(dos, upload + "FOO.ZIP", &size), kDosOk);
+  EXPECT_EQ(size, 5u);
+  EXPECT_EQ(DosRename(dos, upload + "LONGFI~1.ZIP", Path("files/LONGFI~1.ZIP")), kDosOk);
+  EXPECT_EQ(Read("files/LONGFI~1.ZIP"), "x");
+  EXPECT_EQ(DosRename(dos, upload + "FOO.ZIP", Path("files/OLD.ZIP")), kDosAccessDenied);
+  EXPECT_EQ(DosRename(dos, upload + "FOO.ZIP", Path("files/FOO.ZIP")), kDosOk);
+  EXPECT_EQ(Read("files/Foo.Zip"), "12345");
+  EXPECT_TRUE(DosFileExists(dos, Path("files/FOO.ZIP")));
+  EXPECT_EQ(DosDelete(dos, Path("files/OLD.ZIP")), kDosOk);
+  EXPECT_FALSE(std::filesystem::exists(Path("files/old.zip")));
+  EXPECT_FALSE(DosFileExists(dos, Path("files/OLD.ZIP")));
+}
+
+TEST_F(RealFileSystemTest, AppendsOfTwoHandlesNeverOverwrite) {
+  Write("f.dat", "AAAAxx");
+  Dos dos(fs_);
+  RecordFile first(dos, 4);
+  RecordFile second(dos, 4);
+  ASSERT_EQ(first.Open(Path("F.DAT")), kDosOk);
+  ASSERT_EQ(second.Open(Path("F.DAT")), kDosOk);
+  const uint8_t b[4] = {'B', 'B', 'B', 'B'};
+  const uint8_t c[4] = {'C', 'C', 'C', 'C'};
+  ASSERT_EQ(first.Append(b), kDosOk);
+  ASSERT_EQ(second.Append(c), kDosOk);
+  ASSERT_EQ(first.Append(b), kDosOk);
+  EXPECT_EQ(Read("f.dat"), "AAAABBBBCCCCBBBB");
+  TextAppender log(dos);
+  Write("sysop.log", "x\x1A");
+  ASSERT_EQ(log.Open(Path("SYSOP.LOG")), kDosOk);
+  ASSERT_EQ(log.WriteLine("line"), kDosOk);
+  EXPECT_EQ(Read("sysop.log"), "xline\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "platform/dos.h"
+
+namespace {
+
+constexpr int kSize = 4;
+
+std::array<uint8_t, kSize> Record(char c) {
+  std::array<uint8_t, kSize> record;
+  record.fill(static_cast<uint8_t>(c));
+  return record;
+}
+
+class RecordFileTest : public testing::Test {
+ protected:
+  FakeFileSystem fs_;
+  Dos dos_{fs_};
+};
+
+TEST_F(RecordFileTest, ReadsAndWritesWholeRecords) {
+  fs_.AddFile("/db/FILES.DAT", "AAAABBBBCC");  // a partial record at the end
+  RecordFile file(dos_, kSize);
+  ASSERT_EQ(file.Open("/DB/files.dat"), kDosOk);
+  int error;
+  EXPECT_EQ(file.SizeInRecords(&error), 2);
+  std::array<uint8_t, kSize> record;
+  ASSERT_EQ(file.Seek(1), kDosOk);
+  ASSERT_EQ(file.Read(record.data()), kDosOk);
+  EXPECT_EQ(record, Record('B'));
+  EXPECT_TRUE(file.AtEnd());
+  EXPECT_EQ(file.Read(record.data()), kDosReadPastEnd);
+  ASSERT_EQ(file.Seek(0), kDosOk);
+  ASSERT_EQ(file.Write(Record('Z').data()), kDosOk);
+  EXPECT_FALSE(file.AtEnd());
+  EXPECT_EQ(fs_.Contents("/db/FILES.DAT"), "ZZZZBBBBCC");
+  EXPECT_EQ(file.Seek(-1), kDosReadPastEnd);
+  EXPECT_EQ(file.Close(), kDosOk);
+  EXPECT_EQ(file.Close(), kDosFileNotOpen);
+  EXPECT_EQ(file.Read(record.data()), kDosFileNotOpen);
+}
+
+TEST_F(RecordFileTest, OpenNeverCreates) {
+  fs_.AddDir("/db");
+  RecordFile file(dos_, kSize);
+  EXPECT_EQ(file.Open("/db/NONE.DAT"), kDosFileNotFound);
+  EXPECT_EQ(file.Open("/nope/NONE.DAT"), kDosPathNotFound);
+  EXPECT_FALSE(fs_.Exists("/db/NONE.DAT"));
+  fs_.AddFile("/db/ro.dat");
+  fs_.SetWritable("/db/ro.dat", false);
+  EXPECT_EQ(file.Open("/db/RO.DAT"), kDosAccessDenied);
+}
+
+TEST_F(RecordFileTest, AppendGoesAfterWhatAnotherWriterAppended) {
+  fs_.AddFile("/db/f.dat", "AAAA");
+  RecordFile mine(dos_, kSize);
+  RecordFile other(dos_, kSize);
+  ASSERT_EQ(mine.Open("/db/F.DAT"), kDosOk);
+  ASSERT_EQ(other.Open("/db/F.DAT"), kDosOk);
+  int error;
+  ASSERT_EQ(mine.Seek(mine.SizeInRecords(&error)), kDosOk);  // at the end, as the run does
+  ASSERT_EQ(other.Append(Record('B').data()), kDosOk);
+  ASSERT_EQ(mine.Append(Record('C').data()), kDosOk);
+  ASSERT_EQ(other.Append(Record('D').data()), kDosOk);
+  EXPECT_EQ(fs_.Contents("/db/f.dat"), "AAAABBBBCCCCDDDD");
+  EXPECT_EQ(fs_.Count("Lock"), 3);
+  EXPECT_EQ(fs_.Count("Unlock"), 3);
+}
+
+TEST_F(RecordFileTest, AppendKeepsWholeRecords) {
+  fs_.AddFile("/db/f.dat", "AAAAxy");  // a partial record left by a failed writer
+  RecordFile file(dos_, kSize);
+  ASSERT_EQ(file.Open("/db/f.dat"), kDosOk);
+  ASSERT_EQ(file.Append(Record('B').data()), kDosOk);
+  EXPECT_EQ(fs_.Contents("/db/f.dat"), "AAAABBBB");
+  fs_.capacity = fs_.Contents("/db/f.dat").size() + 2;  // room for half a record
+  EXPECT_EQ(file.Append(Record('C').data()), kDosDiskFull);
+  EXPECT_EQ(fs_.Contents("/db/f.dat"), "AAAABBBB");
+}
+
+}  // namespace
