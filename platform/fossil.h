@@ -13,6 +13,10 @@ class Fossil {
   virtual ~Fossil() = default;
   // Returns AX as the driver leaves it.
   virtual uint16_t Request(uint8_t function, uint8_t argument, uint16_t port) = 0;
+  // Hands what the driver holds for the line to the device now. The session poll calls
+  // it at its carrier test, so nothing written waits past a poll; a driver that sends
+  // each byte at once has nothing to do.
+  virtual void Flush() {}
 };
 
 // Status bits of function 03h, as returned in AX.
@@ -35,6 +39,8 @@ class FakeFossil : public Fossil {
   bool carrier = true;
   bool transmit_room = true;
   int timeout_on_send = 0;     // n > 0: the n-th transmit reports a time-out
+  int flushes = 0;             // calls of Flush()
 
   uint16_t Request(uint8_t function, uint8_t argument, uint16_t port) override;
+  void Flush() override { ++flushes; }
 };

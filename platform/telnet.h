@@ -1,0 +1,33 @@
+// The telnet framing of a caller's line that reaches us over a telnet socket.
+//
+// The board negotiated the session's options before it started us and goes on owning
+// them after we end, so we neither agree to nor refuse anything: every option request
+// (WILL, WONT, DO, DONT) and every subnegotiation (SB ... SE) from the client is dropped
+// without an answer. Answering DONT/WONT would switch off what the board switched on
+// (a client told WONT ECHO starts echoing locally, so the caller would see every key
+// twice). Other commands (NOP, GA, AYT, ...) are dropped too.
+//
+// Data: IAC IAC is one 255 byte both ways; the client's CR NUL and CR LF are one CR.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TelnetDecoder {
+ public:
+  // Appends the data bytes among `received` to `data`. Commands split across calls are
+  // taken up where the previous call left them.
+  void Decode(std::string_view received, std::string& data);
+
+ private:
+  enum class State : uint8_t { kData, kCommand, kOption, kSubnegotiation, kSubnegotiationIac };
+  void Data(uint8_t byte, std::string& data);
+  void Command(uint8_t byte, std::string& data);
+
+  State state_ = State::kData;
+  bool after_cr_ = false;  // the last data byte was CR: a NUL or LF next belongs to it
+};
+
+// Appends `byte` to `out` as it goes to a telnet client (255 doubled).
+void TelnetEncode(uint8_t byte, std::string& out);
