@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/signals.h"
+
 namespace {
 
 constexpr uint16_t kTransmitterEmpty = 0x4000;  // AH bit 6
@@ -86,7 +88,10 @@ uint16_t HostFossil::Transmit(uint8_t byte) {
   if (Room() < kRoomForAByte) {
     WaitForRoom(kRoomForAByte, options_.transmit_wait_ms);
     if (!Carrier()) return StatusBits();
-    if (Room() < kRoomForAByte) return kFossilTimeout | StatusBits();
+    if (Room() < kRoomForAByte) {
+      // A run asked to end drops the byte and leaves the ending to the poll.
+      return TerminationRequested() ? StatusBits() : kFossilTimeout | StatusBits();
+    }
   }
   if (telnet_) {
     TelnetEncode(byte, transmit_);
@@ -160,7 +165,8 @@ void HostFossil::ReadIn() {
 void HostFossil::WaitForRoom(size_t room, int max_ms) {
   int64_t deadline = NowMs() + max_ms;
   WriteOut();
-  while (Carrier() && Room() < room) {
+  // A run asked to end stops waiting: what is left is dropped, and the poll ends it.
+  while (Carrier() && Room() < room && !TerminationRequested()) {
     int64_t left = deadline - NowMs();
     if (left <= 0) return;
     line_.WaitWritable(static_cast<int>(std::min<int64_t>(left, kWaitSliceMs)));

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <memory>
 #include <string>
+
+#include "platform/signals.h"
 
 namespace {
 
@@ -286,6 +289,28 @@ TEST(HostFossilSocketTest, ADeviceThatTakesNothingGivesNoRoomAndThenATimeOut) {
   }
   EXPECT_EQ(got, static_cast<size_t>(sent));
   EXPECT_TRUE(fossil.Request(kStatus, 0, 0) & kFossilTransmitRoom);
+}
+
+TEST(HostFossilSocketTest, ARunAskedToEndDoesNotWaitForAStuckDevice) {
+  SocketPair line;
+  FakeEnvironment environment;
+  environment.values["FOSSIL_COM1"] = "fd:" + std::to_string(line.ours);
+  HostFossilOptions options;
+  options.transmit_capacity = 64;
+  options.transmit_wait_ms = 60000;
+  HostFossil fossil(environment, options);
+  ASSERT_EQ(fossil.OpenPort(0), "");
+  // Fill the socket without ever waiting, then ask the run to end.
+  std::string block(4096, 'z');
+  while (send(line.ours, block.data(), block.size(), MSG_DONTWAIT) > 0) {
+  }
+  InstallSignalHandlers();
+  raise(SIGTERM);
+  uint16_t status = 0;
+  for (int i = 0; i < 100; ++i) status = fossil.Request(kSend, 'z', 0);
+  EXPECT_FALSE(status & kFossilTimeout);  // dropped; the poll ends the run
+  EXPECT_TRUE(status & kFossilCarrier);
+  ClearTerminationRequest();
 }
 
 TEST(HostFossilTelnetTest, DropsNegotiationDoublesIacAndJoinsTheClientsLineEnds) {
