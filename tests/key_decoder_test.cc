@@ -52,13 +52,19 @@ const KeyCase kFixedForms[] = {
     {"xterm", "\x1b[3~", Extended(0x53)},
     {"xterm", "\x1b[5~", Extended(0x49)},
     {"xterm", "\x1b[6~", Extended(0x51)},
-    {"xterm", "\x1b" "d", Extended(0x20)},          // Alt-D, meta sends escape
-    {"xterm", "\x1b" "D", Extended(0x20)},          // with Shift or Caps Lock
-    {"xterm", "\xc3\xa4", Extended(0x20)},          // meta sets the eighth bit, in UTF-8
-    {"xterm", "\xe4", Extended(0x20)},              // meta sets the eighth bit
-    {"xterm", "\x1bx", Extended(0x2D)},             // Alt-X
-    {"xterm", "\x1b[1;5P", {}},                     // Ctrl-F1: swallowed whole
-    {"xterm", "\x1b[200~", {}},                     // bracketed paste mark
+    {"xterm",
+     "\x1b"
+     "d",
+     Extended(0x20)},  // Alt-D, meta sends escape
+    {"xterm",
+     "\x1b"
+     "D",
+     Extended(0x20)},                       // with Shift or Caps Lock
+    {"xterm", "\xc3\xa4", Extended(0x20)},  // meta sets the eighth bit, in UTF-8
+    {"xterm", "\xe4", Extended(0x20)},      // meta sets the eighth bit
+    {"xterm", "\x1bx", Extended(0x2D)},     // Alt-X
+    {"xterm", "\x1b[1;5P", {}},             // Ctrl-F1: swallowed whole
+    {"xterm", "\x1b[200~", {}},             // bracketed paste mark
     {"linux", "\x1b[[A", Extended(0x3B)},
     {"linux", "\x1b[[B", Extended(0x3C)},
     {"linux", "\x1b[[C", Extended(0x3D)},
@@ -74,7 +80,10 @@ const KeyCase kFixedForms[] = {
     {"tmux", "\x1b[21~", Extended(0x44)},
     {"tmux", "\x1b[1~", Extended(0x47)},
     {"tmux", "\x1b[4~", Extended(0x4F)},
-    {"tmux", "\x1b" "d", Extended(0x20)},
+    {"tmux",
+     "\x1b"
+     "d",
+     Extended(0x20)},
     {"rxvt", "\x1b[11~", Extended(0x3B)},
     {"rxvt", "\x1b[14~", Extended(0x3E)},
     {"rxvt", "\x1b[7~", Extended(0x47)},
@@ -83,12 +92,15 @@ const KeyCase kFixedForms[] = {
     {"any", "\x7f", {127}},
     {"any", "\b", {8}},
     {"any", "\t", {9}},
-    {"any", "\x1b", {27}},                          // lone ESC, after the wait
+    {"any", "\x1b", {27}},  // lone ESC, after the wait
     {"any", "\x1b\x1b", {27, 27}},
-    {"any", "\x1b" "1", {27, '1'}},
-    {"any", "\xc3\xa9", {0x82}},                    // e acute in code page 437
-    {"any", "\xe2\x96\x88", {0xDB}},                // full block
-    {"any", "\xe2\x82\xac", {}},                    // the euro sign has no code
+    {"any",
+     "\x1b"
+     "1",
+     {27, '1'}},
+    {"any", "\xc3\xa9", {0x82}},      // e acute in code page 437
+    {"any", "\xe2\x96\x88", {0xDB}},  // full block
+    {"any", "\xe2\x82\xac", {}},      // the euro sign has no code
     {"any", "\x80", {0x80}},
     {"any", "\x1bOP\x1b[21~x", {0, 0x3B, 0, 0x44, 'x'}},
 };
@@ -96,7 +108,8 @@ const KeyCase kFixedForms[] = {
 TEST(KeyDecoder, FixedFormsOfEachTerminal) {
   FakeKeyboard no_terminfo;
   for (const KeyCase& c : kFixedForms)
-    EXPECT_EQ(Decode(no_terminfo, c.bytes), c.keys) << c.terminal << " " << testing::PrintToString(c.bytes);
+    EXPECT_EQ(Decode(no_terminfo, c.bytes), c.keys)
+        << c.terminal << " " << testing::PrintToString(c.bytes);
 }
 
 TEST(KeyDecoder, SequenceSplitAcrossReadsIsStillOneKey) {

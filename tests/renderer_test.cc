@@ -41,18 +41,18 @@ struct AttributeCase {
 
 TEST(AttributeCode, PcColoursAsTerminalColours) {
   const AttributeCase cases[] = {
-      {0x07, 8, "{0}"},                // the terminal's own colours
-      {0x70, 8, "{0}{f0}{b7}"},        // black on light grey
-      {0x1F, 16, "{0}{f15}{b4}"},      // bright white on blue
-      {0x1F, 8, "{0}{B}{f7}{b4}"},     // bright as bold with eight colours
-      {0x0C, 16, "{0}{f9}"},           // light red
+      {0x07, 8, "{0}"},             // the terminal's own colours
+      {0x70, 8, "{0}{f0}{b7}"},     // black on light grey
+      {0x1F, 16, "{0}{f15}{b4}"},   // bright white on blue
+      {0x1F, 8, "{0}{B}{f7}{b4}"},  // bright as bold with eight colours
+      {0x0C, 16, "{0}{f9}"},        // light red
       {0x0C, 8, "{0}{B}{f1}"},
-      {0x03, 8, "{0}{f6}"},            // cyan
-      {0x06, 8, "{0}{f3}"},            // brown
+      {0x03, 8, "{0}{f6}"},  // cyan
+      {0x06, 8, "{0}{f3}"},  // brown
       {0x40, 8, "{0}{f0}{b1}"},
-      {0xC0, 16, "{0}{f0}{b9}"},       // bright background where there are 16 colours
+      {0xC0, 16, "{0}{f0}{b9}"},  // bright background where there are 16 colours
       {0xC0, 8, "{0}{f0}{b1}"},
-      {0x70, 0, "{0}{R}"},             // no colours: reverse video
+      {0x70, 0, "{0}{R}"},  // no colours: reverse video
       {0x0F, 0, "{0}{B}"},
       {0x07, 0, "{0}"},
   };
