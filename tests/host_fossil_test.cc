@@ -150,7 +150,7 @@ TEST_F(HostFossilPtyTest, ReceivesTheOtherSidesBytesUnchangedAndSendsNewlinesUnc
   EXPECT_EQ(ReceiveAll(*fossil), "a\rb\x03");  // raw: no CR to LF, no signal on Ctrl-C
   SendLikeTheDoor(*fossil, "\n\x13");
   fossil->Flush();
-  EXPECT_EQ(ReadUpTo(pty_.master, 3, 50), "\n\x13");  // no CR added, Ctrl-S is data
+  EXPECT_EQ(ReadUpTo(pty_.master, 2), "\n\x13");  // no CR added, Ctrl-S is data
 }
 
 TEST_F(HostFossilPtyTest, CarrierLastsWhileTheOtherSideIsOpen) {
@@ -194,7 +194,6 @@ TEST_F(HostFossilPtyTest, AnUnopenedPortIsOpenedByItsFirstRequest) {
 }
 
 TEST_F(HostFossilPtyTest, WhatIsStillBufferedIsWrittenAtTheEnd) {
-  Open();  // the HostFossil ends with this statement
   auto fossil = Open();
   SendLikeTheDoor(*fossil, "bye");
   fossil.reset();
@@ -238,6 +237,14 @@ INSTANTIATE_TEST_SUITE_P(
         UnopenableCase{"telnet:987654",
                        "Cannot open COM2 (FOSSIL_COM2=telnet:987654): "
                        "descriptor 987654 is not open"}));
+
+TEST(HostFossilUnsetTest, AnUnsetPortIsTheSerialDeviceOfItsNumber) {
+  FakeEnvironment environment;
+  HostFossil fossil(environment);
+  EXPECT_EQ(fossil.OpenPort(200),
+            "Cannot open COM201 (FOSSIL_COM201 unset, /dev/ttyS200): No such file or directory");
+  EXPECT_FALSE(fossil.Request(kStatus, 0, 200) & kFossilCarrier);
+}
 
 TEST(HostFossilSocketTest, FdLineSendsReceivesAndLosesCarrierWhenThePeerCloses) {
   SocketPair line;
@@ -298,8 +305,6 @@ TEST(HostFossilSocketTest, ARunAskedToEndDoesNotWaitForAStuckDevice) {
   HostFossilOptions options;
   options.transmit_capacity = 64;
   options.transmit_wait_ms = 60000;
-  HostFossil fossil(environment, options);
-  ASSERT_EQ(fossil.OpenPort(0), "");
   // Fill the socket without ever waiting, then ask the run to end.
   std::string block(4096, 'z');
   while (send(line.ours, block.data(), block.size(), MSG_DONTWAIT) > 0) {
@@ -307,10 +312,14 @@ TEST(HostFossilSocketTest, ARunAskedToEndDoesNotWaitForAStuckDevice) {
   InstallSignalHandlers();
   raise(SIGTERM);
   uint16_t status = 0;
-  for (int i = 0; i < 100; ++i) status = fossil.Request(kSend, 'z', 0);
+  {
+    HostFossil fossil(environment, options);
+    ASSERT_EQ(fossil.OpenPort(0), "");
+    for (int i = 0; i < 100; ++i) status = fossil.Request(kSend, 'z', 0);
+  }  // nor does the end wait for it
+  ClearTerminationRequest();
   EXPECT_FALSE(status & kFossilTimeout);  // dropped; the poll ends the run
   EXPECT_TRUE(status & kFossilCarrier);
-  ClearTerminationRequest();
 }
 
 TEST(HostFossilTelnetTest, DropsNegotiationDoublesIacAndJoinsTheClientsLineEnds) {
