@@ -14,3 +14,7 @@ void WriteLocalLine(Door& door, uint8_t back, uint8_t fore, uint8_t blink, std::
 void NewLine(Door& door);
 void EraseEcho(Door& door, char ch);
 void GuardStatusRows(Door& door);
+// The character loop behind the two caller writes: a poll before and after the whole
+// text, none between its characters.
+void SendText(Door& door, std::string_view text, bool line_end, uint8_t back, uint8_t fore,
+              uint8_t blink);

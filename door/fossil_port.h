@@ -1,0 +1,18 @@
+// The door's port operations: one FOSSIL request each, always on the session's port.
+#pragma once
+
+#include <cstdint>
+
+#include "door/door.h"
+
+// Waits for transmitter room unless OutBuffered, then transmits. Ends the program with exit
+// code 7 on a transmit time-out or after 60 seconds without room, with 1 when the carrier
+// goes while it waits.
+void FossilSend(Door& door, uint8_t ch);
+bool FossilDataReady(Door& door);
+// Call only after FossilDataReady said yes, so the driver's own wait never holds the door.
+uint8_t FossilReceive(Door& door);
+bool FossilCarrier(Door& door);
+bool FossilReadyToSend(Door& door);
+// CTS/RTS on, XON/XOFF off both ways.
+void FossilSetFlowControl(Door& door);

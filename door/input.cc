@@ -1,0 +1,103 @@
+#include "door/input.h"
+
+#include <algorithm>
+
+#include "door/fossil_port.h"
+#include "door/output.h"
+#include "door/poll.h"
+#include "door/status_lines.h"
+#include "screen/console.h"
+
+namespace {
+
+// Between passes of the key wait the process sleeps until the line or the keyboard has
+// input, so a waiting node costs next to nothing; a tick is seen at most this late.
+constexpr int kKeyWaitMs = 50;
+
+constexpr uint8_t kScanF1 = 0x3B;
+constexpr uint8_t kScanF10 = 0x44;
+constexpr uint8_t kScanAltD = 0x20;
+
+constexpr uint8_t kCarriageReturn = 13;
+constexpr char kBell = 0x07;
+constexpr int kLongestLine = 254;  // leaves room for the closing CR
+
+void OperatorKey(Door& door, uint8_t scan_code) {
+  if (scan_code >= kScanF1 && scan_code <= kScanF10) {
+    SelectStatusPage(door, static_cast<uint8_t>(scan_code - kScanF1 + 1));
+  } else if (scan_code == kScanAltD) {
+    door.session.Snoop = !door.session.Snoop;
+    DrawStatusLines(door);
+  }
+}
+
+enum class KeyClass { kIgnored, kErase, kEnd, kOrdinary };
+
+KeyClass Classify(uint8_t key) {
+  if (key == 8 || key == 16 || key == 127) return KeyClass::kErase;
+  if (key == kCarriageReturn) return KeyClass::kEnd;
+  if (key == 7 || (key >= 10 && key <= 12) || (key >= 29 && key <= 126)) return KeyClass::kOrdinary;
+  return KeyClass::kIgnored;  // NUL, other controls and the upper half
+}
+
+}  // namespace
+
+uint8_t GetKey(Door& door) {
+  DoorSession& s = door.session;
+  for (;;) {
+    s.ExtendedKey = false;
+    PollSession(door);
+    s.InactivityCountdown = s.InactivityLimit;
+    for (;;) {
+      s.WaitingForKey = true;
+      PollSession(door);
+      s.WaitingForKey = false;
+      if (FossilDataReady(door) || LocalKeyWaiting(door.console)) break;
+      door.waiter.WaitForInput(kKeyWaitMs);
+    }
+    if (!LocalKeyWaiting(door.console)) break;
+    const uint8_t key = ReadLocalKey(door.console);
+    if (key != 0) return key;
+    s.ExtendedKey = true;
+    OperatorKey(door, ReadLocalKey(door.console));
+    s.ExtendedKey = false;
+  }
+  PollSession(door);
+  return FossilReceive(door);
+}
+
+Str<255> InputLine(Door& door, std::string_view echo, int upper_case, int max_length) {
+  DoorSession& s = door.session;
+  const int longest = std::clamp(max_length, 0, kLongestLine);
+  const bool echo_substitute = !echo.empty();
+  s.InputBuffer.Clear();
+  for (;;) {
+    uint8_t key = GetKey(door);
+    if (s.ExtendedKey) continue;
+    const KeyClass kind = Classify(key);
+    if (kind == KeyClass::kEnd) {
+      s.InputBuffer += static_cast<char>(key);
+      break;
+    }
+    if (kind == KeyClass::kErase) {
+      if (!s.InputBuffer.empty()) {
+        s.InputBuffer.PopBack();
+        EraseEcho(door, ' ');
+      }
+    } else if (kind == KeyClass::kOrdinary) {
+      if (upper_case == 1 && key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
+      if (s.InputBuffer.size() >= longest) {
+        WriteToCaller(door, s.CurBack, s.CurFore, s.CurBlink, std::string_view(&kBell, 1));
+      } else {
+        s.InputBuffer += static_cast<char>(key);
+        const char shown = echo_substitute ? echo[0] : static_cast<char>(key);
+        WriteToCaller(door, s.CurBack, s.CurFore, s.CurBlink, std::string_view(&shown, 1));
+      }
+    }
+  }
+  const std::string_view typed = s.InputBuffer.view();
+  const Str<255> line = typed.substr(0, typed.find('\r'));
+  NewLine(door);
+  if (s.StatusLineOn) DrawStatusLines(door);
+  return line;
+}

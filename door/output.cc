@@ -1,0 +1,107 @@
+#include "door/output.h"
+
+#include <string>
+
+#include "door/fossil_port.h"
+#include "door/poll.h"
+#include "platform/str.h"
+#include "screen/console.h"
+#include "screen/rect.h"
+
+namespace {
+
+constexpr char kBell = 0x07;
+constexpr char kBackspace = 0x08;
+constexpr int kLastTextRow = 23;
+
+// Text plus CR LF, cut at 255 as the board's strings are: a 254-character text keeps
+// only the CR, a 255-character one no line end at all.
+Str<255> WithLineEnd(std::string_view text) {
+  Str<255> line = text;
+  line += "\r\n";
+  return line;
+}
+
+// What the local screen is to show is gathered and written once per text; a text that
+// ends the program part-way still shows what was sent before the end.
+void SendCharacters(Door& door, std::string_view text) {
+  DoorSession& s = door.session;
+  if (s.LocalMode) {
+    WriteStdout(door.console, text);
+    return;
+  }
+  std::string shown;
+  shown.reserve(text.size());
+  try {
+    for (char ch : text) {
+      FossilSend(door, static_cast<uint8_t>(ch));
+      if (s.Snoop && ch != kBell) shown += ch;
+    }
+  } catch (...) {
+    WriteStdout(door.console, shown);
+    throw;
+  }
+  WriteStdout(door.console, shown);
+}
+
+}  // namespace
+
+void SendText(Door& door, std::string_view text, bool line_end, uint8_t back, uint8_t fore,
+              uint8_t blink) {
+  const Str<255> out = line_end ? WithLineEnd(text) : Str<255>(text);
+  PollSession(door);
+  DoorSession& s = door.session;
+  if (back != s.CurBack || fore != s.CurFore || blink != s.CurBlink) {
+    s.CurBack = back;
+    s.CurFore = fore;
+    s.CurBlink = blink;
+  }
+  SendCharacters(door, out.view());
+  PollSession(door);
+}
+
+void WriteLineToCaller(Door& door, uint8_t back, uint8_t fore, uint8_t blink,
+                       std::string_view text) {
+  SendText(door, text, true, back, fore, blink);
+  if (door.session.StatusLineOn) GuardStatusRows(door);
+}
+
+void WriteToCaller(Door& door, uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) {
+  SendText(door, text, false, back, fore, blink);
+}
+
+void WriteLocalLine(Door& door, uint8_t, uint8_t, uint8_t, std::string_view text) {
+  WriteStdout(door.console, WithLineEnd(text).view());
+  if (door.session.StatusLineOn) GuardStatusRows(door);
+}
+
+void NewLine(Door& door) {
+  DoorSession& s = door.session;
+  if (!s.LocalMode) {
+    FossilSend(door, '\r');
+    FossilSend(door, '\n');
+  }
+  if (s.Snoop || s.LocalMode) {
+    WriteStdout(door.console, "\r\n");
+    if (s.StatusLineOn) GuardStatusRows(door);
+  }
+}
+
+void EraseEcho(Door& door, char ch) {
+  const char erase[] = {kBackspace, ch, kBackspace};
+  if (!door.session.LocalMode) {
+    PollSession(door);
+    for (char c : erase) FossilSend(door, static_cast<uint8_t>(c));
+  }
+  WriteStdout(door.console, std::string_view(erase, sizeof erase));
+}
+
+void GuardStatusRows(Door& door) {
+  Console& console = door.console;
+  const int column = CursorColumn(console);
+  if (CursorRow(console) <= kLastTextRow) return;
+  ScrollAreaUp(console, 1, 1, kScreenColumns, kLastTextRow);
+  MoveCursor(console, 1, kLastTextRow);
+  WriteStdout(console, "\r\n");
+  MoveCursor(console, column, kLastTextRow);
+}

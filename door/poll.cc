@@ -1,0 +1,56 @@
+#include "door/poll.h"
+
+#include "door/fossil_port.h"
+#include "door/status_lines.h"
+#include "platform/program_end.h"
+#include "platform/signals.h"
+#include "screen/console.h"
+
+namespace {
+constexpr uint8_t kBell = 0x07;
+}
+
+void PollSession(Door& door) {
+  DoorSession& s = door.session;
+  const DosTime now = door.clock.Time();
+
+  // Marks are compared for a change, not an advance, so midnight and a clock set back
+  // tick like any other change.
+  const uint16_t five_seconds = static_cast<uint16_t>((now.minute * 60 + now.second) / 5);
+  if (five_seconds != s.LastFiveSecondMark) {
+    s.LastFiveSecondMark = five_seconds;
+    if (s.StatusLineOn) DrawStatusLines(door);
+  }
+  const uint16_t minute = static_cast<uint16_t>(now.hour * 60 + now.minute);
+  if (minute != s.LastMinuteMark) {
+    s.LastMinuteMark = minute;
+    MinuteTick(door);
+  }
+  if (!s.LocalMode) {
+    // What the driver still holds goes to the line now, so nothing written waits past a
+    // poll.
+    door.fossil.Flush();
+    if (!FossilCarrier(door)) EndProgram(1);
+  }
+  // The board stopping the node (or the line's hang-up signal) ends the run as a lost
+  // carrier does.
+  if (TerminationRequested()) EndProgram(1);
+  UpdateTerminal(door.console);
+}
+
+void MinuteTick(Door& door) {
+  DoorSession& s = door.session;
+  --s.MinutesLeft;
+  if (s.StatusLineOn) DrawStatusLines(door);
+  if (s.MinutesLeft < 1) EndProgram(2);
+  if (!s.WaitingForKey) return;
+  --s.InactivityCountdown;
+  if (s.InactivityCountdown == 1) FossilSend(door, kBell);
+  if (s.InactivityCountdown == 0) {
+    for (int i = 0; i < 3; ++i) FossilSend(door, kBell);
+    // The bells are to ring before the pause, not after it.
+    door.fossil.Flush();
+    DelayMs(door.console, 1000);
+    EndProgram(3);
+  }
+}
