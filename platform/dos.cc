@@ -121,7 +121,7 @@ int DosRename(Dos& dos, std::string_view from, std::string_view to) {
   // A file moved under its own DOS name keeps its host spelling (foo.zip stays foo.zip);
   // otherwise it takes the DOS name, so a file shown under an alias is given the alias.
   std::string new_name = target.listed ? UpperAscii(target.last) : target.last;
-  if (source.entry && IsDosName(source.entry->host) &&
+  if (source.entry && source.entry->dos == UpperAscii(source.entry->host) &&
       UpperAscii(target.last) == source.entry->dos) {
     new_name = source.entry->host;
   }

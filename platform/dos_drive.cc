@@ -96,29 +96,88 @@ int DosDrive::ResolveDir(const std::vector<std::string>& dirs, std::string* host
   return kDosOk;
 }
 
+void DosDrive::Drop(const std::string& dir) {
+  auto it = indexes_.find(dir);
+  if (it == indexes_.end()) return;
+  if (it->second->watch >= 0) {
+    fs_.Unwatch(it->second->watch);
+    watched_.erase(it->second->watch);
+  }
+  indexes_.erase(it);
+}
+
+void DosDrive::Drain() {
+  if (watched_.empty()) return;
+  std::vector<FsChange> changes;
+  if (fs_.Changes(&changes) != kDosOk) changes = {{-1, FsChange::kLost, {}, FsType::kFile}};
+  for (const FsChange& change : changes) {
+    if (change.watch < 0) {
+      // Reports were lost: every index is read again at its next use.
+      for (auto& [dir, index] : indexes_) {
+        index->stamp = DirStamp();
+        index->changed = false;
+      }
+      continue;
+    }
+    auto watched = watched_.find(change.watch);
+    if (watched == watched_.end()) continue;
+    std::string dir = watched->second;
+    if (change.kind == FsChange::kLost) {
+      Drop(dir);
+      continue;
+    }
+    DirIndex& index = *indexes_.at(dir);
+    // Our own changes are reported too and are already applied.
+    const DosEntry* entry = Lookup(index, change.name);
+    bool present = entry != nullptr && entry->host == change.name;
+    if (change.kind == FsChange::kAdded && !present) Add(index, change.name, change.type);
+    if (change.kind == FsChange::kRemoved && present) Remove(index, change.name);
+    index.changed = true;
+  }
+}
+
 DirIndex* DosDrive::Index(const std::string& dir, int* error) {
+  Drain();
   FsStat stat;
   *error = fs_.Stat(dir, &stat);
   if (*error == kDosOk && stat.type != FsType::kDirectory) *error = kDosPathNotFound;
-  auto it = indexes_.find(dir);
   if (*error != kDosOk) {
     if (*error == kDosFileNotFound) *error = kDosPathNotFound;
-    if (it != indexes_.end()) indexes_.erase(it);
+    Drop(dir);
     return nullptr;
   }
-  if (it != indexes_.end() && it->second->stamp == StampOf(stat)) return it->second.get();
-  std::vector<FsName> names;
-  // Stamped before the listing: a change made while it is read shows as a new stamp.
-  if ((*error = fs_.List(dir, &names)) != kDosOk) {
-    if (it != indexes_.end()) indexes_.erase(it);
-    return nullptr;
+  auto it = indexes_.find(dir);
+  if (it != indexes_.end()) {
+    DirIndex& index = *it->second;
+    if (index.stamp == StampOf(stat)) return &index;
+    if (index.changed) {  // the change was reported and is applied
+      index.stamp = StampOf(stat);
+      index.changed = false;
+      return &index;
+    }
   }
   std::unique_ptr<DirIndex>& slot = indexes_[dir];
-  if (!slot) slot = std::make_unique<DirIndex>();
-  slot->dir = dir;
-  slot->stamp = StampOf(stat);
-  Build(*slot, std::move(names));
-  return slot.get();
+  if (!slot) {
+    slot = std::make_unique<DirIndex>();
+    slot->dir = dir;
+    // Watched before it is listed, so no change falls between the two.
+    int watch;
+    if (fs_.Watch(dir, &watch) == kDosOk && watched_.count(watch) == 0) {
+      slot->watch = watch;
+      watched_[watch] = dir;
+    }
+  }
+  DirIndex& index = *slot;
+  std::vector<FsName> names;
+  if ((*error = fs_.List(dir, &names)) != kDosOk) {
+    Drop(dir);
+    return nullptr;
+  }
+  // Stamped before the listing: a change made while it is read shows as a new stamp.
+  index.stamp = StampOf(stat);
+  index.changed = false;
+  Build(index, std::move(names));
+  return &index;
 }
 
 bool DosDrive::DosNameUsed(const DirIndex& index, const std::string& name) const {
@@ -157,25 +216,39 @@ std::string DosDrive::AliasFor(DirIndex& index, const std::string& host_name) {
 void DosDrive::Build(DirIndex& index, std::vector<FsName> names) {
   std::sort(names.begin(), names.end(),
             [](const FsName& a, const FsName& b) { return a.name < b.name; });
+  // A name once shown stays shown for the run while its file exists, so a scan and the
+  // lookups that follow it agree even when another process added a clashing name.
+  std::unordered_map<std::string, std::string> shown_before;
+  for (DosEntry& entry : index.entries) {
+    if (!entry.removed) shown_before.emplace(std::move(entry.host), std::move(entry.dos));
+  }
   index.entries.clear();
   index.by_key.clear();
   index.entries.reserve(names.size());
   index.by_key.reserve(names.size());
-  // Legal names first, so an alias never takes a name that a host entry has; of two
-  // names equal in upper case the first in byte order (the upper-case one) keeps it.
-  std::vector<uint32_t> need_alias;
   for (FsName& name : names) {
     uint32_t i = static_cast<uint32_t>(index.entries.size());
     DosEntry& entry = index.entries.emplace_back();
     entry.host = std::move(name.name);
     entry.type = name.type;
+    index.by_key[UpperAscii(entry.host)].push_back(i);
+    if (auto it = shown_before.find(entry.host); it != shown_before.end()) {
+      entry.dos = it->second;
+      if (entry.dos != UpperAscii(entry.host)) index.by_key[entry.dos].push_back(i);
+    }
+  }
+  // Then the legal names, so an alias never takes a name that a host entry has; of two
+  // names equal in upper case the first in byte order (the upper-case one) keeps it.
+  std::vector<uint32_t> need_alias;
+  for (uint32_t i = 0; i < index.entries.size(); ++i) {
+    DosEntry& entry = index.entries[i];
+    if (!entry.dos.empty()) continue;
     std::string upper = UpperAscii(entry.host);
     if (IsDosName(entry.host) && !DosNameUsed(index, upper)) {
       entry.dos = upper;
     } else {
       need_alias.push_back(i);
     }
-    index.by_key[upper].push_back(i);
   }
   for (uint32_t i : need_alias) {
     DosEntry& entry = index.entries[i];
@@ -216,14 +289,17 @@ const DosEntry* DosDrive::Lookup(DirIndex& index, std::string_view name, bool di
 bool DosDrive::Confirm(const std::string& dir, const DosEntry& entry) {
   FsStat stat;
   if (fs_.Stat(JoinHostPath(dir, entry.host), &stat) == kDosOk) return true;
-  indexes_.erase(dir);
+  Drop(dir);
   return false;
 }
 
+// Only for a directory that is not watched; a watched one learns of our change from its
+// report, without the window in which another process's change could hide behind ours.
 void DosDrive::Restamp(DirIndex& index) {
+  if (index.watch >= 0) return;
   FsStat stat;
   if (fs_.Stat(index.dir, &stat) != kDosOk) {
-    indexes_.erase(index.dir);
+    Drop(index.dir);
     return;
   }
   index.stamp = StampOf(stat);
@@ -236,25 +312,26 @@ void DosDrive::NoteAdded(const std::string& dir, const std::string& host_name, F
   Restamp(*it->second);
 }
 
+void DosDrive::Remove(DirIndex& index, const std::string& host_name) {
+  auto keyed = index.by_key.find(UpperAscii(host_name));
+  if (keyed == index.by_key.end()) return;
+  auto found = std::find_if(keyed->second.begin(), keyed->second.end(),
+                            [&](uint32_t i) { return index.entries[i].host == host_name; });
+  if (found == keyed->second.end()) return;
+  uint32_t i = *found;
+  DosEntry& entry = index.entries[i];
+  entry.removed = true;
+  for (const std::string& key : {UpperAscii(entry.host), entry.dos}) {
+    auto slot = index.by_key.find(key);
+    if (slot == index.by_key.end()) continue;
+    std::erase(slot->second, i);
+    if (slot->second.empty()) index.by_key.erase(slot);
+  }
+}
+
 void DosDrive::NoteRemoved(const std::string& dir, const std::string& host_name) {
   auto it = indexes_.find(dir);
   if (it == indexes_.end()) return;
-  DirIndex& index = *it->second;
-  auto keyed = index.by_key.find(UpperAscii(host_name));
-  if (keyed != index.by_key.end()) {
-    auto found = std::find_if(keyed->second.begin(), keyed->second.end(),
-                              [&](uint32_t i) { return index.entries[i].host == host_name; });
-    if (found != keyed->second.end()) {
-      uint32_t i = *found;
-      DosEntry& entry = index.entries[i];
-      entry.removed = true;
-      for (const std::string& key : {UpperAscii(entry.host), entry.dos}) {
-        auto slot = index.by_key.find(key);
-        if (slot == index.by_key.end()) continue;
-        std::erase(slot->second, i);
-        if (slot->second.empty()) index.by_key.erase(slot);
-      }
-    }
-  }
-  Restamp(index);
+  Remove(*it->second, host_name);
+  Restamp(*it->second);
 }

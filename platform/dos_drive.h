@@ -1,8 +1,11 @@
 // The mapping state of the DOS drive: the path of a DOS name on the host, and one index
 // per host directory (upper-case name -> host entry, 8.3 aliases), so that a name is
-// looked up without reading a directory of 100,000 files again. An index is checked
-// against the directory's change stamp (one stat) before each use and read again only
-// when another process changed the directory; our own renames and deletes update it.
+// looked up without reading a directory of 100,000 files again. Each indexed directory
+// is watched: the entries that any process adds or removes are applied as they are
+// reported, so nodes filing into one area at once do not make each other read it
+// again. Before each use the directory's change stamp is compared too (one stat): a
+// change that no report explains (a network file system, lost reports) makes the index
+// be read again.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +46,8 @@ struct DirStamp {
 struct DirIndex {
   std::string dir;  // host path
   DirStamp stamp;
+  int watch = -1;                 // -1: not watched, the stamp alone tells of changes
+  bool changed = false;           // reported changes were applied since the stamp was taken
   std::vector<DosEntry> entries;  // sorted by host name, then our own additions
   // Upper-case host name and DOS name -> entries.
   std::unordered_map<std::string, std::vector<uint32_t>> by_key;
@@ -73,6 +78,9 @@ class DosDrive {
   void ForgetDirs() { dirs_.clear(); }
 
  private:
+  void Drain();
+  void Drop(const std::string& dir);
+  void Remove(DirIndex& index, const std::string& host_name);
   void Build(DirIndex& index, std::vector<FsName> names);
   void Add(DirIndex& index, const std::string& host_name, FsType type);
   void Restamp(DirIndex& index);
@@ -82,6 +90,7 @@ class DosDrive {
 
   FileSystem& fs_;
   std::unordered_map<std::string, std::unique_ptr<DirIndex>> indexes_;
+  std::unordered_map<int, std::string> watched_;  // watch -> directory
   // Every alias ever given stays with its file ("dir\0host") for the run.
   std::unordered_map<std::string, std::string> alias_owner_;
   std::unordered_map<std::string, std::string> alias_of_;

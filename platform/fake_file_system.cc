@@ -80,6 +80,7 @@ FakeFileSystem::Node& FakeFileSystem::Make(const std::string& path, FsType type)
     node.device = parent.device;
     parent.children.insert(BaseOf(absolute));
     Touch(parent);
+    Changed(absolute, FsChange::kAdded, type == FsType::kDirectory ? type : FsType::kFile);
   }
   return node;
 }
@@ -125,6 +126,7 @@ void FakeFileSystem::Remove(const std::string& path) {
   Node& parent = nodes_.at(ParentOf(absolute));
   parent.children.erase(BaseOf(absolute));
   Touch(parent);
+  Changed(absolute, FsChange::kRemoved, FsType::kFile);
 }
 
 bool FakeFileSystem::Exists(const std::string& path) const { return Find(path) != nullptr; }
@@ -142,8 +144,8 @@ std::vector<std::string> FakeFileSystem::Names(const std::string& dir) const {
 
 int FakeFileSystem::Count(std::string_view operation) const {
   return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const std::string& call) {
-    return call.size() > operation.size() && call.starts_with(operation) &&
-           call[operation.size()] == ' ';
+    return call == operation || (call.size() > operation.size() && call.starts_with(operation) &&
+                                 call[operation.size()] == ' ');
   }));
 }
 
@@ -319,6 +321,9 @@ int FakeFileSystem::Rename(const std::string& from, const std::string& to) {
   Node& new_parent = nodes_.at(ParentOf(new_path));
   new_parent.children.insert(BaseOf(new_path));
   Touch(new_parent);
+  FsType type = nodes_.at(new_path).type == FsType::kDirectory ? FsType::kDirectory : FsType::kFile;
+  Changed(old_path, FsChange::kRemoved, type);
+  Changed(new_path, FsChange::kAdded, type);
   return kDosOk;
 }
 
@@ -335,6 +340,7 @@ int FakeFileSystem::Unlink(const std::string& path) {
   parent = Find(ParentOf(absolute));
   parent->children.erase(name);
   Touch(*parent);
+  Changed(absolute, FsChange::kRemoved, FsType::kFile);
   return kDosOk;
 }
 
@@ -349,5 +355,41 @@ int FakeFileSystem::ChangeDir(const std::string& dir) {
 int FakeFileSystem::CurrentDir(std::string* dir) {
   Record("CurrentDir", cwd_);
   *dir = cwd_;
+  return kDosOk;
+}
+
+void FakeFileSystem::Changed(const std::string& path, FsChange::Kind kind, FsType type) {
+  std::string dir = ParentOf(path);
+  for (const auto& [watch, watched] : watches_) {
+    if (watched == dir) changes_.push_back({watch, kind, BaseOf(path), type});
+    // A watched directory that is removed or moved away ends its watch.
+    if (kind == FsChange::kRemoved && (watched == path || watched.starts_with(path + "/"))) {
+      changes_.push_back({watch, FsChange::kLost, std::string(), FsType::kDirectory});
+    }
+  }
+}
+
+int FakeFileSystem::Watch(const std::string& dir, int* watch) {
+  Record("Watch", Absolute(dir));
+  if (!can_watch) return kDosAccessDenied;
+  const Node* node = Find(dir);
+  if (node == nullptr || node->type != FsType::kDirectory) return kDosPathNotFound;
+  *watch = next_watch_++;
+  watches_[*watch] = Absolute(dir);
+  return kDosOk;
+}
+
+void FakeFileSystem::Unwatch(int watch) {
+  Record("Unwatch", std::to_string(watch));
+  watches_.erase(watch);
+}
+
+int FakeFileSystem::Changes(std::vector<FsChange>* changes) {
+  Record("Changes", "-");
+  changes->clear();
+  for (FsChange& change : changes_) {
+    if (watches_.count(change.watch) != 0) changes->push_back(std::move(change));
+  }
+  changes_.clear();
   return kDosOk;
 }

@@ -30,6 +30,19 @@ struct FsStat {
   int64_t ctime_ns = 0;
 };
 
+// A change to a watched directory, made by any process.
+struct FsChange {
+  enum Kind : uint8_t {
+    kAdded,    // name appeared (created or moved in)
+    kRemoved,  // name went (deleted or moved out)
+    kLost,     // the watch ended (the directory went); watch -1: changes were lost
+  };
+  int watch = -1;
+  Kind kind = kAdded;
+  std::string name;
+  FsType type = FsType::kFile;  // of an added name: kDirectory or kFile
+};
+
 enum class FsOpen : uint8_t {
   kRead,       // read only
   kReadWrite,  // read and write at any offset
@@ -63,6 +76,13 @@ class FileSystem {
   virtual int Unlink(const std::string& path) = 0;
   virtual int ChangeDir(const std::string& dir) = 0;
   virtual int CurrentDir(std::string* dir) = 0;
+  // Starts reporting the entries that appear in or leave a directory. An error means
+  // the directory cannot be watched (a network file system, no watches left); callers
+  // then rely on its modification time.
+  virtual int Watch(const std::string& dir, int* watch) = 0;
+  virtual void Unwatch(int watch) = 0;
+  // The changes since the last call, in the order they were made; never waits.
+  virtual int Changes(std::vector<FsChange>* changes) = 0;
 };
 
 // The DOS error number of a failed system call's errno value.
@@ -70,6 +90,11 @@ int DosErrorFromErrno(int errno_value);
 
 class RealFileSystem : public FileSystem {
  public:
+  RealFileSystem() = default;
+  ~RealFileSystem() override;
+  RealFileSystem(const RealFileSystem&) = delete;
+  RealFileSystem& operator=(const RealFileSystem&) = delete;
+
   int List(const std::string& dir, std::vector<FsName>* names) override;
   int Stat(const std::string& path, FsStat* stat) override;
   int Open(const std::string& path, FsOpen mode, int* handle) override;
@@ -85,6 +110,12 @@ class RealFileSystem : public FileSystem {
   int Unlink(const std::string& path) override;
   int ChangeDir(const std::string& dir) override;
   int CurrentDir(std::string* dir) override;
+  int Watch(const std::string& dir, int* watch) override;
+  void Unwatch(int watch) override;
+  int Changes(std::vector<FsChange>* changes) override;
+
+ private:
+  int notify_ = -1;  // inotify instance, made on the first watch
 };
 
 // An in-memory tree of absolute paths. Every call is recorded in calls as the operation's
@@ -108,11 +139,13 @@ class FakeFileSystem : public FileSystem {
   std::string Contents(const std::string& path) const;
   // Names in a directory, sorted; empty when it does not exist.
   std::vector<std::string> Names(const std::string& dir) const;
-  int Count(std::string_view operation) const;  // recorded calls of that operation
+  // Recorded calls of an operation ("List"), or of an operation on a path ("List /up").
+  int Count(std::string_view operation) const;
 
   std::vector<std::string> calls;
   uint64_t capacity = UINT64_MAX;  // bytes of file data the disk holds
   int max_open = 20;
+  bool can_watch = true;  // false: as on a network file system
 
   int List(const std::string& dir, std::vector<FsName>* names) override;
   int Stat(const std::string& path, FsStat* stat) override;
@@ -129,6 +162,9 @@ class FakeFileSystem : public FileSystem {
   int Unlink(const std::string& path) override;
   int ChangeDir(const std::string& dir) override;
   int CurrentDir(std::string* dir) override;
+  int Watch(const std::string& dir, int* watch) override;
+  void Unwatch(int watch) override;
+  int Changes(std::vector<FsChange>* changes) override;
 
  private:
   struct Node {
@@ -154,6 +190,12 @@ class FakeFileSystem : public FileSystem {
   Node& Make(const std::string& path, FsType type);
   uint64_t Used() const;
   int Write(Handle& handle, uint64_t offset, const void* data, size_t size);
+  // Queues the change for the watches of the path's directory.
+  void Changed(const std::string& path, FsChange::Kind kind, FsType type);
+
+  std::map<int, std::string> watches_;  // watch -> directory
+  std::vector<FsChange> changes_;
+  int next_watch_ = 1;
 
   std::map<std::string, Node> nodes_;
   std::map<int, Handle> handles_;

@@ -2,12 +2,14 @@
 // error numbers.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "platform/dos.h"
@@ -225,4 +227,62 @@ int RealFileSystem::CurrentDir(std::string* dir) {
   buffer.resize(buffer.find('\0'));
   *dir = buffer;
   return kDosOk;
+}
+
+RealFileSystem::~RealFileSystem() {
+  if (notify_ >= 0) close(notify_);
+}
+
+int RealFileSystem::Watch(const std::string& dir, int* watch) {
+  if (notify_ < 0) {
+    notify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (notify_ < 0) return LastError();
+  }
+  int added = inotify_add_watch(notify_, dir.c_str(),
+                                IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+  if (added < 0) return LastError();
+  *watch = added;
+  return kDosOk;
+}
+
+void RealFileSystem::Unwatch(int watch) {
+  if (notify_ >= 0) inotify_rm_watch(notify_, watch);
+}
+
+int RealFileSystem::Changes(std::vector<FsChange>* changes) {
+  changes->clear();
+  if (notify_ < 0) return kDosOk;
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (;;) {
+    ssize_t got = read(notify_, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) return kDosOk;
+      return LastError();
+    }
+    for (ssize_t at = 0; at < got;) {
+      inotify_event event;
+      std::memcpy(&event, buffer + at, sizeof event);
+      std::string name(buffer + at + sizeof event, strnlen(buffer + at + sizeof event, event.len));
+      at += static_cast<ssize_t>(sizeof event + event.len);
+      FsChange change;
+      change.watch = event.wd;
+      change.name = std::move(name);
+      change.type = (event.mask & IN_ISDIR) != 0 ? FsType::kDirectory : FsType::kFile;
+      if ((event.mask & IN_Q_OVERFLOW) != 0) {
+        change.watch = -1;
+        change.kind = FsChange::kLost;
+      } else if ((event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
+        change.kind = FsChange::kLost;
+      } else if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0) {
+        change.kind = FsChange::kAdded;
+      } else if ((event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) {
+        change.kind = FsChange::kRemoved;
+      } else {
+        continue;
+      }
+      changes->push_back(std::move(change));
+    }
+  }
 }

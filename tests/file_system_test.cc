@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -140,6 +141,79 @@ TEST_F(RealFileSystemTest, AppendsOfTwoHandlesNeverOverwrite) {
   ASSERT_EQ(log.Open(Path("SYSOP.LOG")), kDosOk);
   ASSERT_EQ(log.WriteLine("line"), kDosOk);
   EXPECT_EQ(Read("sysop.log"), "xline\r\n");
+}
+
+TEST_F(RealFileSystemTest, WatchReportsWhatOthersDoInTheDirectory) {
+  std::filesystem::create_directory(Path("area"));
+  int watch;
+  ASSERT_EQ(fs_.Watch(Path("area"), &watch), kDosOk);
+  Write("area/a.zip", "x");
+  std::filesystem::create_directory(Path("area/sub"));
+  std::filesystem::rename(Path("area/a.zip"), Path("b.zip"));
+  std::vector<FsChange> changes;
+  ASSERT_EQ(fs_.Changes(&changes), kDosOk);
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes[0].kind, FsChange::kAdded);
+  EXPECT_EQ(changes[0].name, "a.zip");
+  EXPECT_EQ(changes[1].name, "sub");
+  EXPECT_EQ(changes[1].type, FsType::kDirectory);
+  EXPECT_EQ(changes[2].kind, FsChange::kRemoved);
+  EXPECT_EQ(changes[2].watch, watch);
+  ASSERT_EQ(fs_.Changes(&changes), kDosOk);
+  EXPECT_TRUE(changes.empty());
+  Dos dos(fs_);
+  EXPECT_FALSE(DosFileExists(dos, Path("area/C.ZIP")));
+  Write("area/c.zip", "x");
+  EXPECT_TRUE(DosFileExists(dos, Path("area/C.ZIP")));
+  std::filesystem::remove(Path("area/c.zip"));
+  EXPECT_FALSE(DosFileExists(dos, Path("area/C.ZIP")));
+}
+
+// Several processes append to one database and one log at once, as board nodes do.
+TEST_F(RealFileSystemTest, ConcurrentAppendsOfProcessesNeverOverwrite) {
+  constexpr int kProcesses = 4;
+  constexpr int kRecords = 200;
+  constexpr int kSize = 147;
+  Write("files.dat", std::string(kSize, '-'));
+  Write("sysop.log", "");
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      RealFileSystem fs;
+      Dos dos(fs);
+      RecordFile file(dos, kSize);
+      TextAppender log(dos);
+      bool ok = file.Open(Path("FILES.DAT")) == kDosOk && log.Open(Path("SYSOP.LOG")) == kDosOk;
+      std::vector<uint8_t> record(kSize, static_cast<uint8_t>('A' + p));
+      for (int i = 0; ok && i < kRecords; ++i) {
+        ok = file.Append(record.data()) == kDosOk &&
+             log.WriteLine(std::string(60, static_cast<char>('A' + p))) == kDosOk;
+      }
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::string data = Read("files.dat");
+  ASSERT_EQ(data.size(), static_cast<size_t>(kSize) * (1 + kProcesses * kRecords));
+  std::map<char, int> counts;
+  for (size_t at = kSize; at < data.size(); at += kSize) {
+    std::string record = data.substr(at, kSize);
+    EXPECT_EQ(record, std::string(kSize, record[0]));
+    ++counts[record[0]];
+  }
+  for (int p = 0; p < kProcesses; ++p) EXPECT_EQ(counts[static_cast<char>('A' + p)], kRecords);
+  std::string log = Read("sysop.log");
+  ASSERT_EQ(log.size(), 62u * kProcesses * kRecords);
+  for (size_t at = 0; at < log.size(); at += 62) {
+    EXPECT_EQ(log.substr(at, 62), std::string(60, log[at]) + "\r\n");
+  }
 }
 
 }  // namespace
