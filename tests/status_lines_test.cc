@@ -4,24 +4,12 @@
 
 #include <string>
 
-#include "platform/file_system.h"
+#include "tests/door_fixture.h"
 
 namespace {
 
-struct StatusLinesTest : ::testing::Test {
-  FakeTerminal terminal;
-  FakeKeyboard keyboard;
-  FakeClock clock;
-  Console console{terminal, keyboard, clock};
-  FakeFossil fossil;
-  FakeInputWaiter waiter{clock};
-  FakeEnvironment environment;
-  FakeFileSystem fs;
-  Dos dos{fs};
-  Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos};
-
+struct StatusLinesTest : ::testing::Test, DoorFixture {
   void SetUp() override {
-    SetSessionDefaults(door.session);
     door.session.StartDate = "04-05-92";
     door.session.StartTime = "21:07:33";
     door.session.MinutesLeft = 4;
