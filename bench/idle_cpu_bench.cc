@@ -1,0 +1,95 @@
+// The processor time a node uses while it waits at a prompt for its caller: a key wait
+// on a pty line through the host driver and the real idle wait, for ten seconds, until
+// the caller types. The target keeps a rack of idle nodes from costing a core.
+#include <pty.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "door/door.h"
+#include "door/input.h"
+#include "platform/clock.h"
+#include "platform/dos.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
+#include "platform/host_fossil.h"
+#include "platform/keyboard.h"
+#include "platform/poll_waiter.h"
+#include "platform/terminal.h"
+#include "screen/console.h"
+
+namespace {
+
+constexpr double kTargetPercent = 1.0;
+constexpr int kWaitSeconds = 10;
+
+class DiscardingTerminal : public Terminal {
+ public:
+  bool IsTerminal() const override { return false; }
+  void Write(std::string_view) override {}
+  const TerminalCodes& Codes() const override { return codes_; }
+
+ private:
+  TerminalCodes codes_;
+};
+
+double CpuSeconds() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+int main() {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    std::perror("openpty");
+    return 1;
+  }
+  FakeEnvironment environment;
+  environment.values["FOSSIL_COM1"] = ttyname(slave);
+  RealClock clock;
+  HostFossil fossil(environment);
+  DiscardingTerminal terminal;
+  FakeKeyboard keyboard;
+  Console console(terminal, keyboard, clock);
+  PollWaiter waiter(-1, -1);
+  RealFileSystem file_system;
+  Dos dos(file_system);
+  Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos};
+  SetSessionDefaults(door.session);
+  door.session.LocalMode = false;
+  door.session.MinutesLeft = 1000;
+  door.session.InactivityLimit = 100;
+  const std::string problem = fossil.OpenPort(0);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return 1;
+  }
+  waiter.WatchLine(fossil.LineReadFd());
+
+  std::thread caller([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(kWaitSeconds));
+    if (write(master, "k", 1) != 1) std::perror("write");
+  });
+  const double cpu_before = CpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  const uint8_t key = GetKey(door);
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpu = CpuSeconds() - cpu_before;
+  caller.join();
+  const double percent = 100.0 * cpu / wall;
+  std::printf(
+      "node waiting at a prompt: %.3f%% of a core (%.3f s of processor time in %.1f s; target "
+      "< %.0f%%)\n",
+      percent, cpu, wall, kTargetPercent);
+  close(master);
+  return key == 'k' && percent < kTargetPercent ? 0 : 1;
+}
