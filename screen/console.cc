@@ -50,13 +50,17 @@ void ShowByte(Screen& screen, uint8_t byte) {
   }
 }
 
-void Paint(Console& console) {
+void PaintChanges(Console& console) {
   if (console.terminal.IsTerminal()) {
     std::string out;
     RenderScreen(console.renderer, console.screen, console.terminal.Codes(), out);
     if (!out.empty()) console.terminal.Write(out);
   }
   console.terminal.Flush();
+}
+
+void Paint(Console& console) {
+  PaintChanges(console);
   console.painted = true;
   console.last_paint_ms = console.clock.MonotonicMs();
 }
@@ -86,6 +90,8 @@ void TakeTypedBytes(Console& console) {
 }
 
 }  // namespace
+
+Console::~Console() { PaintChanges(*this); }
 
 void WriteStdout(Console& console, std::string_view bytes) {
   for (char c : bytes) ShowByte(console.screen, static_cast<uint8_t>(c));

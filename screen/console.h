@@ -28,6 +28,10 @@ constexpr int kTerminalUpdateMs = 25;
 struct Console {
   Console(Terminal& terminal, Keyboard& keyboard, Clock& clock)
       : terminal(terminal), keyboard(keyboard), clock(clock) {}
+  // Paints what is still unpainted, in case the run ended without FlushConsole.
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
   Terminal& terminal;
   Keyboard& keyboard;
   Clock& clock;

@@ -222,3 +222,24 @@ TEST_F(ConsoleTest, ScanCodeReadBeforeACtrlCStillComes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConsoleEnd, WhatIsStillUnpaintedIsPaintedWhenTheConsoleGoes) {
+  FakeTerminal terminal;
+  terminal.is_terminal = true;
+  terminal.codes.move.assign(kScreenColumns * kScreenRows, "@");
+  FakeKeyboard keyboard;
+  FakeClock clock;
+  {
+    Console console{terminal, keyboard, clock};
+    WriteStdout(console, "a");
+    UpdateTerminal(console);
+    WriteStdout(console, "z");
+    UpdateTerminal(console);  // too soon after the last paint
+    EXPECT_EQ(terminal.written.find('z'), std::string::npos);
+  }
+  EXPECT_NE(terminal.written.find('z'), std::string::npos);
+}
+
+}  // namespace
