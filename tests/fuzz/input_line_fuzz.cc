@@ -1,0 +1,70 @@
+// The line editor fed arbitrary bytes from the caller's line and the local keyboard, on a
+// door of fakes. The caller hangs up once everything is typed, so every input ends (with
+// exit code 1 at the next poll). Each line read keeps only accepted characters, within
+// its maximum length and without its CR.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "door/input.h"
+#include "platform/program_end.h"
+#include "tests/door_fixture.h"
+#include "tests/fuzz/fuzz_check.h"
+
+namespace {
+
+bool Accepted(uint8_t c) { return c == 7 || (c >= 10 && c <= 12) || (c >= 29 && c <= 126); }
+
+// Drops the carrier when the caller has nothing more to type.
+struct HangUpWhenDone : InputWaiter {
+  HangUpWhenDone(FakeClock& clock, FakeFossil& fossil) : clock(clock), fossil(fossil) {}
+  FakeClock& clock;
+  FakeFossil& fossil;
+  void WaitForInput(int max_ms) override {
+    clock.AdvanceMs(max_ms);
+    clock.monotonic_ms += max_ms;
+    if (fossil.input.empty()) fossil.carrier = false;
+  }
+};
+
+}  // namespace
+
+// Input: echo character (0: none), upper-case switch, maximum length, the number of bytes
+// typed at the local keyboard and those bytes; the rest is what the caller types.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzInput in(data, size);
+  const char echo_char = static_cast<char>(in.Byte());
+  const int upper_case = in.Byte() % 3;
+  const int max_length = in.Byte();
+  const std::string_view keyboard = in.Bytes(in.Byte());
+  const std::string_view line = in.Rest();
+
+  DoorFixture f;
+  HangUpWhenDone waiter(f.clock, f.fossil);
+  Door door{f.door.session, f.clock, f.fossil, f.console, waiter, f.environment, f.dos};
+  door.session.MinutesLeft = 5;
+  door.session.LocalMode = false;
+  door.session.InactivityLimit = 3;
+  f.CallerTypes(line);
+  f.keyboard.Type(keyboard);
+  const std::string echo = echo_char == 0 ? std::string() : std::string(1, echo_char);
+
+  int lines = 0;
+  try {
+    for (;;) {
+      Str<255> got = InputLine(door, echo, upper_case, max_length);
+      FUZZ_CHECK(got.size() <= max_length && got.size() <= 254);
+      for (char c : got.view()) {
+        FUZZ_CHECK(Accepted(static_cast<uint8_t>(c)));
+        FUZZ_CHECK(!(upper_case == 1 && c >= 'a' && c <= 'z'));
+      }
+      // Every line takes at least its CR from one side or the other.
+      FUZZ_CHECK(++lines <= static_cast<int>(line.size() + keyboard.size()));
+    }
+  } catch (const ProgramEnd& end) {
+    // Hung up, or the clock ran out (each wait moves the fake clock on).
+    FUZZ_CHECK(end.exit_code == 1 || end.exit_code == 2 || end.exit_code == 3 ||
+               end.exit_code == 255);
+  }
+  return 0;
+}
