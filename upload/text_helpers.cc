@@ -143,3 +143,5 @@ int16_t TextNumber(std::string_view text) {
   if (negative) bits = 0u - bits;
   return static_cast<int16_t>(static_cast<uint16_t>(bits & 0xFFFF));
 }
+
+bool FileExists(Dos& dos, std::string_view name) { return DosFileExists(dos, name); }

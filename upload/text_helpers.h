@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/dos.h"
 #include "platform/str.h"
 
 using Text = Str<255>;
@@ -36,3 +37,6 @@ Text NumberText(int64_t value);
 // to the end of the text, within 32 bits; the low 16 bits of the value, or 0 when the
 // text is not such a number.
 int16_t TextNumber(std::string_view text);
+
+// Any directory entry of that name, wildcards honoured, found by its own search.
+bool FileExists(Dos& dos, std::string_view name);

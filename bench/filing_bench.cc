@@ -1,0 +1,222 @@
+// Filing benchmark: 10,000 uploads filed into a file area that already holds many files
+// and a database of as many records, timed beside the bare system calls that filing
+// cannot do without, made by a tiny program (this binary started with --bare) on an
+// identical tree. Per file the bare program makes one size query, one existence test,
+// one 147-byte append, one SYSOP.LOG line, one rename and one write of the caller's
+// text; it also lists the upload directory once. Targets: the run takes at most 1.5
+// times the bare calls, and its time per file does not grow with the area's size.
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "platform/clock.h"
+#include "platform/dos.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
+#include "platform/fossil.h"
+#include "platform/input_waiter.h"
+#include "platform/keyboard.h"
+#include "platform/terminal.h"
+#include "screen/console.h"
+#include "upload/command_line.h"
+#include "upload/file_list_record.h"
+#include "upload/file_uploads.h"
+#include "upload/user_record.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kUploads = 10000;
+constexpr int kUploadSize = 1500;
+constexpr double kTargetRatio = 1.5;
+constexpr const char* kCallerText = "Matching upload with log...\r\n";
+
+double NowMs() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+void Check(bool ok, const char* what) {
+  if (ok) return;
+  std::perror(what);
+  std::exit(2);
+}
+
+void WriteAll(int fd, const void* data, size_t size) {
+  Check(write(fd, data, size) == static_cast<ssize_t>(size), "write");
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  Check(fd >= 0, path.c_str());
+  if (!bytes.empty()) WriteAll(fd, bytes.data(), bytes.size());
+  close(fd);
+}
+
+std::string UploadName(int i, bool lower) {
+  char name[16];
+  std::snprintf(name, sizeof name, lower ? "u%07d.zip" : "U%07d.ZIP", i);
+  return name;
+}
+
+// The board tree: root/upload with the uploads, root/files with the area and its
+// database, root/users/USER.LST, root/logs with CALLERS.LOG and SYSOP.LOG.
+void MakeTree(const std::string& root, int area_files, bool lower) {
+  for (const char* dir : {"", "/upload", "/files", "/users", "/logs", "/b"})
+    Check(mkdir((root + dir).c_str(), 0755) == 0, "mkdir");
+  std::string content(kUploadSize, 'x');
+  for (int i = 0; i < kUploads; ++i) WriteFile(root + "/upload/" + UploadName(i, lower), content);
+  char name[32];
+  for (int i = 0; i < area_files; ++i) {
+    std::snprintf(name, sizeof name, "/files/A%07d.ZIP", i);
+    WriteFile(root + name, "");
+  }
+  FileListRecord record;
+  record.Description = "An older file";
+  record.Uploader = "Someone Else";
+  record.UploadDate = "04/05/92";
+  std::string database(static_cast<size_t>(area_files) * kFileListRecordSize, '\0');
+  for (int i = 0; i < area_files; ++i) {
+    std::snprintf(name, sizeof name, "A%07d.ZIP", i);
+    record.FileName = name;
+    EncodeFileListRecord(record, reinterpret_cast<uint8_t*>(&database[i * kFileListRecordSize]));
+  }
+  WriteFile(root + "/files/FILES.DAT", database);
+  std::string users(2 * kUserRecordSize, '\0');
+  const char caller[] = "JOHN SMITH";
+  users[kUserRecordSize] = sizeof caller - 1;
+  std::memcpy(&users[kUserRecordSize + 1], caller, sizeof caller - 1);
+  WriteFile(root + "/users/USER.LST", users);
+  WriteFile(root + "/logs/CALLERS.LOG", "04-05-92 10:02 JOHN SMITH #1\r\n");
+  WriteFile(root + "/logs/SYSOP.LOG", "Board started\r\n");
+  WriteFile(root + "/b/beta.log", "");
+}
+
+CommandLine LineFor(const std::string& root) {
+  CommandLine line;
+  line.params = {"",  root + "/upload/", root + "/files/", root + "/users/", "14400",
+                 "1", "FILES.DAT",       "unused",         root + "/logs/"};
+  return line;
+}
+
+// The filing run in this process, on fakes for everything but the file system.
+double TimeRun(const std::string& root) {
+  FakeClock clock;
+  FakeFossil fossil;
+  FakeTerminal terminal;
+  FakeKeyboard keyboard;
+  Console console(terminal, keyboard, clock);
+  FakeInputWaiter waiter(clock);
+  FakeEnvironment environment;
+  RealFileSystem file_system;
+  CommandLine line = LineFor(root);
+  double start = NowMs();
+  Dos dos(file_system);
+  Check(dos.ChangeDir(root) == kDosOk, "ChangeDir");
+  Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos};
+  FileUploads(door, line);
+  return NowMs() - start;
+}
+
+// The bare system calls, in a process of their own; prints the milliseconds taken.
+int BareMain(const std::string& root) {
+  double start = NowMs();
+  std::string upload = root + "/upload/";
+  std::string files = root + "/files/";
+  int database = open((files + "FILES.DAT").c_str(), O_WRONLY | O_APPEND);
+  int log = open((root + "/logs/SYSOP.LOG").c_str(), O_WRONLY | O_APPEND);
+  int caller = open("/dev/null", O_WRONLY);
+  Check(database >= 0 && log >= 0 && caller >= 0, "open");
+  std::vector<std::string> names;
+  DIR* dir = opendir(upload.c_str());
+  Check(dir != nullptr, "opendir");
+  while (struct dirent* entry = readdir(dir))
+    if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+  closedir(dir);
+  uint8_t record[kFileListRecordSize] = {};
+  for (const std::string& name : names) {
+    std::string from = upload + name;
+    std::string to = files + name;
+    struct stat info;
+    Check(stat(from.c_str(), &info) == 0, "stat");
+    Check(stat(to.c_str(), &info) != 0, "existence");
+    WriteAll(database, record, sizeof record);
+    std::string line = " - Tamberlo uploaded \"" + name + "\" = 1K\r\n";
+    WriteAll(log, line.data(), line.size());
+    Check(rename(from.c_str(), to.c_str()) == 0, "rename");
+    WriteAll(caller, kCallerText, std::strlen(kCallerText));
+  }
+  close(database);
+  close(log);
+  close(caller);
+  std::printf("%.3f\n", NowMs() - start);
+  return 0;
+}
+
+double TimeBare(const std::string& root) {
+  std::string command = "'";
+  command += fs::read_symlink("/proc/self/exe").string();
+  command += "' --bare '";
+  command += root;
+  command += "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  Check(pipe != nullptr, "popen");
+  double ms = -1;
+  Check(std::fscanf(pipe, "%lf", &ms) == 1, "bare program");
+  Check(pclose(pipe) == 0, "bare program");
+  return ms;
+}
+
+struct Measure {
+  double run_ms;
+  double bare_ms;
+};
+
+Measure MeasureArea(int area_files, bool lower) {
+  std::string base = (fs::temp_directory_path() / "tamberlo-bench-XXXXXX").string();
+  Check(mkdtemp(base.data()) != nullptr, "mkdtemp");
+  MakeTree(base + "/run", area_files, lower);
+  MakeTree(base + "/bare", area_files, lower);
+  Measure m{};
+  m.bare_ms = TimeBare(base + "/bare");
+  m.run_ms = TimeRun(base + "/run");
+  std::error_code ignored;
+  fs::remove_all(base, ignored);
+  std::printf("%d uploads (%s names) into an area of %d files and %d records:\n", kUploads,
+              lower ? "lower-case" : "upper-case", area_files, area_files);
+  std::printf("  filing run  %8.1f ms  %6.1f us per file\n", m.run_ms, 1000 * m.run_ms / kUploads);
+  std::printf("  bare calls  %8.1f ms  %6.1f us per file\n", m.bare_ms,
+              1000 * m.bare_ms / kUploads);
+  std::printf("  ratio       %8.2f     (target %.1f or less)\n", m.run_ms / m.bare_ms,
+              kTargetRatio);
+  return m;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--bare") == 0) return BareMain(argv[2]);
+  bool ok = true;
+  for (bool lower : {false, true}) {
+    Measure small = MeasureArea(10000, lower);
+    Measure large = MeasureArea(100000, lower);
+    double growth = large.run_ms / small.run_ms;
+    std::printf("  time per file, area of 100,000 over area of 10,000: %.2f (target: no growth)\n",
+                growth);
+    ok = ok && large.run_ms / large.bare_ms <= kTargetRatio;
+  }
+  if (!ok) std::printf("ratio target missed\n");
+  return ok ? 0 : 1;
+}

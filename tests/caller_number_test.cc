@@ -1,0 +1,34 @@
+#include "upload/caller_number.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+struct LineCase {
+  const char* line;
+  std::optional<int16_t> number;
+};
+
+class CallerNumberFromLineTest : public testing::TestWithParam<LineCase> {};
+
+TEST_P(CallerNumberFromLineTest, TakesTheFirstHashWordFromTheFourthOn) {
+  EXPECT_EQ(CallerNumberFromLine(GetParam().line), GetParam().number);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CallerNumberFromLineTest,
+    testing::Values(
+        LineCase{"04-05-92 10:15 JOHN SMITH #12 2400", 12}, LineCase{"04-05-92 10:15 JOHN #5", 5},
+        LineCase{"04-05-92 10:15 JOHN #5 Xmodem", 0},  // "5 X" reads 5X, not a number
+        LineCase{"04-05-92 10:15 JOHN #5X", 0}, LineCase{"04-05-92 10:15 JOHN #1234", 123},
+        LineCase{"04-05-92 10:15 JOHN #7 #8", 0},             // "7 #" reads 7#
+        LineCase{"A B C #3", 3}, LineCase{"A B #2 D #9", 9},  // the third word is not looked at
+        LineCase{"A B C #", 0}, LineCase{"A B C #-1", -1},
+        // No caller named: the run must not guess one.
+        LineCase{"04-05-92 10:15 JOHN SMITH 2400", std::nullopt},
+        LineCase{"#12 B C D", std::nullopt}, LineCase{"A B #3", std::nullopt},
+        LineCase{"", std::nullopt}, LineCase{"      ", std::nullopt}));
+
+}  // namespace

@@ -1,0 +1,44 @@
+#include "upload/caller_number.h"
+
+#include <string>
+
+#include "platform/program_end.h"
+#include "upload/code_sites.h"
+#include "upload/text_helpers.h"
+
+namespace {
+
+constexpr size_t kLineLength = 80;
+constexpr int kFirstNumberWord = 4;
+
+}  // namespace
+
+std::optional<int16_t> CallerNumberFromLine(std::string_view line) {
+  for (int k = kFirstNumberWord;; ++k) {
+    int position = WordAt(k, line);
+    if (position == 0) return std::nullopt;
+    if (line[position - 1] != '#') continue;
+    std::string_view digits = line.substr(position, 3);
+    return TextNumber(TrimChar('A', ' ', digits).view());
+  }
+}
+
+int16_t FindCallerNumber(Door& door, const CommandLine& line) {
+  TextReader log(door.dos);
+  CheckIo(log.Open(line[8] + "CALLERS.LOG"), kSiteCallersLogOpen);
+  std::string last;
+  bool any_line = false;
+  while (!log.AtEnd()) {
+    last = log.ReadLine(kLineLength);
+    any_line = true;
+  }
+  CheckIo(log.Close(), kSiteCallersLogClose);
+  std::optional<int16_t> number = any_line ? CallerNumberFromLine(last) : std::nullopt;
+  if (!number) {
+    WriteStdout(door.console,
+                "Tamberlo: the last line of CALLERS.LOG names no caller (no #number from its "
+                "fourth word on); nothing filed.\r\n");
+    EndProgram(kExitNoCallerNumber);
+  }
+  return *number;
+}

@@ -1,0 +1,22 @@
+// The caller's record number in USER.LST, taken from the last line of the board's
+// caller log: the first word from the fourth on that begins with "#".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "door/door.h"
+#include "upload/command_line.h"
+
+// Exit code when the caller log names no caller: nothing is filed and no file written.
+constexpr int kExitNoCallerNumber = 8;
+
+// The number in the at most three characters after the "#" (spaces removed; 0 when they
+// are not a number), or nothing when no word from the fourth on begins with "#".
+std::optional<int16_t> CallerNumberFromLine(std::string_view line);
+
+// Reads parameter 8 + "CALLERS.LOG" (lines cut to 80 characters). When its last line
+// names no caller, or the log is empty, it says so on standard output and ends the
+// program with kExitNoCallerNumber rather than credit somebody else.
+int16_t FindCallerNumber(Door& door, const CommandLine& line);

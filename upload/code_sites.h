@@ -1,0 +1,37 @@
+// Where each file operation of the filing run sits, as the runtime error report shows it
+// (SSSS:OOOO). Every call site has its own constant, so a sysop's report names the
+// operation that failed. Segment 0001 is the filing run.
+#pragma once
+
+#include "platform/program_end.h"
+
+// Caller number: CALLERS.LOG.
+inline constexpr CodeSite kSiteCallersLogOpen{0x0001, 0x0010};
+inline constexpr CodeSite kSiteCallersLogClose{0x0001, 0x0018};
+// The caller's record in USER.LST.
+inline constexpr CodeSite kSiteUserFileOpen{0x0001, 0x0020};
+inline constexpr CodeSite kSiteUserFileSeek{0x0001, 0x0028};
+inline constexpr CodeSite kSiteUserFileRead{0x0001, 0x0030};
+inline constexpr CodeSite kSiteUserFileSeekBack{0x0001, 0x0038};
+inline constexpr CodeSite kSiteUserFileWrite{0x0001, 0x0040};
+inline constexpr CodeSite kSiteUserFileClose{0x0001, 0x0048};
+// The file-list database.
+inline constexpr CodeSite kSiteDatabaseOpen{0x0001, 0x0050};
+inline constexpr CodeSite kSiteDatabaseAppend{0x0001, 0x0058};
+inline constexpr CodeSite kSiteDatabaseClose{0x0001, 0x0060};
+// SYSOP.LOG.
+inline constexpr CodeSite kSiteSysopLogOpen{0x0001, 0x0070};
+inline constexpr CodeSite kSiteDebugScanLine{0x0001, 0x0078};
+inline constexpr CodeSite kSiteDuplicateLine{0x0001, 0x0080};
+inline constexpr CodeSite kSiteFiledLine{0x0001, 0x0088};
+inline constexpr CodeSite kSiteDebugMoveLine{0x0001, 0x0090};
+inline constexpr CodeSite kSiteTotalsLine{0x0001, 0x0098};
+inline constexpr CodeSite kSiteDebugHeldLine{0x0001, 0x00A0};
+inline constexpr CodeSite kSiteDebugCreditedLine{0x0001, 0x00A4};
+inline constexpr CodeSite kSiteSysopLogClose{0x0001, 0x00A8};
+// The upload directory and the received files.
+inline constexpr CodeSite kSiteUploadScanFirst{0x0001, 0x00B0};
+inline constexpr CodeSite kSiteUploadScanNext{0x0001, 0x00B8};
+inline constexpr CodeSite kSiteUploadSize{0x0001, 0x00C0};
+inline constexpr CodeSite kSiteDuplicateDelete{0x0001, 0x00C8};
+inline constexpr CodeSite kSiteUploadMove{0x0001, 0x00D0};

@@ -1,0 +1,148 @@
+#include "upload/file_uploads.h"
+
+#include <array>
+#include <string>
+
+#include "platform/program_end.h"
+#include "upload/calendar.h"
+#include "upload/caller_number.h"
+#include "upload/code_sites.h"
+#include "upload/describe_uploads.h"
+#include "upload/filing_fields.h"
+#include "upload/text_helpers.h"
+#include "upload/upload_run.h"
+
+// Paths are kept whole rather than cut to DOS's 79 characters: a host directory may be
+// longer, and a cut path would test, delete or move the wrong file.
+
+namespace {
+
+std::string UpperPath(std::string_view path) {
+  std::string upper(path);
+  for (char& c : upper) c = UpperChar(c);
+  return upper;
+}
+
+void WriteLog(UploadRun& run, std::string_view text, CodeSite site) {
+  CheckIo(run.sysop_log.WriteLine(text), site);
+}
+
+void ReadCallerRecord(UploadRun& run, const CommandLine& line) {
+  CheckIo(run.user_file.Open(line[3] + "USER.LST"), kSiteUserFileOpen);
+  CheckIo(run.user_file.Seek(run.CallerNumber), kSiteUserFileSeek);
+  std::array<uint8_t, kUserRecordSize> bytes{};
+  CheckIo(run.user_file.Read(bytes.data()), kSiteUserFileRead);
+  run.caller = DecodeUserRecord(bytes.data());
+}
+
+// The fields every new record of this run shares.
+void PrepareRecord(UploadRun& run) {
+  const DosDate& date = run.run_date;
+  run.record.UploadDate = UploadDateText(date);
+  run.record.Tally = 0;
+  run.record.Uploader = ProperName(run.caller.UserName.view());  // cut to 36
+  run.record.UploadDay = DayNumber(static_cast<int16_t>(date.month), static_cast<int16_t>(date.day),
+                                   static_cast<int16_t>(date.year));
+  run.record.FileFlags = kFileFlagBase;
+  run.record.Spare = 0;
+}
+
+void FileOne(Door& door, const CommandLine& line, UploadRun& run, const std::string& name) {
+  std::string received = UpperPath(line[1]) + name;
+  Str<78> description;
+  MatchUpload(door, run.LogEntries, name, description);
+  run.record.Description = description.empty() ? Str<78>("?") : description;
+
+  uint32_t size = 0;
+  CheckIo(DosFileSize(door.dos, received, &size), kSiteUploadSize);
+
+  std::string target = line[2] + name;
+  if (FileExists(door.dos, target)) {
+    CheckIo(DosDelete(door.dos, received), kSiteDuplicateDelete);
+    WriteLog(run, DuplicateLine(name), kSiteDuplicateLine);
+    return;
+  }
+
+  run.record.FileName = std::string_view(name);
+  run.record.SizeBlocks = SizeBlocks(size);
+  run.record.FileFlags = HeldForValidation(run.caller) ? run.record.FileFlags | kFileFlagHeld
+                                                       : run.record.FileFlags & ~kFileFlagHeld;
+  std::array<uint8_t, kFileListRecordSize> bytes{};
+  EncodeFileListRecord(run.record, bytes.data());
+  // At the database's end as it is now: another node may have appended meanwhile.
+  CheckIo(run.database.Append(bytes.data()), kSiteDatabaseAppend);
+
+  int64_t kilobytes = Kilobytes(size);
+  run.TotalKilobytes += kilobytes;
+  WriteLog(run, FiledLine(name, kilobytes), kSiteFiledLine);
+  ++run.FiledCount;
+
+  // The record is written before the move, so a failed move leaves a record and the file
+  // still in the upload directory.
+  CheckIo(DosRename(door.dos, received, target), kSiteUploadMove);
+  if (run.DebugOn) WriteLog(run, DebugMoveLine(line[2], name), kSiteDebugMoveLine);
+}
+
+void ScanUploads(Door& door, const CommandLine& line, UploadRun& run) {
+  DosSearch scan(door.dos);
+  DosDirEntry found;
+  int error = scan.FindFirst(line[1] + "*.*", kAttrArchive, &found);
+  // An empty upload directory is no failure; a missing one is, so a wrong parameter is
+  // not taken for a caller who sent nothing.
+  if (error != kDosFileNotFound && error != kDosNoMoreFiles) CheckIo(error, kSiteUploadScanFirst);
+  if (run.DebugOn) WriteLog(run, kDebugScanLine, kSiteDebugScanLine);
+  while (error == kDosOk) {
+    FileOne(door, line, run, found.name);
+    error = scan.FindNext(&found);
+    if (error != kDosNoMoreFiles && error != kDosFileNotFound) CheckIo(error, kSiteUploadScanNext);
+  }
+}
+
+void CreditCaller(UploadRun& run) {
+  UserRecord& caller = run.caller;
+  caller.UploadKilobytes = caller.UploadKilobytes + Real6FromInteger(run.TotalKilobytes);
+  caller.UploadCount = static_cast<uint16_t>(caller.UploadCount + run.FiledCount);
+  std::array<uint8_t, kUserRecordSize> bytes{};
+  EncodeUserRecord(caller, bytes.data());
+  CheckIo(run.user_file.Seek(run.CallerNumber), kSiteUserFileSeekBack);
+  CheckIo(run.user_file.Write(bytes.data()), kSiteUserFileWrite);
+  CheckIo(run.user_file.Close(), kSiteUserFileClose);
+}
+
+}  // namespace
+
+void FileUploads(Door& door, const CommandLine& line) {
+  UploadRun run(door.dos);
+  run.CallerNumber = FindCallerNumber(door, line);
+  run.DebugOn = FileExists(door.dos, "Tamber.bug");
+  ReadCallerRecord(run, line);
+  run.FiledCount = 0;
+  run.TotalKilobytes = 0;
+  // Records go at the database's end with each append, so it needs no seek here.
+  CheckIo(run.database.Open(line[2] + line[6]), kSiteDatabaseOpen);
+  CheckIo(run.sysop_log.Open(line[8] + "SYSOP.LOG"), kSiteSysopLogOpen);
+  run.run_date = door.clock.Date();
+  PrepareRecord(run);
+  run.run_time = door.clock.Time();
+  ReadTransferLog(door, run.LogEntries);
+  // The destination is read before the scan, so no alias given to an upload names a file
+  // already there. A missing destination shows at the first move.
+  door.dos.IndexDirectory(line[2]);
+
+  ScanUploads(door, line, run);
+
+  if (run.FiledCount <= 0) {
+    CheckIo(run.sysop_log.Close(), kSiteSysopLogClose);
+    return;
+  }
+  WriteLog(run, TotalsLine(run.FiledCount, run.TotalKilobytes, run.run_time), kSiteTotalsLine);
+  CheckIo(run.database.Close(), kSiteDatabaseClose);
+  if (HeldForValidation(run.caller)) {
+    if (run.DebugOn) WriteLog(run, kDebugHeldLine, kSiteDebugHeldLine);
+  } else {
+    if (run.DebugOn) WriteLog(run, kDebugCreditedLine, kSiteDebugCreditedLine);
+    CreditCaller(run);
+  }
+  DescribeUploads(door, line, run);
+  CheckIo(run.sysop_log.Close(), kSiteSysopLogClose);
+}

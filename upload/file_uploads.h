@@ -1,0 +1,11 @@
+// The filing run: every file the caller sent is deleted as a duplicate, or recorded in
+// the area's file-list database, logged in SYSOP.LOG and moved into the area; then the
+// totals line, the caller's credit and the description pass.
+#pragma once
+
+#include "door/door.h"
+#include "upload/command_line.h"
+
+// Paths join the parameters and names as they are: the directory parameters end in a
+// separator. Any failed file operation ends the program with the runtime error report.
+void FileUploads(Door& door, const CommandLine& line);

@@ -1,0 +1,15 @@
+// The run after the door session's start-up: with an upload directory on the command
+// line, the session goes remote on the given port with a short time and inactivity
+// limit and the uploads are filed; the closing banner ends every run that returns.
+#pragma once
+
+#include <string_view>
+
+#include "door/door.h"
+#include "upload/command_line.h"
+
+inline constexpr std::string_view kClosingBanner =
+    "Tamberlo v0.83\r\n"
+    "Upload filing door for bulletin boards, release of 4/5/92\r\n";
+
+void RunProgram(Door& door, const CommandLine& line);

@@ -1,0 +1,31 @@
+// The filing run's state, held for the length of one run.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/dos.h"
+#include "upload/file_list_record.h"
+#include "upload/transfer_log.h"
+#include "upload/user_record.h"
+
+struct UploadRun {
+  explicit UploadRun(Dos& dos)
+      : user_file(dos, kUserRecordSize), database(dos, kFileListRecordSize), sysop_log(dos) {}
+
+  int16_t CallerNumber = 0;  // record number in USER.LST, from 0
+  bool DebugOn = false;      // "Tamber.bug" exists: debug lines go to SYSOP.LOG
+  UserRecord caller;         // read at the start, written back when credited
+  FileListRecord record;     // prepared once, completed for each new file
+  // Wider than the board's 16 bits, so a big run neither wraps nor goes negative.
+  int32_t FiledCount = 0;
+  int64_t TotalKilobytes = 0;
+  DosDate run_date{};
+  DosTime run_time{};
+  std::vector<TransferLogEntry> LogEntries;
+
+  RecordFile user_file;    // USER.LST
+  RecordFile database;     // the area's file-list database
+  TextAppender sysop_log;  // SYSOP.LOG
+};
