@@ -127,7 +127,9 @@ double TimeRun(const std::string& root) {
   Check(dos.ChangeDir(root) == kDosOk, "ChangeDir");
   Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos};
   FileUploads(door, line);
-  return NowMs() - start;
+  double ms = NowMs() - start;
+  Check(dos.ChangeDir(fs::temp_directory_path().string()) == kDosOk, "ChangeDir");
+  return ms;
 }
 
 // The bare system calls, in a process of their own; prints the milliseconds taken.
@@ -208,6 +210,11 @@ Measure MeasureArea(int area_files, bool lower) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--bare") == 0) return BareMain(argv[2]);
+  // For profiling the program itself: makes one tree and stops.
+  if (argc == 4 && std::strcmp(argv[1], "--tree") == 0) {
+    MakeTree(argv[2], std::atoi(argv[3]), false);
+    return 0;
+  }
   bool ok = true;
   for (bool lower : {false, true}) {
     Measure small = MeasureArea(10000, lower);
