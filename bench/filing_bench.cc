@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +42,9 @@ namespace {
 constexpr int kUploads = 10000;
 constexpr int kUploadSize = 1500;
 constexpr double kTargetRatio = 1.5;
+// Time per file may differ this much between the two area sizes: the noise of one run.
+constexpr double kTargetGrowth = 1.15;
+constexpr int kRounds = 3;
 constexpr const char* kCallerText = "Matching upload with log...\r\n";
 
 double NowMs() {
@@ -181,9 +185,22 @@ double TimeBare(const std::string& root) {
   return ms;
 }
 
+// Puts a tree back as MakeTree left it, after a run or the bare calls filed its uploads.
+void ResetTree(const std::string& root, int area_files, bool lower) {
+  for (int i = 0; i < kUploads; ++i) {
+    std::string name = UploadName(i, lower);
+    Check(rename((root + "/files/" + name).c_str(), (root + "/upload/" + name).c_str()) == 0,
+          "moving an upload back");
+  }
+  Check(truncate((root + "/files/FILES.DAT").c_str(),
+                 static_cast<off_t>(area_files) * kFileListRecordSize) == 0,
+        "truncate");
+  WriteFile(root + "/logs/SYSOP.LOG", "Board started\r\n");
+}
+
 struct Measure {
-  double run_ms;
-  double bare_ms;
+  double run_ms = 1e300;  // the fastest of the rounds
+  double bare_ms = 1e300;
 };
 
 Measure MeasureArea(int area_files, bool lower) {
@@ -191,13 +208,21 @@ Measure MeasureArea(int area_files, bool lower) {
   Check(mkdtemp(base.data()) != nullptr, "mkdtemp");
   MakeTree(base + "/run", area_files, lower);
   MakeTree(base + "/bare", area_files, lower);
-  Measure m{};
-  m.bare_ms = TimeBare(base + "/bare");
-  m.run_ms = TimeRun(base + "/run");
+  Measure m;
+  for (int round = 0; round < kRounds; ++round) {
+    if (round > 0) {
+      ResetTree(base + "/run", area_files, lower);
+      ResetTree(base + "/bare", area_files, lower);
+    }
+    // Alternate which goes first, so neither always finds the caches the other left.
+    if (round % 2 == 0) m.bare_ms = std::min(m.bare_ms, TimeBare(base + "/bare"));
+    m.run_ms = std::min(m.run_ms, TimeRun(base + "/run"));
+    if (round % 2 == 1) m.bare_ms = std::min(m.bare_ms, TimeBare(base + "/bare"));
+  }
   std::error_code ignored;
   fs::remove_all(base, ignored);
-  std::printf("%d uploads (%s names) into an area of %d files and %d records:\n", kUploads,
-              lower ? "lower-case" : "upper-case", area_files, area_files);
+  std::printf("%d uploads (%s names) into an area of %d files and %d records, best of %d:\n",
+              kUploads, lower ? "lower-case" : "upper-case", area_files, area_files, kRounds);
   std::printf("  filing run  %8.1f ms  %6.1f us per file\n", m.run_ms, 1000 * m.run_ms / kUploads);
   std::printf("  bare calls  %8.1f ms  %6.1f us per file\n", m.bare_ms,
               1000 * m.bare_ms / kUploads);
@@ -220,10 +245,13 @@ int main(int argc, char** argv) {
     Measure small = MeasureArea(10000, lower);
     Measure large = MeasureArea(100000, lower);
     double growth = large.run_ms / small.run_ms;
-    std::printf("  time per file, area of 100,000 over area of 10,000: %.2f (target: no growth)\n",
-                growth);
-    ok = ok && large.run_ms / large.bare_ms <= kTargetRatio;
+    std::printf(
+        "time per file, area of 100,000 over area of 10,000: %.2f (target: no growth, "
+        "%.2f or less)\n\n",
+        growth, kTargetGrowth);
+    ok = ok && small.run_ms / small.bare_ms <= kTargetRatio &&
+         large.run_ms / large.bare_ms <= kTargetRatio && growth <= kTargetGrowth;
   }
-  if (!ok) std::printf("ratio target missed\n");
+  if (!ok) std::printf("a target was missed\n");
   return ok ? 0 : 1;
 }

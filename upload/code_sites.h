@@ -32,6 +32,5 @@ inline constexpr CodeSite kSiteSysopLogClose{0x0001, 0x00A8};
 // The upload directory and the received files.
 inline constexpr CodeSite kSiteUploadScanFirst{0x0001, 0x00B0};
 inline constexpr CodeSite kSiteUploadScanNext{0x0001, 0x00B8};
-inline constexpr CodeSite kSiteUploadSize{0x0001, 0x00C0};
 inline constexpr CodeSite kSiteDuplicateDelete{0x0001, 0x00C8};
 inline constexpr CodeSite kSiteUploadMove{0x0001, 0x00D0};

@@ -47,14 +47,14 @@ void PrepareRecord(UploadRun& run) {
   run.record.Spare = 0;
 }
 
-void FileOne(Door& door, const CommandLine& line, UploadRun& run, const std::string& name) {
+// found: the scan's entry, whose size the search took from the file when it found it.
+void FileOne(Door& door, const CommandLine& line, UploadRun& run, const DosDirEntry& found) {
+  const std::string& name = found.name;
   std::string received = UpperPath(line[1]) + name;
   Str<78> description;
   MatchUpload(door, run.LogEntries, name, description);
   run.record.Description = description.empty() ? Str<78>("?") : description;
-
-  uint32_t size = 0;
-  CheckIo(DosFileSize(door.dos, received, &size), kSiteUploadSize);
+  uint32_t size = found.size;
 
   std::string target = line[2] + name;
   if (FileExists(door.dos, target)) {
@@ -92,7 +92,7 @@ void ScanUploads(Door& door, const CommandLine& line, UploadRun& run) {
   if (error != kDosFileNotFound && error != kDosNoMoreFiles) CheckIo(error, kSiteUploadScanFirst);
   if (run.DebugOn) WriteLog(run, kDebugScanLine, kSiteDebugScanLine);
   while (error == kDosOk) {
-    FileOne(door, line, run, found.name);
+    FileOne(door, line, run, found);
     error = scan.FindNext(&found);
     if (error != kDosNoMoreFiles && error != kDosFileNotFound) CheckIo(error, kSiteUploadScanNext);
   }
