@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "tests/board_tree.h"
 #include "upload/caller_number.h"
@@ -27,7 +29,8 @@ std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
-Outcome RunTamberlo(const fs::path& directory, const CommandLine* line, const std::string& when) {
+// Starts the program; it runs on while the caller goes on.
+FILE* StartTamberlo(const fs::path& directory, const CommandLine* line, const std::string& when) {
   std::string command = "cd ";
   command += Quoted(directory.string());
   command += " && LD_PRELOAD=";
@@ -42,8 +45,11 @@ Outcome RunTamberlo(const fs::path& directory, const CommandLine* line, const st
       command += Quoted((*line)[n]);
     }
   }
+  return popen(command.c_str(), "r");
+}
+
+Outcome FinishTamberlo(FILE* pipe) {
   Outcome outcome;
-  FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return outcome;
   char buffer[4096];
   for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
@@ -51,6 +57,10 @@ Outcome RunTamberlo(const fs::path& directory, const CommandLine* line, const st
   int status = pclose(pipe);
   outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return outcome;
+}
+
+Outcome RunTamberlo(const fs::path& directory, const CommandLine* line, const std::string& when) {
+  return FinishTamberlo(StartTamberlo(directory, line, when));
 }
 
 class TamberloBinaryTest : public testing::Test {
@@ -104,6 +114,63 @@ TEST_F(TamberloBinaryTest, ACallersLogWithoutCallerEndsWithItsOwnCode) {
   EXPECT_EQ(run.exit_code, kExitNoCallerNumber);
   EXPECT_EQ(run.output.find("\r\n"), run.output.size() - 2);
   EXPECT_EQ(tree.Snapshot(), before);
+}
+
+std::string UploadName(char node, int i) {
+  std::string name(1, node);
+  name += std::to_string(i);
+  name += ".ZIP";
+  return name;
+}
+
+TEST_F(TamberloBinaryTest, TwoNodesFilingIntoOneAreaLoseNoRecordAndNoLogLine) {
+  constexpr int kEach = 150;
+  // The second node has its own upload directory and user file; the area, its database
+  // and the log directory are shared.
+  fs::path upload2 = tree.root / "upload2";
+  fs::path users2 = tree.root / "users2";
+  fs::create_directory(upload2);
+  fs::create_directory(users2);
+  fs::copy_file(tree.UserFile(), users2 / "USER.LST");
+  for (int i = 0; i < kEach; ++i) {
+    tree.AddUpload(UploadName('A', i), 100 + i);
+    WriteFileBytes(upload2 / UploadName('B', i), std::string(100 + i, 'b'));
+  }
+  CommandLine first = tree.Line();
+  CommandLine second = first;
+  second.params[1] = upload2.string() + "/";
+  second.params[3] = users2.string() + "/";
+  FILE* node1 = StartTamberlo(tree.root, &first, "2026-01-09 12:30:00");
+  FILE* node2 = StartTamberlo(tree.root, &second, "2026-01-09 12:30:00");
+  EXPECT_EQ(FinishTamberlo(node1).exit_code, 0);
+  EXPECT_EQ(FinishTamberlo(node2).exit_code, 0);
+
+  std::map<std::string, int> recorded;
+  for (const FileListRecord& r : tree.ReadDatabase()) ++recorded[r.FileName.str()];
+  EXPECT_EQ(recorded.size(), 2u * kEach);
+  for (const auto& [name, count] : recorded) EXPECT_EQ(count, 1) << name;
+  EXPECT_EQ(ReadFileBytes(tree.Database()).size(), 2u * kEach * kFileListRecordSize);
+
+  std::vector<std::string> lines = tree.SysopLogLines();
+  ASSERT_EQ(lines.size(), 1u + 2 * kEach + 2);
+  int filed = 0;
+  int totals = 0;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i].starts_with(" - Tamberlo uploaded \"") && lines[i].ends_with("K")) {
+      ++filed;
+    } else if (lines[i] == " - Totaling 150 files in 0 Kbytes - finished 12:30 pm") {
+      ++totals;
+    } else {
+      ADD_FAILURE() << "a broken line: " << lines[i];
+    }
+  }
+  EXPECT_EQ(filed, 2 * kEach);
+  EXPECT_EQ(totals, 2);
+  EXPECT_EQ(tree.ReadUser(1).UploadCount, kEach);
+  EXPECT_EQ(DecodeUserRecord(reinterpret_cast<const uint8_t*>(
+                                 ReadFileBytes(users2 / "USER.LST").data() + kUserRecordSize))
+                .UploadCount,
+            kEach);
 }
 
 }  // namespace
