@@ -1,0 +1,118 @@
+// End-to-end runs of build/tamberlo: a board tree in a fresh temporary directory, the
+// caller's line on a pty whose far end the test plays, the clock driven by libfaketime,
+// and a hard time limit after which the run is killed and counts as hung.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+// A 585-byte user record: the name as its length byte and characters, the two upload
+// counters (kilobytes as a whole-number 6-byte real), the validation flag, and every
+// other byte a fixed pattern so a run that disturbs them shows.
+std::string UserRecordBytes(const std::string& name, int64_t kilobytes, uint16_t count,
+                            bool held = false);
+// The whole-number value of the 6-byte real at offset 452 of a user record, and the count.
+int64_t UploadKilobytesOf(const std::string& record);
+uint16_t UploadCountOf(const std::string& record);
+
+// A 147-byte file-list record as the board or an earlier run left it.
+std::string FileListRecordBytes(const std::string& name, const std::string& description,
+                                const std::string& uploader);
+// Field access on a 147-byte record.
+std::string RecordFileName(const std::string& record);
+std::string RecordDescription(const std::string& record);
+std::string RecordUploader(const std::string& record);
+
+std::string ReadFile(const fs::path& path);
+void WriteFile(const fs::path& path, const std::string& bytes);
+// Names of the plain files in a directory, sorted.
+std::vector<std::string> FilesIn(const fs::path& dir);
+
+// upload/ (received files), area/ (the file area, FILES.DAT empty), users/USER.LST,
+// logs/ (SYSOP.LOG empty, CALLERS.LOG naming caller `caller`), node/ (the current
+// directory, with an empty B/BETA.LOG). Removed again when it goes.
+struct Board {
+  explicit Board(const std::vector<std::string>& user_names = {"JOHN SMITH"}, int caller = 0);
+  ~Board();
+  Board(const Board&) = delete;
+  Board& operator=(const Board&) = delete;
+
+  fs::path root;
+  fs::path upload, area, users, logs, node;
+  fs::path database() const { return area / "FILES.DAT"; }
+  fs::path user_file() const { return users / "USER.LST"; }
+  fs::path sysop_log() const { return logs / "SYSOP.LOG"; }
+  fs::path callers_log() const { return logs / "CALLERS.LOG"; }
+  fs::path beta_log() const { return node / "B" / "BETA.LOG"; }
+
+  // The board's line for a call by record `caller`.
+  static std::string CallersLine(int caller);
+  void Upload(const std::string& name, const std::string& bytes) const;
+  // The eight parameters, directories ending in "/".
+  std::vector<std::string> Args() const;
+};
+
+// The far end of the caller's line, played by the test: each step waits until `await`
+// has arrived on the line (after what earlier steps matched), then types `send`.
+struct CallerStep {
+  std::string await;
+  std::string send;
+};
+
+struct RunSpec {
+  std::vector<std::string> args;
+  fs::path cwd;
+  std::vector<std::string> env;  // NAME=value, added to the environment
+  std::string faketime = "@1992-04-05 10:15:00";
+  std::vector<CallerStep> caller;
+  // Answers each "Enter the description for NAME" prompt once its "=>" has arrived: the
+  // text typed for NAME (a CR is added). Unset, prompts go unanswered.
+  std::function<std::string(const std::string& name)> describe;
+  // Once the steps are done, typed again and again for as long as the run lasts.
+  std::string flood;
+  // Standard input and output on a pty of their own (the local screen a terminal),
+  // instead of /dev/null and a pipe.
+  bool terminal = false;
+  int timeout_ms = 20000;
+  // Called as output arrives; may signal the process.
+  std::function<void(pid_t pid, const std::string& out, const std::string& line)> watch;
+};
+
+struct RunResult {
+  bool hung = false;   // killed at the time limit
+  int exit_code = -1;  // -1 when ended by a signal
+  int signal = 0;      // the signal that ended it
+  std::string out;     // standard output (the local screen)
+  std::string line;    // what the caller's line received
+  // The local terminal's modes before the run and after it (RunSpec::terminal).
+  std::string modes_before, modes_after;
+};
+
+// What a board holds before a run, to check afterwards that the run lost nothing.
+struct Snapshot {
+  std::vector<std::string> uploads;  // names in the upload directory
+  std::vector<std::string> area;     // names in the file area, the database included
+  std::string database;
+};
+Snapshot Take(const Board& board);
+// Every upload is still in the upload directory or in the area (names compared in upper
+// case); every file the run moved into the area has a record; the database holds whole
+// records only, and those it held before are still there (only descriptions may change).
+void ExpectNothingLost(const Board& board, const Snapshot& before);
+
+std::string BinDir();
+RunResult Run(const RunSpec& spec);
+// The spec of a run of the board, its prompts answered with "About NAME".
+RunSpec BoardRun(const Board& board);
+std::string AnswerFor(const std::string& name);
+
+}  // namespace e2e
