@@ -315,6 +315,8 @@ RunResult Run(const RunSpec& spec) {
     env_strings.push_back(std::string("LD_PRELOAD=") + kFakeTimeLibrary);
     env_strings.push_back("FAKETIME=" + spec.faketime);
     env_strings.push_back("FAKETIME_NO_CACHE=1");
+    // The sanitizer build's runtime must otherwise come first of the preloaded libraries.
+    env_strings.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   }
   for (const std::string& e : spec.env) env_strings.push_back(e);
   std::vector<char*> envp;
