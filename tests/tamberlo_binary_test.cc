@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "door/startup.h"
 #include "tests/board_tree.h"
+#include "tests/e2e_support.h"
 #include "upload/caller_number.h"
 #include "upload/program_entry.h"
 
@@ -17,6 +19,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+// What the session's start-up shows before the run: an empty row and its banner.
+const std::string kStartUp = "\r\n" + std::string(kStartBanner) + "\r\n";
 
 struct Outcome {
   int exit_code = -1;
@@ -29,14 +34,18 @@ std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
-// Starts the program; it runs on while the caller goes on.
-FILE* StartTamberlo(const fs::path& directory, const CommandLine* line, const std::string& when) {
+// Starts the program; it runs on while the caller goes on. Its caller's line is a pty the
+// test holds, so no run ever reaches a real serial port.
+FILE* StartTamberlo(const fs::path& directory, const CommandLine* line, const std::string& when,
+                    const e2e::CallerPty& caller) {
   std::string command = "cd ";
   command += Quoted(directory.string());
   command += " && LD_PRELOAD=";
   command += kFakeTime;
   command += " FAKETIME=";
   command += Quoted(std::string(1, '@').append(when));
+  command += " FOSSIL_COM1=";
+  command += Quoted(caller.slave_path);
   command += " ASAN_OPTIONS=verify_asan_link_order=0 exec ";
   command += Quoted(TAMBERLO_BIN_DIR "/tamberlo");
   if (line != nullptr) {
@@ -60,7 +69,8 @@ Outcome FinishTamberlo(FILE* pipe) {
 }
 
 Outcome RunTamberlo(const fs::path& directory, const CommandLine* line, const std::string& when) {
-  return FinishTamberlo(StartTamberlo(directory, line, when));
+  e2e::CallerPty caller;
+  return FinishTamberlo(StartTamberlo(directory, line, when, caller));
 }
 
 class TamberloBinaryTest : public testing::Test {
@@ -76,7 +86,7 @@ TEST_F(TamberloBinaryTest, FilesTheUploadsAtTheFakedTime) {
   CommandLine line = tree.Line();
   Outcome run = RunTamberlo(tree.root, &line, "2026-01-09 00:05:00");
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.output, kClosingBanner);
+  EXPECT_EQ(run.output, kStartUp + std::string(kClosingBanner));
   EXPECT_EQ(ReadFileBytes(tree.SysopLog()),
             "Board started\r\n"
             " - Tamberlo uploaded \"NEW.ZIP\" = 39063K\r\n"
@@ -91,7 +101,7 @@ TEST_F(TamberloBinaryTest, WithoutParametersWritesOnlyTheBanner) {
   auto before = tree.Snapshot();
   Outcome run = RunTamberlo(tree.root, nullptr, "2026-01-09 12:30:00");
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.output, kClosingBanner);
+  EXPECT_EQ(run.output, kStartUp + std::string(kClosingBanner));
   EXPECT_EQ(tree.Snapshot(), before);
 }
 
@@ -101,7 +111,7 @@ TEST_F(TamberloBinaryTest, AMissingUserFileEndsWithTheRuntimeErrorReport) {
   CommandLine line = tree.Line();
   Outcome run = RunTamberlo(tree.root, &line, "2026-01-09 12:30:00");
   EXPECT_EQ(run.exit_code, 2);
-  EXPECT_EQ(run.output, "Runtime error 002 at 0001:0020.\r\n");
+  EXPECT_EQ(run.output, kStartUp + "Runtime error 002 at 0001:0020.\r\n");
   EXPECT_TRUE(fs::exists(tree.upload / "NEW.ZIP"));
 }
 
@@ -112,7 +122,8 @@ TEST_F(TamberloBinaryTest, ACallersLogWithoutCallerEndsWithItsOwnCode) {
   CommandLine line = tree.Line();
   Outcome run = RunTamberlo(tree.root, &line, "2026-01-09 12:30:00");
   EXPECT_EQ(run.exit_code, kExitNoCallerNumber);
-  EXPECT_EQ(run.output.find("\r\n"), run.output.size() - 2);
+  ASSERT_EQ(run.output.substr(0, kStartUp.size()), kStartUp);
+  EXPECT_EQ(run.output.find("\r\n", kStartUp.size()), run.output.size() - 2);
   EXPECT_EQ(tree.Snapshot(), before);
 }
 
@@ -140,8 +151,9 @@ TEST_F(TamberloBinaryTest, TwoNodesFilingIntoOneAreaLoseNoRecordAndNoLogLine) {
   CommandLine second = first;
   second.params[1] = upload2.string() + "/";
   second.params[3] = users2.string() + "/";
-  FILE* node1 = StartTamberlo(tree.root, &first, "2026-01-09 12:30:00");
-  FILE* node2 = StartTamberlo(tree.root, &second, "2026-01-09 12:30:00");
+  e2e::CallerPty caller1, caller2;
+  FILE* node1 = StartTamberlo(tree.root, &first, "2026-01-09 12:30:00", caller1);
+  FILE* node2 = StartTamberlo(tree.root, &second, "2026-01-09 12:30:00", caller2);
   EXPECT_EQ(FinishTamberlo(node1).exit_code, 0);
   EXPECT_EQ(FinishTamberlo(node2).exit_code, 0);
 

@@ -1,28 +1,54 @@
+// The program's entry: the door session's start-up, then the run the command line asks
+// for, with the caller's line on the port it names. Every early end arrives here as an
+// exception, so whatever ended the run the local terminal is put back, the runtime error
+// report is shown and what the caller was last sent still reaches the line.
+#include <cstdint>
+#include <string>
+
 #include "door/door.h"
+#include "door/output.h"
+#include "door/startup.h"
 #include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
-#include "platform/fossil.h"
-#include "platform/input_waiter.h"
+#include "platform/fossil_port.h"
+#include "platform/host_fossil.h"
+#include "platform/poll_waiter.h"
 #include "platform/program_end.h"
 #include "platform/real_keyboard.h"
 #include "platform/real_terminal.h"
+#include "platform/signals.h"
+#include "platform/terminal_restore.h"
 #include "screen/console.h"
 #include "upload/command_line.h"
 #include "upload/program_entry.h"
+#include "upload/text_helpers.h"
 
 namespace {
 
-// Placeholder: nothing waits for the caller yet; the session work wires in the real one.
-class NoInputWaiter : public InputWaiter {
- public:
-  void WaitForInput(int) override {}
-};
+constexpr int kStandardInput = 0;
+constexpr int kStandardOutput = 1;
+constexpr int kStandardError = 2;
 
-int Run(Door& door, const CommandLine& line) {
+// The FOSSIL port of parameter 5, counted from 1 on the command line; kept in 8 bits, so
+// a parameter that is not a number gives 255.
+uint8_t CallersPort(const CommandLine& line) {
+  return static_cast<uint8_t>(TextNumber(line[5]) - 1);
+}
+
+// A line that cannot be opened is no carrier: the operator is told which device and why,
+// and the first poll ends the run.
+void OpenCallersLine(Door& door, HostFossil& fossil, PollWaiter& waiter, uint8_t port) {
+  const std::string problem = fossil.OpenPort(port);
+  if (!problem.empty()) WriteLocalLine(door, 0, 12, 0, problem);
+  waiter.WatchLine(fossil.LineReadFd());
+}
+
+int Run(Door& door, HostFossil& fossil, PollWaiter& waiter, const CommandLine& line) {
   try {
-    SetSessionDefaults(door.session);  // the session work replaces this by its start-up
+    SessionStartUp(door);
+    if (!line[1].empty()) OpenCallersLine(door, fossil, waiter, CallersPort(line));
     RunProgram(door, line);
     return 0;
   } catch (const ProgramEnd& end) {
@@ -36,18 +62,23 @@ int Run(Door& door, const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CommandLine line = ReadCommandLine(argc, argv);
-  RealClock clock;
-  RealTerminal terminal(1);  // standard output
-  RealKeyboard keyboard(0);  // standard input
-  Console console(terminal, keyboard, clock);
-  FakeFossil fossil;  // placeholder: the serial line is wired in by the session work
-  NoInputWaiter waiter;
+  InstallSignalHandlers();
+  const CommandLine line = ReadCommandLine(argc, argv);
   RealEnvironment environment;
+  // On a stdio line the caller has standard input and output: the local screen moves to
+  // standard error and there is no local keyboard.
+  const bool stdio_line = !line[1].empty() && FossilPortIsStdio(environment, CallersPort(line));
+  RealClock clock;
+  RealTerminal terminal(stdio_line ? kStandardError : kStandardOutput);
+  RealKeyboard keyboard(stdio_line ? -1 : kStandardInput);
+  Console console(terminal, keyboard, clock);
+  HostFossil fossil(environment);
+  PollWaiter waiter(-1, keyboard.fd());
   RealFileSystem file_system;
   Dos dos(file_system);
   Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos};
-  int exit_code = Run(door, line);
+  const int exit_code = Run(door, fossil, waiter, line);
   FlushConsole(console);
+  RestoreTerminal();
   return exit_code;
 }
