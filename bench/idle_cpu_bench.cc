@@ -10,32 +10,13 @@
 #include <string>
 #include <thread>
 
-#include "door/door.h"
+#include "bench/bench_door.h"
 #include "door/input.h"
-#include "platform/clock.h"
-#include "platform/dos.h"
-#include "platform/environment.h"
-#include "platform/file_system.h"
-#include "platform/host_fossil.h"
-#include "platform/keyboard.h"
-#include "platform/poll_waiter.h"
-#include "platform/terminal.h"
-#include "screen/console.h"
 
 namespace {
 
 constexpr double kTargetPercent = 1.0;
 constexpr int kWaitSeconds = 10;
-
-class DiscardingTerminal : public Terminal {
- public:
-  bool IsTerminal() const override { return false; }
-  void Write(std::string_view) override {}
-  const TerminalCodes& Codes() const override { return codes_; }
-
- private:
-  TerminalCodes codes_;
-};
 
 double CpuSeconds() {
   struct rusage usage {};
@@ -52,27 +33,11 @@ int main() {
     std::perror("openpty");
     return 1;
   }
-  FakeEnvironment environment;
-  environment.values["FOSSIL_COM1"] = ttyname(slave);
-  RealClock clock;
-  HostFossil fossil(environment);
-  DiscardingTerminal terminal;
-  FakeKeyboard keyboard;
-  Console console(terminal, keyboard, clock);
-  PollWaiter waiter(-1, -1);
-  RealFileSystem file_system;
-  Dos dos(file_system);
-  Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos};
-  SetSessionDefaults(door.session);
-  door.session.LocalMode = false;
-  door.session.MinutesLeft = 1000;
-  door.session.InactivityLimit = 100;
-  const std::string problem = fossil.OpenPort(0);
-  if (!problem.empty()) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
+  BenchDoor node(ttyname(slave));
+  if (!node.problem.empty()) {
+    std::fprintf(stderr, "%s\n", node.problem.c_str());
     return 1;
   }
-  waiter.WatchLine(fossil.LineReadFd());
 
   std::thread caller([&] {
     std::this_thread::sleep_for(std::chrono::seconds(kWaitSeconds));
@@ -80,7 +45,7 @@ int main() {
   });
   const double cpu_before = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
-  const uint8_t key = GetKey(door);
+  const uint8_t key = GetKey(node.door);
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double cpu = CpuSeconds() - cpu_before;

@@ -11,61 +11,26 @@
 #include <thread>
 #include <tuple>
 
-#include "door/door.h"
+#include "bench/bench_door.h"
 #include "door/output.h"
-#include "platform/clock.h"
-#include "platform/dos.h"
-#include "platform/environment.h"
-#include "platform/file_system.h"
-#include "platform/host_fossil.h"
-#include "platform/keyboard.h"
-#include "platform/poll_waiter.h"
-#include "platform/terminal.h"
-#include "screen/console.h"
 
 namespace {
 
 constexpr double kTarget = 200000;
 
-// Standard output redirected to nowhere: the console still keeps its screen model.
-class DiscardingTerminal : public Terminal {
- public:
-  bool IsTerminal() const override { return false; }
-  void Write(std::string_view) override {}
-  const TerminalCodes& Codes() const override { return codes_; }
-
- private:
-  TerminalCodes codes_;
-};
-
 double Measure(bool snoop, bool out_buffered, long lines) {
   int master = -1, slave = -1;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return 0;
-  FakeEnvironment environment;
-  environment.values["FOSSIL_COM1"] = ttyname(slave);
   const std::string text(78, 'x');
   const long total = lines * static_cast<long>(text.size() + 2);
   long received = 0;
   std::thread reader;
   std::chrono::steady_clock::time_point start;
   {
-    RealClock clock;
-    HostFossil fossil(environment);
-    DiscardingTerminal terminal;
-    FakeKeyboard keyboard;
-    Console console(terminal, keyboard, clock);
-    PollWaiter waiter(-1, -1);
-    RealFileSystem file_system;
-    Dos dos(file_system);
-    Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos};
-    SetSessionDefaults(door.session);
-    door.session.LocalMode = false;
-    door.session.MinutesLeft = 10000;
-    door.session.Snoop = snoop;
-    door.session.OutBuffered = out_buffered;
-    if (!fossil.OpenPort(0).empty()) return 0;
-    waiter.WatchLine(fossil.LineReadFd());
-
+    BenchDoor node(ttyname(slave));
+    if (!node.problem.empty()) return 0;
+    node.door.session.Snoop = snoop;
+    node.door.session.OutBuffered = out_buffered;
     reader = std::thread([&] {
       char buffer[65536];
       while (received < total) {
@@ -75,7 +40,7 @@ double Measure(bool snoop, bool out_buffered, long lines) {
       }
     });
     start = std::chrono::steady_clock::now();
-    for (long line = 0; line < lines; ++line) WriteLineToCaller(door, 0, 7, 0, text);
+    for (long line = 0; line < lines; ++line) WriteLineToCaller(node.door, 0, 7, 0, text);
   }  // the driver hands the line what it still holds
   reader.join();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

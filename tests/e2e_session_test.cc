@@ -34,6 +34,18 @@ class SessionEndToEnd : public testing::Test {
     options.directory = tree.root.string();
     return options;
   }
+  // Runs the board's call with the caller's line on a socket, passed to the door as the
+  // descriptors given; what the caller received.
+  std::string RunOnSocket(const std::string& port, std::initializer_list<int> descriptors) {
+    e2e::SocketLine socket;
+    e2e::DoorOptions options = Call();
+    options.environment["FOSSIL_COM1"] = port;
+    for (int fd : descriptors) options.descriptors[fd] = socket.door;
+    door.Start(options);
+    close(socket.door);  // the door holds its end now
+    socket.door = -1;
+    return e2e::ReadUntilExit(socket.caller, door);
+  }
   bool Filed() const {
     return fs::exists(tree.files / "new.zip") && !fs::exists(tree.upload / "new.zip") &&
            tree.SysopLogLines().size() == 3 && tree.SysopLogLines()[1] == kFiledLine;
@@ -115,49 +127,23 @@ TEST_F(SessionEndToEnd, ALineThatCannotBeOpenedIsNamedToTheOperator) {
 }
 
 TEST_F(SessionEndToEnd, ATelnetSocketIsTheCallersLine) {
-  e2e::SocketLine socket;
-  e2e::DoorOptions options = Call();
-  options.environment["FOSSIL_COM1"] = "telnet:3";
-  options.descriptors[3] = socket.door;
-  door.Start(options);
-  close(socket.door);
-  socket.door = -1;
-  const std::string received = e2e::ReadUntilExit(socket.caller, door);
+  EXPECT_EQ(RunOnSocket("telnet:3", {3}), "");
   EXPECT_EQ(door.Wait(), 0);
-  EXPECT_EQ(received, "");
   EXPECT_EQ(door.Stdout(), kStartUp + kBanner);
   EXPECT_TRUE(Filed());
 }
 
 TEST_F(SessionEndToEnd, OnAStdioLineTheLocalScreenIsStandardError) {
-  e2e::SocketLine socket;
-  e2e::DoorOptions options = Call();
-  options.environment["FOSSIL_COM1"] = "stdio";
-  options.descriptors[0] = socket.door;
-  options.descriptors[1] = socket.door;
-  door.Start(options);
-  close(socket.door);
-  socket.door = -1;
-  const std::string received = e2e::ReadUntilExit(socket.caller, door);
+  EXPECT_EQ(RunOnSocket("stdio", {0, 1}), "");
   EXPECT_EQ(door.Wait(), 0);
-  EXPECT_EQ(received, "");
   EXPECT_EQ(door.Stderr(), kStartUp + kBanner);
   EXPECT_TRUE(Filed());
 }
 
 TEST_F(SessionEndToEnd, OnAStdioLineTheRuntimeErrorReportGoesToStandardError) {
   fs::remove(tree.UserFile());
-  e2e::SocketLine socket;
-  e2e::DoorOptions options = Call();
-  options.environment["FOSSIL_COM1"] = "stdio";
-  options.descriptors[0] = socket.door;
-  options.descriptors[1] = socket.door;
-  door.Start(options);
-  close(socket.door);
-  socket.door = -1;
-  const std::string received = e2e::ReadUntilExit(socket.caller, door);
+  EXPECT_EQ(RunOnSocket("stdio", {0, 1}), "");
   EXPECT_EQ(door.Wait(), 2);
-  EXPECT_EQ(received, "");
   EXPECT_EQ(door.Stderr(), kStartUp + "Runtime error 002 at 0001:0020.\r\n");
 }
 

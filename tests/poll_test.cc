@@ -19,46 +19,34 @@ struct PollTest : ::testing::Test, DoorFixture {
     door.session.LastFiveSecondMark = 0;
   }
   bool StatusRowsDrawn() const { return console.screen.at(1, 24).attribute == 0x70; }
+  int MinutesLeftAfterPollAt(int hour, int minute, int second) {
+    clock.Set(hour, minute, second);
+    PollSession(door);
+    return door.session.MinutesLeft;
+  }
 };
 
 TEST_F(PollTest, TimeLimitCountsClockMinutesFromTheFirstPoll) {
-  clock.Set(10, 15, 30);
-  PollSession(door);
-  EXPECT_EQ(door.session.MinutesLeft, 4);
-  clock.Set(10, 15, 59);
-  PollSession(door);
-  EXPECT_EQ(door.session.MinutesLeft, 4);
-  clock.Set(10, 16, 0);
-  PollSession(door);
-  EXPECT_EQ(door.session.MinutesLeft, 3);
-  clock.Set(10, 17, 10);
-  PollSession(door);
-  clock.Set(10, 18, 20);
-  PollSession(door);
-  EXPECT_EQ(door.session.MinutesLeft, 1);
+  EXPECT_EQ(MinutesLeftAfterPollAt(10, 15, 30), 4);
+  EXPECT_EQ(MinutesLeftAfterPollAt(10, 15, 59), 4);
+  EXPECT_EQ(MinutesLeftAfterPollAt(10, 16, 0), 3);
+  EXPECT_EQ(MinutesLeftAfterPollAt(10, 17, 10), 2);
+  EXPECT_EQ(MinutesLeftAfterPollAt(10, 18, 20), 1);
   clock.Set(10, 19, 0);
   EXPECT_EQ(ExitCode([&] { PollSession(door); }), 2);
   EXPECT_EQ(door.session.MinutesLeft, 0);
 }
 
 TEST_F(PollTest, FirstSecondsOfMidnightMakeNoTick) {
-  clock.Set(0, 0, 2);
-  PollSession(door);
-  EXPECT_EQ(door.session.MinutesLeft, 5);
+  EXPECT_EQ(MinutesLeftAfterPollAt(0, 0, 2), 5);
   EXPECT_EQ(door.session.LastMinuteMark, 0);
   EXPECT_EQ(door.session.LastFiveSecondMark, 0);
 }
 
 TEST_F(PollTest, MidnightAndAClockSetBackTickLikeAnyChange) {
-  clock.Set(23, 59, 59);
-  PollSession(door);
-  EXPECT_EQ(door.session.MinutesLeft, 4);
-  clock.Set(0, 0, 0);
-  PollSession(door);
-  EXPECT_EQ(door.session.MinutesLeft, 3);
-  clock.Set(23, 0, 0);
-  PollSession(door);
-  EXPECT_EQ(door.session.MinutesLeft, 2);
+  EXPECT_EQ(MinutesLeftAfterPollAt(23, 59, 59), 4);
+  EXPECT_EQ(MinutesLeftAfterPollAt(0, 0, 0), 3);
+  EXPECT_EQ(MinutesLeftAfterPollAt(23, 0, 0), 2);
 }
 
 TEST_F(PollTest, TicksDuringOutputLeaveTheInactivityCountdownAlone) {
