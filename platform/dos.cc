@@ -118,13 +118,9 @@ int DosRename(Dos& dos, std::string_view from, std::string_view to) {
   if (target.error != kDosOk) return kDosPathNotFound;
   if (target.last.empty() || HasWildcards(target.last)) return kDosFileNotFound;
   if (target.entry) return kDosAccessDenied;
-  // A file moved under its own DOS name keeps its host spelling (foo.zip stays foo.zip);
-  // otherwise it takes the DOS name, so a file shown under an alias is given the alias.
+  // The new name is the DOS name in upper case, as every node of the board spells it, so
+  // two nodes moving files of one name clash on the host and the second move is refused.
   std::string new_name = target.listed ? UpperAscii(target.last) : target.last;
-  if (source.entry && source.entry->dos == UpperAscii(source.entry->host) &&
-      UpperAscii(target.last) == source.entry->dos) {
-    new_name = source.entry->host;
-  }
   if (int error = dos.fs().Rename(source.HostPath(), JoinHostPath(target.dir, new_name))) {
     return error;
   }

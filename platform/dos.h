@@ -53,7 +53,9 @@ class Dos {
   DosDrive& drive() { return *drive_; }
 
   // The one mapping function: a DOS path to the host path it names, each component
-  // resolved case-insensitively (exact spelling first) and through 8.3 aliases. A last
+  // resolved case-insensitively (exact spelling first) and through 8.3 aliases. "\" and
+  // "/" separate; a relative path starts at the current directory; "." and ".." are
+  // applied as written. A drive prefix ("C:") is ignored: the host is one drive. A last
   // component that does not exist maps to its upper-case spelling in the resolved
   // directory. error is set when a directory on the way does not exist (3).
   struct Mapped {
@@ -82,7 +84,11 @@ class DosSearch {
  public:
   explicit DosSearch(Dos& dos);
   ~DosSearch();
-  // kDosOk with *found filled, or kDosFileNotFound / kDosNoMoreFiles / kDosPathNotFound.
+  // kDosOk with *found filled; kDosNoMoreFiles when nothing (more) matches,
+  // kDosPathNotFound when the directory does not exist. Normal files are always found;
+  // hidden (a host name starting with "."), system (fifos, devices) and directory
+  // entries only when their bit is in the mask. "." and ".." are shown in directories
+  // other than the root when the mask has the directory bit.
   int FindFirst(std::string_view pattern, uint8_t attribute_mask, DosDirEntry* found);
   int FindNext(DosDirEntry* found);
 
@@ -105,7 +111,9 @@ class RecordFile {
   // Writes the record at the position and moves on.
   int Write(const uint8_t* record);
   // Writes the record after the last whole record as the file is at this moment, even
-  // when another process appended since; several nodes may append at once.
+  // when another process appended since; several nodes may append at once (each append
+  // holds a lock of the file). A partial record at the end is overwritten, and a failed
+  // write is cut back, so the file holds whole records. The position moves past it.
   int Append(const uint8_t* record);
   int64_t SizeInRecords(int* error);
   bool AtEnd();
@@ -157,10 +165,13 @@ class TextAppender {
   std::unique_ptr<State> state_;
 };
 
-// Directory search with mask 3Fh; wildcards honoured.
+// Directory search with mask 3Fh; wildcards honoured. A positive answer is confirmed on
+// the host, so a file that has gone is never reported.
 bool DosFileExists(Dos& dos, std::string_view dos_path);
 int DosDelete(Dos& dos, std::string_view dos_path);
-// Moves within one file system; never replaces an existing target (5).
+// Moves within one file system (17 otherwise); never replaces an existing target (5),
+// whatever its spelling. The file takes the target's DOS name in upper case: a file
+// shown under an alias gets the alias as its name.
 int DosRename(Dos& dos, std::string_view from, std::string_view to);
-// Opens the file and takes its size in bytes.
+// Opens the file and takes its size in bytes (4 GiB and over shows as FFFFFFFFh).
 int DosFileSize(Dos& dos, std::string_view dos_path, uint32_t* size);

@@ -27,6 +27,38 @@ std::string FileKey(const std::string& dir, const std::string& host_name) {
   return dir + '\0' + host_name;
 }
 
+// Compares as upper case, then byte for byte, so equal names in upper case sit together
+// with the upper-case spelling first.
+int CompareUpper(std::string_view a, std::string_view b) {
+  size_t size = std::min(a.size(), b.size());
+  for (size_t i = 0; i < size; ++i) {
+    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
+    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
+    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// Calls f(i) for every live entry whose upper-case host name or DOS name is key (an
+// upper-case name); stops when f returns true. Returns whether it was stopped.
+template <typename F>
+bool ForEachKeyed(const DirIndex& index, const std::string& key, F f) {
+  auto first = index.entries.begin();
+  auto last = first + static_cast<ptrdiff_t>(index.sorted);
+  auto at = std::lower_bound(first, last, key, [](const DosEntry& entry, const std::string& k) {
+    return CompareUpper(entry.host, k) < 0;
+  });
+  for (; at != last && CompareUpper(at->host, key) == 0; ++at) {
+    if (!at->removed && f(static_cast<uint32_t>(at - first))) return true;
+  }
+  auto other = index.other_keys.find(key);
+  if (other == index.other_keys.end()) return false;
+  for (uint32_t i : other->second) {
+    if (!index.entries[i].removed && f(i)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 DosPath SplitDosPath(std::string_view dos_path, const std::string& current_dir) {
@@ -111,12 +143,8 @@ void DosDrive::Drain() {
   std::vector<FsChange> changes;
   if (fs_.Changes(&changes) != kDosOk) changes = {{-1, FsChange::kLost, {}, FsType::kFile}};
   for (const FsChange& change : changes) {
-    if (change.watch < 0) {
-      // Reports were lost: every index is read again at its next use.
-      for (auto& [dir, index] : indexes_) {
-        index->stamp = DirStamp();
-        index->changed = false;
-      }
+    if (change.watch < 0) {  // reports were lost
+      for (auto& [dir, index] : indexes_) index->stale = true;
       continue;
     }
     auto watched = watched_.find(change.watch);
@@ -128,16 +156,19 @@ void DosDrive::Drain() {
     }
     DirIndex& index = *indexes_.at(dir);
     // Our own changes are reported too and are already applied.
-    const DosEntry* entry = Lookup(index, change.name);
-    bool present = entry != nullptr && entry->host == change.name;
+    bool present = FindExact(index, change.name) != nullptr;
     if (change.kind == FsChange::kAdded && !present) Add(index, change.name, change.type);
     if (change.kind == FsChange::kRemoved && present) Remove(index, change.name);
-    index.changed = true;
   }
 }
 
 DirIndex* DosDrive::Index(const std::string& dir, int* error) {
   Drain();
+  auto it = indexes_.find(dir);
+  if (it != indexes_.end() && it->second->watch >= 0 && !it->second->stale) {
+    *error = kDosOk;
+    return it->second.get();
+  }
   FsStat stat;
   *error = fs_.Stat(dir, &stat);
   if (*error == kDosOk && stat.type != FsType::kDirectory) *error = kDosPathNotFound;
@@ -146,15 +177,8 @@ DirIndex* DosDrive::Index(const std::string& dir, int* error) {
     Drop(dir);
     return nullptr;
   }
-  auto it = indexes_.find(dir);
-  if (it != indexes_.end()) {
-    DirIndex& index = *it->second;
-    if (index.stamp == StampOf(stat)) return &index;
-    if (index.changed) {  // the change was reported and is applied
-      index.stamp = StampOf(stat);
-      index.changed = false;
-      return &index;
-    }
+  if (it != indexes_.end() && !it->second->stale && it->second->stamp == StampOf(stat)) {
+    return it->second.get();
   }
   std::unique_ptr<DirIndex>& slot = indexes_[dir];
   if (!slot) {
@@ -175,22 +199,23 @@ DirIndex* DosDrive::Index(const std::string& dir, int* error) {
   }
   // Stamped before the listing: a change made while it is read shows as a new stamp.
   index.stamp = StampOf(stat);
-  index.changed = false;
+  index.stale = false;
   Build(index, std::move(names));
   return &index;
 }
 
 bool DosDrive::DosNameUsed(const DirIndex& index, const std::string& name) const {
-  auto it = index.by_key.find(name);
-  if (it == index.by_key.end()) return false;
-  return std::any_of(it->second.begin(), it->second.end(),
-                     [&](uint32_t i) { return index.entries[i].dos == name; });
+  return ForEachKeyed(index, name, [&](uint32_t i) { return index.entries[i].dos == name; });
+}
+
+bool DosDrive::KeyUsed(const DirIndex& index, const std::string& key) {
+  return ForEachKeyed(index, key, [](uint32_t) { return true; });
 }
 
 bool DosDrive::AliasFree(const std::string& alias) const {
   if (alias_owner_.count(alias) != 0) return false;
   for (const auto& [dir, index] : indexes_) {
-    if (index->by_key.count(alias) != 0) return false;
+    if (KeyUsed(*index, alias)) return false;
   }
   return true;
 }
@@ -199,7 +224,7 @@ std::string DosDrive::AliasFor(DirIndex& index, const std::string& host_name) {
   std::string key = FileKey(index.dir, host_name);
   if (auto it = alias_of_.find(key); it != alias_of_.end()) {
     // Kept unless the directory now holds an entry of that name.
-    if (index.by_key.count(it->second) == 0) return it->second;
+    if (!KeyUsed(index, it->second)) return it->second;
     alias_owner_.erase(it->second);
     alias_of_.erase(it);
   }
@@ -214,46 +239,62 @@ std::string DosDrive::AliasFor(DirIndex& index, const std::string& host_name) {
 }
 
 void DosDrive::Build(DirIndex& index, std::vector<FsName> names) {
-  std::sort(names.begin(), names.end(),
-            [](const FsName& a, const FsName& b) { return a.name < b.name; });
+  std::sort(names.begin(), names.end(), [](const FsName& a, const FsName& b) {
+    int order = CompareUpper(a.name, b.name);
+    return order != 0 ? order < 0 : a.name < b.name;
+  });
   // A name once shown stays shown for the run while its file exists, so a scan and the
   // lookups that follow it agree even when another process added a clashing name.
-  std::unordered_map<std::string, std::string> shown_before;
-  for (DosEntry& entry : index.entries) {
-    if (!entry.removed) shown_before.emplace(std::move(entry.host), std::move(entry.dos));
-  }
+  DirIndex before;
+  before.entries = std::move(index.entries);
+  before.sorted = index.sorted;
+  before.other_keys = std::move(index.other_keys);
   index.entries.clear();
-  index.by_key.clear();
+  index.other_keys.clear();
   index.entries.reserve(names.size());
-  index.by_key.reserve(names.size());
   for (FsName& name : names) {
-    uint32_t i = static_cast<uint32_t>(index.entries.size());
     DosEntry& entry = index.entries.emplace_back();
     entry.host = std::move(name.name);
     entry.type = name.type;
-    index.by_key[UpperAscii(entry.host)].push_back(i);
-    if (auto it = shown_before.find(entry.host); it != shown_before.end()) {
-      entry.dos = it->second;
-      if (entry.dos != UpperAscii(entry.host)) index.by_key[entry.dos].push_back(i);
+  }
+  index.sorted = index.entries.size();
+  if (!before.entries.empty()) {
+    for (uint32_t i = 0; i < index.entries.size(); ++i) {
+      DosEntry& entry = index.entries[i];
+      if (const DosEntry* old = FindExact(before, entry.host)) {
+        entry.dos = old->dos;
+        if (entry.dos != UpperAscii(entry.host)) index.other_keys[entry.dos].push_back(i);
+      }
     }
   }
   // Then the legal names, so an alias never takes a name that a host entry has; of two
-  // names equal in upper case the first in byte order (the upper-case one) keeps it.
+  // names equal in upper case the first (the upper-case spelling) keeps it.
+  // Names equal in upper case sit together, so each group is looked at once.
   std::vector<uint32_t> need_alias;
-  for (uint32_t i = 0; i < index.entries.size(); ++i) {
-    DosEntry& entry = index.entries[i];
-    if (!entry.dos.empty()) continue;
-    std::string upper = UpperAscii(entry.host);
-    if (IsDosName(entry.host) && !DosNameUsed(index, upper)) {
-      entry.dos = upper;
-    } else {
-      need_alias.push_back(i);
+  uint32_t count = static_cast<uint32_t>(index.entries.size());
+  for (uint32_t group = 0, end = 0; group < count; group = end) {
+    end = group + 1;
+    while (end < count && CompareUpper(index.entries[group].host, index.entries[end].host) == 0) {
+      ++end;
+    }
+    std::string upper = UpperAscii(index.entries[group].host);
+    bool taken = index.other_keys.count(upper) != 0 && DosNameUsed(index, upper);
+    for (uint32_t i = group; i < end; ++i) taken = taken || index.entries[i].dos == upper;
+    for (uint32_t i = group; i < end; ++i) {
+      DosEntry& entry = index.entries[i];
+      if (!entry.dos.empty()) continue;
+      if (!taken && IsDosName(entry.host)) {
+        entry.dos = upper;
+        taken = true;
+      } else {
+        need_alias.push_back(i);
+      }
     }
   }
   for (uint32_t i : need_alias) {
     DosEntry& entry = index.entries[i];
     entry.dos = AliasFor(index, entry.host);
-    index.by_key[entry.dos].push_back(i);
+    index.other_keys[entry.dos].push_back(i);
   }
 }
 
@@ -262,27 +303,41 @@ void DosDrive::Add(DirIndex& index, const std::string& host_name, FsType type) {
   std::string upper = UpperAscii(host_name);
   std::string dos = IsDosName(host_name) && !DosNameUsed(index, upper) ? upper : std::string();
   index.entries.push_back({host_name, dos, type, false});
-  index.by_key[upper].push_back(i);
+  index.other_keys[upper].push_back(i);
   if (dos.empty()) {
     dos = AliasFor(index, host_name);
     index.entries[i].dos = dos;
-    index.by_key[dos].push_back(i);
+    index.other_keys[dos].push_back(i);
   }
 }
 
+const DosEntry* DosDrive::FindExact(const DirIndex& index, const std::string& host_name) {
+  const DosEntry* found = nullptr;
+  ForEachKeyed(index, UpperAscii(host_name), [&](uint32_t i) {
+    if (index.entries[i].host != host_name) return false;
+    found = &index.entries[i];
+    return true;
+  });
+  return found;
+}
+
 const DosEntry* DosDrive::Lookup(DirIndex& index, std::string_view name, bool directories_only) {
-  auto it = index.by_key.find(UpperAscii(name));
-  if (it == index.by_key.end()) return nullptr;
-  std::string upper = it->first;
+  std::string upper = UpperAscii(name);
+  const DosEntry* exact = nullptr;
   const DosEntry* by_dos = nullptr;
   const DosEntry* by_upper = nullptr;
-  for (uint32_t i : it->second) {
+  ForEachKeyed(index, upper, [&](uint32_t i) {
     const DosEntry& entry = index.entries[i];
-    if (directories_only && entry.type != FsType::kDirectory) continue;
-    if (entry.host == name) return &entry;
-    if (entry.dos == upper && by_dos == nullptr) by_dos = &entry;
-    if (by_upper == nullptr && UpperAscii(entry.host) == upper) by_upper = &entry;
-  }
+    if (directories_only && entry.type != FsType::kDirectory) return false;
+    if (entry.host == name) {
+      exact = &entry;
+      return true;
+    }
+    if (by_dos == nullptr && entry.dos == upper) by_dos = &entry;
+    if (by_upper == nullptr && CompareUpper(entry.host, upper) == 0) by_upper = &entry;
+    return false;
+  });
+  if (exact != nullptr) return exact;
   return by_dos != nullptr ? by_dos : by_upper;
 }
 
@@ -293,8 +348,9 @@ bool DosDrive::Confirm(const std::string& dir, const DosEntry& entry) {
   return false;
 }
 
-// Only for a directory that is not watched; a watched one learns of our change from its
-// report, without the window in which another process's change could hide behind ours.
+// Only for a directory that is not watched. Another process's change made between our
+// lookup and our own change hides behind ours until the directory changes again; our
+// moves never replace a file, so this can only refuse a move, never lose a file.
 void DosDrive::Restamp(DirIndex& index) {
   if (index.watch >= 0) return;
   FsStat stat;
@@ -313,19 +369,9 @@ void DosDrive::NoteAdded(const std::string& dir, const std::string& host_name, F
 }
 
 void DosDrive::Remove(DirIndex& index, const std::string& host_name) {
-  auto keyed = index.by_key.find(UpperAscii(host_name));
-  if (keyed == index.by_key.end()) return;
-  auto found = std::find_if(keyed->second.begin(), keyed->second.end(),
-                            [&](uint32_t i) { return index.entries[i].host == host_name; });
-  if (found == keyed->second.end()) return;
-  uint32_t i = *found;
-  DosEntry& entry = index.entries[i];
-  entry.removed = true;
-  for (const std::string& key : {UpperAscii(entry.host), entry.dos}) {
-    auto slot = index.by_key.find(key);
-    if (slot == index.by_key.end()) continue;
-    std::erase(slot->second, i);
-    if (slot->second.empty()) index.by_key.erase(slot);
+  // Marked, not erased: searches hold no positions, and the keys skip removed entries.
+  if (const DosEntry* entry = FindExact(index, host_name)) {
+    index.entries[entry - index.entries.data()].removed = true;
   }
 }
 

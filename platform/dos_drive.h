@@ -3,9 +3,9 @@
 // looked up without reading a directory of 100,000 files again. Each indexed directory
 // is watched: the entries that any process adds or removes are applied as they are
 // reported, so nodes filing into one area at once do not make each other read it
-// again. Before each use the directory's change stamp is compared too (one stat): a
-// change that no report explains (a network file system, lost reports) makes the index
-// be read again.
+// again. A directory that cannot be watched (one shared over the network) is checked
+// against its change stamp (one stat) before each use and read again when another
+// process changed it; our own renames and deletes update its index directly.
 #pragma once
 
 #include <cstdint>
@@ -46,11 +46,15 @@ struct DirStamp {
 struct DirIndex {
   std::string dir;  // host path
   DirStamp stamp;
-  int watch = -1;                 // -1: not watched, the stamp alone tells of changes
-  bool changed = false;           // reported changes were applied since the stamp was taken
-  std::vector<DosEntry> entries;  // sorted by host name, then our own additions
-  // Upper-case host name and DOS name -> entries.
-  std::unordered_map<std::string, std::vector<uint32_t>> by_key;
+  int watch = -1;      // -1: not watched, the stamp tells of changes
+  bool stale = false;  // reports were lost: read it again
+  // The first `sorted` entries are the directory as read, sorted by upper-case host name
+  // (then byte order) for binary search; entries added since follow them.
+  std::vector<DosEntry> entries;
+  size_t sorted = 0;
+  // Upper-case host names of the entries added since, and DOS names that differ from
+  // the upper-case host name (aliases) -> entries.
+  std::unordered_map<std::string, std::vector<uint32_t>> other_keys;
 };
 
 class DosDrive {
@@ -85,6 +89,8 @@ class DosDrive {
   void Add(DirIndex& index, const std::string& host_name, FsType type);
   void Restamp(DirIndex& index);
   bool DosNameUsed(const DirIndex& index, const std::string& name) const;
+  static bool KeyUsed(const DirIndex& index, const std::string& key);
+  static const DosEntry* FindExact(const DirIndex& index, const std::string& host_name);
   bool AliasFree(const std::string& alias) const;
   std::string AliasFor(DirIndex& index, const std::string& host_name);
 

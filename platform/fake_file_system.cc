@@ -66,7 +66,11 @@ int FakeFileSystem::Parent(const std::string& path, Node** parent, std::string* 
   return kDosOk;
 }
 
-void FakeFileSystem::Touch(Node& dir) { dir.mtime_ns = clock_ns_ += 1000; }
+void FakeFileSystem::Touch(Node& dir) {
+  if (!stamps_frozen) dir.mtime_ns = clock_ns_ += 1000;
+}
+
+void FakeFileSystem::LoseChanges() { changes_ = {{-1, FsChange::kLost, {}, FsType::kFile}}; }
 
 FakeFileSystem::Node& FakeFileSystem::Make(const std::string& path, FsType type) {
   std::string absolute = Absolute(path);
@@ -388,7 +392,9 @@ int FakeFileSystem::Changes(std::vector<FsChange>* changes) {
   Record("Changes", "-");
   changes->clear();
   for (FsChange& change : changes_) {
-    if (watches_.count(change.watch) != 0) changes->push_back(std::move(change));
+    if (change.watch < 0 || watches_.count(change.watch) != 0) {
+      changes->push_back(std::move(change));
+    }
   }
   changes_.clear();
   return kDosOk;

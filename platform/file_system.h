@@ -145,7 +145,10 @@ class FakeFileSystem : public FileSystem {
   std::vector<std::string> calls;
   uint64_t capacity = UINT64_MAX;  // bytes of file data the disk holds
   int max_open = 20;
-  bool can_watch = true;  // false: as on a network file system
+  bool can_watch = true;       // false: as on a network file system
+  bool stamps_frozen = false;  // true: changes keep a directory's time, as in one clock tick
+  // The queued change reports are lost, as when the host's queue overflows.
+  void LoseChanges();
 
   int List(const std::string& dir, std::vector<FsName>* names) override;
   int Stat(const std::string& path, FsStat* stat) override;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -136,7 +137,7 @@ int RealFileSystem::Open(const std::string& path, FsOpen mode, int* handle) {
     close(fd);
     return kDosAccessDenied;
   }
-  fcntl(fd, F_SETFL, flags & ~O_NONBLOCK & ~O_ACCMODE);
+  // O_NONBLOCK stays: it changes nothing for a regular file.
   *handle = fd;
   return kDosOk;
 }
@@ -234,6 +235,16 @@ RealFileSystem::~RealFileSystem() {
 }
 
 int RealFileSystem::Watch(const std::string& dir, int* watch) {
+  // Reports cover only the changes made through this machine's kernel: a directory that
+  // other machines share is not watched.
+  static constexpr unsigned long kShared[] = {0x6969,     0x517B,     0xFF534D42, 0xFE534D42,
+                                              0x65735546, 0x00C36400, 0x01021997, 0x5346414F,
+                                              0x73757245, 0x47504653};
+  struct statfs info;
+  if (statfs(dir.c_str(), &info) != 0) return LastError();
+  for (unsigned long type : kShared) {
+    if (static_cast<unsigned long>(info.f_type) == type) return kDosAccessDenied;
+  }
   if (notify_ < 0) {
     notify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (notify_ < 0) return LastError();

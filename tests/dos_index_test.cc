@@ -83,14 +83,33 @@ TEST_F(DosIndexTest, UnwatchedDirectoryIsReadAgainOnlyForOthersChanges) {
   EXPECT_EQ(fs_.Count("List /area"), 2);
 }
 
-TEST_F(DosIndexTest, AFileThatWentUnreportedIsNotTakenForADuplicate) {
+TEST_F(DosIndexTest, AFileThatWentUnnoticedIsNotTakenForADuplicate) {
   fs_.can_watch = false;
+  fs_.stamps_frozen = true;  // the removal falls in the clock tick of the last listing
   fs_.AddFile("/area/foo.zip");
   EXPECT_TRUE(DosFileExists(dos_, "/area/FOO.ZIP"));
-  // Removed, and the directory's stamp put back as if in the same clock tick.
   fs_.Remove("/area/foo.zip");
-  fs_.AddFile("/area/x");
+  EXPECT_FALSE(DosFileExists(dos_, "/area/FOO.ZIP"));  // the entry is confirmed on the host
+  EXPECT_EQ(fs_.Count("List /area"), 2);
+}
+
+TEST_F(DosIndexTest, AFileThatCameUnnoticedIsNeverReplaced) {
+  fs_.can_watch = false;
+  fs_.stamps_frozen = true;
+  fs_.AddFile("/up/foo.zip", "upload");
   EXPECT_FALSE(DosFileExists(dos_, "/area/FOO.ZIP"));
+  fs_.AddFile("/area/FOO.ZIP", "theirs");  // unnoticed: same stamp, no report
+  EXPECT_EQ(DosRename(dos_, "/up/FOO.ZIP", "/area/FOO.ZIP"), kDosAccessDenied);
+  EXPECT_EQ(fs_.Contents("/area/FOO.ZIP"), "theirs");
+  EXPECT_EQ(fs_.Contents("/up/foo.zip"), "upload");
+}
+
+TEST_F(DosIndexTest, LostChangeReportsMakeTheIndexBeReadAgain) {
+  EXPECT_FALSE(DosFileExists(dos_, "/area/NEW.ZIP"));
+  fs_.AddFile("/area/new.zip");
+  fs_.LoseChanges();
+  EXPECT_TRUE(DosFileExists(dos_, "/area/NEW.ZIP"));
+  EXPECT_EQ(fs_.Count("List /area"), 2);
 }
 
 TEST_F(DosIndexTest, AliasesNameNoEntryOfTheDestination) {

@@ -116,7 +116,7 @@ TEST_F(RealFileSystemTest, DosLayerOnTheHost) {
   EXPECT_EQ(Read("files/LONGFI~1.ZIP"), "x");
   EXPECT_EQ(DosRename(dos, upload + "FOO.ZIP", Path("files/OLD.ZIP")), kDosAccessDenied);
   EXPECT_EQ(DosRename(dos, upload + "FOO.ZIP", Path("files/FOO.ZIP")), kDosOk);
-  EXPECT_EQ(Read("files/Foo.Zip"), "12345");
+  EXPECT_EQ(Read("files/FOO.ZIP"), "12345");
   EXPECT_TRUE(DosFileExists(dos, Path("files/FOO.ZIP")));
   EXPECT_EQ(DosDelete(dos, Path("files/OLD.ZIP")), kDosOk);
   EXPECT_FALSE(std::filesystem::exists(Path("files/old.zip")));
