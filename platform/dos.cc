@@ -118,9 +118,21 @@ int DosRename(Dos& dos, std::string_view from, std::string_view to) {
   if (target.error != kDosOk) return kDosPathNotFound;
   if (target.last.empty() || HasWildcards(target.last)) return kDosFileNotFound;
   if (target.entry) return kDosAccessDenied;
-  // The new name is the DOS name in upper case, as every node of the board spells it, so
-  // two nodes moving files of one name clash on the host and the second move is refused.
+  // A file moved under its own DOS name keeps its host spelling (foo.zip stays foo.zip);
+  // otherwise it takes the DOS name, so a file shown under an alias is given the alias.
   std::string new_name = target.listed ? UpperAscii(target.last) : target.last;
+  if (source.entry && source.entry->dos == UpperAscii(source.entry->host) &&
+      UpperAscii(target.last) == source.entry->dos) {
+    new_name = source.entry->host;
+  }
+  // The host refuses only a target of the very same spelling. A watched directory's index
+  // knows every other spelling; in one that is not watched the upper-case spelling, the
+  // one DOS programs write, is looked for too.
+  FsStat stat;
+  if (new_name != UpperAscii(new_name) && !drive.Watched(target.dir) &&
+      dos.fs().Stat(JoinHostPath(target.dir, UpperAscii(new_name)), &stat) == kDosOk) {
+    return kDosAccessDenied;
+  }
   if (int error = dos.fs().Rename(source.HostPath(), JoinHostPath(target.dir, new_name))) {
     return error;
   }

@@ -170,8 +170,9 @@ class TextAppender {
 bool DosFileExists(Dos& dos, std::string_view dos_path);
 int DosDelete(Dos& dos, std::string_view dos_path);
 // Moves within one file system (17 otherwise); never replaces an existing target (5),
-// whatever its spelling. The file takes the target's DOS name in upper case: a file
-// shown under an alias gets the alias as its name.
+// whatever its spelling. A file moved under its own DOS name keeps its host spelling;
+// otherwise it takes the target's DOS name in upper case, so a file shown under an alias
+// gets the alias as its name.
 int DosRename(Dos& dos, std::string_view from, std::string_view to);
 // Opens the file and takes its size in bytes (4 GiB and over shows as FFFFFFFFh).
 int DosFileSize(Dos& dos, std::string_view dos_path, uint32_t* size);

@@ -341,6 +341,11 @@ const DosEntry* DosDrive::Lookup(DirIndex& index, std::string_view name, bool di
   return by_dos != nullptr ? by_dos : by_upper;
 }
 
+bool DosDrive::Watched(const std::string& dir) const {
+  auto it = indexes_.find(dir);
+  return it != indexes_.end() && it->second->watch >= 0 && !it->second->stale;
+}
+
 bool DosDrive::Confirm(const std::string& dir, const DosEntry& entry) {
   FsStat stat;
   if (fs_.Stat(JoinHostPath(dir, entry.host), &stat) == kDosOk) return true;

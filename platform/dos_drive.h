@@ -78,6 +78,8 @@ class DosDrive {
   // Our own changes to a directory, so its index stays current without a new read.
   void NoteAdded(const std::string& dir, const std::string& host_name, FsType type);
   void NoteRemoved(const std::string& dir, const std::string& host_name);
+  // True when the directory's index follows the host's change reports.
+  bool Watched(const std::string& dir) const;
   // After a directory was moved: the resolved directories are forgotten.
   void ForgetDirs() { dirs_.clear(); }
 

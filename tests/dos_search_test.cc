@@ -103,7 +103,7 @@ TEST_F(DosSearchTest, FilesMovedOutDuringTheScanAreNotSeenTwiceOrSkipped) {
     moved.push_back(found.name);
   }
   EXPECT_EQ(moved, (std::vector<std::string>{"A.ZIP", "B.ZIP", "C.ZIP"}));
-  EXPECT_EQ(fs_.Names("/out"), (std::vector<std::string>{"A.ZIP", "B.ZIP", "C.ZIP"}));
+  EXPECT_EQ(fs_.Names("/out"), (std::vector<std::string>{"a.zip", "b.zip", "c.zip"}));
 }
 
 }  // namespace

@@ -103,15 +103,15 @@ TEST_F(DosTest, DeleteRemovesTheHostFile) {
   EXPECT_EQ(DosDelete(dos_, "/srv/bbs/locked/A.ZIP"), kDosAccessDenied);
 }
 
-TEST_F(DosTest, RenameMovesUnderTheDosName) {
+TEST_F(DosTest, RenameMovesAndKeepsTheHostSpelling) {
   EXPECT_EQ(DosRename(dos_, "/SRV/BBS/UPLOAD/FOO.ZIP", "/SRV/BBS/FILES/FOO.ZIP"), kDosOk);
-  EXPECT_EQ(fs_.Names("/srv/bbs/files"), std::vector<std::string>{"FOO.ZIP"});
+  EXPECT_EQ(fs_.Names("/srv/bbs/files"), std::vector<std::string>{"foo.zip"});
   EXPECT_TRUE(fs_.Names("/srv/bbs/upload").empty());
   EXPECT_TRUE(DosFileExists(dos_, "/srv/bbs/files/FOO.ZIP"));
   EXPECT_FALSE(DosFileExists(dos_, "/srv/bbs/upload/FOO.ZIP"));
 }
 
-TEST_F(DosTest, RenameToANewName) {
+TEST_F(DosTest, RenameToANewNameUsesTheDosName) {
   EXPECT_EQ(DosRename(dos_, "/srv/bbs/upload/foo.zip", "/srv/bbs/files/bar.zip"), kDosOk);
   EXPECT_EQ(fs_.Names("/srv/bbs/files"), std::vector<std::string>{"BAR.ZIP"});
 }

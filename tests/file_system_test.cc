@@ -22,6 +22,7 @@ class RealFileSystemTest : public testing::Test {
     root_ = mkdtemp(pattern.data());
   }
   ~RealFileSystemTest() override {
+    std::filesystem::current_path(start_dir_);
     std::filesystem::permissions(root_, std::filesystem::perms::owner_all);
     std::filesystem::remove_all(root_);
   }
@@ -35,6 +36,7 @@ class RealFileSystemTest : public testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
+  std::filesystem::path start_dir_ = std::filesystem::current_path();
   std::string root_;
   RealFileSystem fs_;
 };
@@ -116,7 +118,7 @@ TEST_F(RealFileSystemTest, DosLayerOnTheHost) {
   EXPECT_EQ(Read("files/LONGFI~1.ZIP"), "x");
   EXPECT_EQ(DosRename(dos, upload + "FOO.ZIP", Path("files/OLD.ZIP")), kDosAccessDenied);
   EXPECT_EQ(DosRename(dos, upload + "FOO.ZIP", Path("files/FOO.ZIP")), kDosOk);
-  EXPECT_EQ(Read("files/FOO.ZIP"), "12345");
+  EXPECT_EQ(Read("files/Foo.Zip"), "12345");
   EXPECT_TRUE(DosFileExists(dos, Path("files/FOO.ZIP")));
   EXPECT_EQ(DosDelete(dos, Path("files/OLD.ZIP")), kDosOk);
   EXPECT_FALSE(std::filesystem::exists(Path("files/old.zip")));
