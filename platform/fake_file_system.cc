@@ -265,7 +265,11 @@ int FakeFileSystem::Append(int handle, const void* data, size_t size) {
   if (it == handles_.end()) return kDosFileNotOpen;
   if (it->second.mode != FsOpen::kAppend) return kDosAccessDenied;
   Node* node = Find(it->second.path);
-  return Write(it->second, node == nullptr ? 0 : node->data.size(), data, size);
+  uint64_t end = node == nullptr ? 0 : node->data.size();
+  int error = Write(it->second, end, data, size);
+  // As on the host: a part that fitted on a full disk is cut off again.
+  if (error == kDosDiskFull && node != nullptr) node->data.resize(end);
+  return error;
 }
 
 int FakeFileSystem::Truncate(int handle, uint64_t size) {

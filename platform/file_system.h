@@ -64,7 +64,8 @@ class FileSystem {
   virtual int ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) = 0;
   // Writes all bytes or fails (101 when the disk fills; what fitted stays written).
   virtual int WriteAt(int handle, uint64_t offset, const void* data, size_t size) = 0;
-  // One write at the end of a file opened with kAppend, so writers never interleave.
+  // One write at the end of a file opened with kAppend, so writers never interleave. On
+  // a full disk (101) nothing of it stays written.
   virtual int Append(int handle, const void* data, size_t size) = 0;
   virtual int Truncate(int handle, uint64_t size) = 0;
   // Waits for an exclusive lock of the whole file, held until Unlock or Close; other

@@ -187,9 +187,20 @@ int RealFileSystem::Append(int handle, const void* data, size_t size) {
     put = write(handle, data, size);
   } while (put < 0 && errno == EINTR);
   if (put < 0) return LastError();
+  if (static_cast<size_t>(put) == size) return kDosOk;
   // A short append means the disk is full; writing the rest later could let another
-  // node's line in between.
-  return static_cast<size_t>(put) == size ? kDosOk : kDosDiskFull;
+  // node's line in between. The part that fitted is cut off again, so the file keeps
+  // whole lines only, unless another writer has appended after it meanwhile.
+  off_t end = lseek(handle, 0, SEEK_CUR);
+  struct stat st;
+  if (SetLock(handle, F_WRLCK, true) == kDosOk) {
+    if (end >= put && fstat(handle, &st) == 0 && st.st_size == end) {
+      int cut = ftruncate(handle, end - put);
+      (void)cut;  // the disk-full report is what counts
+    }
+    SetLock(handle, F_UNLCK, false);
+  }
+  return kDosDiskFull;
 }
 
 int RealFileSystem::Truncate(int handle, uint64_t size) {

@@ -115,4 +115,15 @@ TEST_F(TextFileTest, AppenderNeedsAnExistingFile) {
   EXPECT_EQ(appender.WriteLine("long line"), kDosDiskFull);
 }
 
+TEST_F(TextFileTest, AppenderLeavesNoPartOfALineOnAFullDisk) {
+  fs_.AddFile("/sysop.log", "old\r\n");
+  fs_.capacity = 10;
+  TextAppender appender(dos_);
+  ASSERT_EQ(appender.Open("/SYSOP.LOG"), kDosOk);
+  EXPECT_EQ(appender.WriteLine("a line too long for the disk"), kDosDiskFull);
+  EXPECT_EQ(fs_.Contents("/sysop.log"), "old\r\n");
+  EXPECT_EQ(appender.WriteLine("ok"), kDosOk);
+  EXPECT_EQ(fs_.Contents("/sysop.log"), "old\r\nok\r\n");
+}
+
 }  // namespace
