@@ -1,6 +1,7 @@
 #include "tests/e2e_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -282,6 +283,10 @@ RunResult Run(const RunSpec& spec) {
   cfmakeraw(&raw);
   tcsetattr(line_slave, TCSANOW, &raw);
   std::string line_path = ttyname(line_slave);
+  if (spec.uid >= 0 &&
+      fchown(line_slave, static_cast<uid_t>(spec.uid), static_cast<gid_t>(-1)) != 0) {
+    throw std::runtime_error("cannot hand the line over");
+  }
 
   int out_read = -1, out_write = -1;
   if (spec.terminal) {
@@ -340,6 +345,10 @@ RunResult Run(const RunSpec& spec) {
     dup2(in, 0);
     dup2(out_write, 1);
     for (int fd = 3; fd < 1024; ++fd) close(fd);
+    if (spec.uid >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(spec.uid)) != 0 ||
+                          setuid(static_cast<uid_t>(spec.uid)) != 0)) {
+      _exit(125);
+    }
     if (chdir(cwd.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
@@ -367,7 +376,7 @@ RunResult Run(const RunSpec& spec) {
     bool flooding = step == spec.caller.size() && !spec.flood.empty() && line_open;
     struct pollfd p[2] = {{line_master, static_cast<short>(POLLIN | (flooding ? POLLOUT : 0)), 0},
                           {out_read, POLLIN, 0}};
-    poll(p, 2, 10);
+    poll(p, 2, spec.poll_ms);
     size_t line_before = result.line.size(), out_before = result.out.size();
     if (line_open) line_open = Drain(line_master, result.line);
     if (out_open) out_open = Drain(out_read, result.out);
@@ -398,6 +407,7 @@ RunResult Run(const RunSpec& spec) {
     if (spec.watch && (result.line.size() != line_before || result.out.size() != out_before)) {
       spec.watch(pid, result.out, result.line);
     }
+    if (spec.tick) spec.tick(pid);
     exited = waitpid(pid, &status, WNOHANG) == pid;
   }
   // What was still under way when it ended.

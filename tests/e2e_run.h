@@ -83,8 +83,13 @@ struct RunSpec {
   // instead of /dev/null and a pipe.
   bool terminal = false;
   int timeout_ms = 20000;
+  // Run as this user (root only); -1: as ourselves.
+  int uid = -1;
   // Called as output arrives; may signal the process.
   std::function<void(pid_t pid, const std::string& out, const std::string& line)> watch;
+  // Called on every pass of the loop that serves the run, at most poll_ms apart.
+  std::function<void(pid_t pid)> tick;
+  int poll_ms = 10;
 };
 
 struct RunResult {
