@@ -282,7 +282,9 @@ RunResult Run(const RunSpec& spec) {
   tcgetattr(line_slave, &raw);
   cfmakeraw(&raw);
   tcsetattr(line_slave, TCSANOW, &raw);
-  std::string line_path = ttyname(line_slave);
+  char name[256];
+  if (ttyname_r(line_slave, name, sizeof name) != 0) throw std::runtime_error("no pty name");
+  std::string line_path = name;
   if (spec.uid >= 0 &&
       fchown(line_slave, static_cast<uid_t>(spec.uid), static_cast<gid_t>(-1)) != 0) {
     throw std::runtime_error("cannot hand the line over");

@@ -32,6 +32,14 @@ std::string RecordFileName(const std::string& record);
 std::string RecordDescription(const std::string& record);
 std::string RecordUploader(const std::string& record);
 
+// The texts joined (a plain chain of + trips a false warning of this compiler).
+template <typename... Parts>
+std::string Cat(const Parts&... parts) {
+  std::string text;
+  ((text += parts), ...);
+  return text;
+}
+
 std::string ReadFile(const fs::path& path);
 void WriteFile(const fs::path& path, const std::string& bytes);
 // Names of the plain files in a directory, sorted.

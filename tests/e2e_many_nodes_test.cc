@@ -1,0 +1,142 @@
+// Six nodes of one board file at once: each has its own caller, line, upload directory and
+// caller log; all share the file area, its database, the user file and SYSOP.LOG (linked
+// into each node's log directory, since a node finds both logs there).
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Board;
+
+constexpr int kNodes = 6;
+constexpr int kUploadsEach = 100;
+
+const std::vector<std::string> kUsers = {"SYSOP",        "ANN ARBOR",   "BOB BAKER",  "CY CLOPS",
+                                         "DEE DEE RAMO", "EVE O'NEILL", "FAY-LYNN WU"};
+const std::vector<std::string> kUploaders = {
+    "Sysop", "Ann Arbor", "Bob Baker", "Cy Clops", "Dee Dee Ramo", "Eve O'neill", "Fay-lynn Wu"};
+
+std::string UploadName(int node, int i) {
+  return e2e::Cat("N", std::to_string(node), "F", std::to_string(i), ".ZIP");
+}
+
+struct Node {
+  fs::path dir, upload, logs;
+  int caller;
+  std::vector<std::string> args;
+  e2e::RunResult result;
+};
+
+TEST(ManyNodes, FileIntoOneAreaAtOnceAndLoseNothing) {
+  Board board(kUsers, 0);
+  std::string users_before = e2e::ReadFile(board.user_file());
+  e2e::WriteFile(board.sysop_log(), "Board started\r\n");
+  std::vector<Node> nodes(kNodes);
+  std::map<std::string, int> uploader_of;  // upload -> caller
+  std::map<int, int64_t> kilobytes_of;     // caller -> kilobytes filed
+  for (int n = 0; n < kNodes; ++n) {
+    Node& node = nodes[n];
+    node.caller = n + 1;
+    node.dir = board.root / e2e::Cat("node", std::to_string(n));
+    node.upload = node.dir / "upload";
+    node.logs = node.dir / "logs";
+    fs::create_directories(node.dir / "B");
+    fs::create_directories(node.upload);
+    fs::create_directories(node.logs);
+    e2e::WriteFile(node.dir / "B" / "BETA.LOG", "");
+    e2e::WriteFile(node.logs / "CALLERS.LOG", Board::CallersLine(node.caller) + "\r\n");
+    fs::create_hard_link(board.sysop_log(), node.logs / "SYSOP.LOG");
+    for (int i = 0; i < kUploadsEach; ++i) {
+      size_t size = 700 + 1300 * static_cast<size_t>(i) + 97 * static_cast<size_t>(n);
+      e2e::WriteFile(node.upload / UploadName(n, i), std::string(size, 'x'));
+      uploader_of[UploadName(n, i)] = node.caller;
+      kilobytes_of[node.caller] += static_cast<int64_t>((size + 512) / 1024);
+    }
+    node.args = board.Args();
+    node.args[0] = node.upload.string() + "/";
+    node.args[7] = node.logs.string() + "/";
+  }
+
+  std::vector<std::thread> runs;
+  for (Node& node : nodes) {
+    runs.emplace_back([&node] {
+      e2e::RunSpec spec;
+      spec.args = node.args;
+      spec.cwd = node.dir;
+      spec.describe = e2e::AnswerFor;
+      spec.timeout_ms = 60000;
+      node.result = e2e::Run(spec);
+    });
+  }
+  for (std::thread& run : runs) run.join();
+
+  for (const Node& node : nodes) {
+    SCOPED_TRACE(e2e::Cat("node of caller ", std::to_string(node.caller)));
+    EXPECT_FALSE(node.result.hung) << node.result.out;
+    EXPECT_EQ(node.result.exit_code, 0) << node.result.out;
+    EXPECT_TRUE(e2e::FilesIn(node.upload).empty());
+  }
+
+  // Every record once, whole, with its own uploader.
+  std::string database = e2e::ReadFile(board.database());
+  ASSERT_EQ(database.size(), 147u * kNodes * kUploadsEach);
+  std::set<std::string> seen;
+  for (size_t at = 0; at < database.size(); at += 147) {
+    std::string record = database.substr(at, 147);
+    std::string name = e2e::RecordFileName(record);
+    ASSERT_EQ(uploader_of.count(name), 1u) << "record " << at / 147 << " names " << name;
+    EXPECT_TRUE(seen.insert(name).second) << name << " recorded twice";
+    EXPECT_EQ(e2e::RecordUploader(record), kUploaders[uploader_of[name]]) << name;
+    std::string description = e2e::RecordDescription(record);
+    EXPECT_TRUE(description == "?" || description == e2e::AnswerFor(name)) << name;
+    EXPECT_TRUE(fs::exists(board.area / name)) << name;
+  }
+
+  // Every log line whole: the board's first line, one filed line per upload, and one
+  // totals line per node.
+  std::string log = e2e::ReadFile(board.sysop_log());
+  ASSERT_TRUE(log.ends_with("\r\n"));
+  std::multiset<std::string> lines;
+  for (size_t at = 0; at < log.size();) {
+    size_t end = log.find("\r\n", at);
+    lines.insert(log.substr(at, end - at));
+    at = end + 2;
+  }
+  std::multiset<std::string> expected = {"Board started"};
+  for (const auto& [name, caller] : uploader_of) {
+    size_t bytes = fs::file_size(board.area / name);
+    expected.insert(" - Tamberlo uploaded \"" + name +
+                    "\" = " + std::to_string((bytes + 512) / 1024) + "K");
+  }
+  for (const auto& [caller, kilobytes] : kilobytes_of) {
+    expected.insert(e2e::Cat(" - Totaling 100 files in ", std::to_string(kilobytes),
+                             " Kbytes - finished 10:15 am"));
+  }
+  EXPECT_EQ(lines, expected);
+
+  // Each caller credited with exactly their own files; the sysop's record untouched.
+  std::string users = e2e::ReadFile(board.user_file());
+  ASSERT_EQ(users.size(), users_before.size());
+  for (int caller = 0; caller <= kNodes; ++caller) {
+    std::string record = users.substr(585 * caller, 585);
+    std::string was = users_before.substr(585 * caller, 585);
+    int filed = caller == 0 ? 0 : kUploadsEach;
+    EXPECT_EQ(e2e::UploadCountOf(record), e2e::UploadCountOf(was) + filed) << caller;
+    EXPECT_EQ(e2e::UploadKilobytesOf(record),
+              e2e::UploadKilobytesOf(was) + (caller == 0 ? 0 : kilobytes_of[caller]))
+        << caller;
+    record.replace(452, 6, 6, '\0').replace(474, 2, 2, '\0');
+    was.replace(452, 6, 6, '\0').replace(474, 2, 2, '\0');
+    EXPECT_EQ(record, was) << "caller " << caller << ": more than the counters changed";
+  }
+}
+
+}  // namespace
