@@ -1,6 +1,69 @@
 #include "upload/transfer_log.h"
 
-// Placeholders until the transfer-log work lands: see transfer_log.h.
-void ReadTransferLog(Door&, std::vector<TransferLogEntry>& entries) { entries.clear(); }
+#include <string>
 
-void MatchUpload(Door&, const std::vector<TransferLogEntry>&, std::string_view, Str<78>&) {}
+#include "door/output.h"
+#include "screen/console.h"
+#include "upload/text_helpers.h"
+
+namespace {
+
+constexpr int kMarkerColumn = 9;
+constexpr int kPathColumn = 10;
+constexpr int kPathWidth = 78;
+constexpr int kDescriptionColumn = 90;
+constexpr int kDescriptionWidth = 79;
+
+// Columns first to first + width - 1 (from 1) of the entry, as far as it reaches.
+std::string_view Columns(std::string_view entry, int first, int width) {
+  if (entry.size() < static_cast<size_t>(first)) return {};
+  return entry.substr(first - 1, width);
+}
+
+// The last word of the path once the path's last character is dropped: the log's path
+// column carries one closing character after the name.
+Text NameFromPath(std::string_view columns) {
+  std::string path(TrimChar('R', ' ', UpperText(columns).view()).view());
+  if (!path.empty()) path.pop_back();
+  for (char& c : path) {
+    if (c == '\\' || c == ':') c = ' ';
+  }
+  return WordRange(path, WordCount(path), 1);
+}
+
+void AddEntry(Door& door, std::string_view entry, std::vector<TransferLogEntry>& entries) {
+  if (entry.size() < kMarkerColumn || entry[kMarkerColumn - 1] != 'R') return;
+  Text name = NameFromPath(Columns(entry, kPathColumn, kPathWidth));
+  TransferLogEntry received;
+  received.FileName = name;
+  WriteLineToCaller(door, 0, 7, 0, std::string(name.view()) + " found.");
+  received.Description =
+      TrimChar('R', ' ', Columns(entry, kDescriptionColumn, kDescriptionWidth)).view();
+  entries.push_back(received);
+}
+
+}  // namespace
+
+void ReadTransferLog(Door& door, std::vector<TransferLogEntry>& entries) {
+  entries.clear();
+  TextReader log(door.dos);
+  CheckIo(log.Open(kTransferLogPath), kSiteTransferLogOpen);
+  WriteStdout(door.console, "Reading Beta.log...\r\n");
+  for (int read = 0; read < kTransferLogMaxEntries && !log.AtEnd(); ++read) {
+    std::string entry = log.Read(kTransferLogEntrySize);
+    log.SkipLineEnd();
+    AddEntry(door, entry, entries);
+  }
+  CheckIo(log.Close(), kSiteTransferLogClose);
+}
+
+void MatchUpload(Door& door, const std::vector<TransferLogEntry>& entries, std::string_view name,
+                 Str<78>& description) {
+  WriteLineToCaller(door, 0, 7, 0, "Matching upload with log...");
+  for (const TransferLogEntry& entry : entries) {
+    if (entry.FileName == name) {
+      description = entry.Description;
+      return;
+    }
+  }
+}

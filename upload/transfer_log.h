@@ -1,24 +1,37 @@
-// The transfer session's log B\BETA.LOG and the descriptions the caller gave in it.
+// The transfer session's log B\BETA.LOG: the files the caller sent, announced to the
+// caller as they are read, and the descriptions the caller gave for them.
 //
-// NOT BUILT YET: reading the log and matching uploads come with the transfer-log work.
-// Until then ReadTransferLog reads nothing (the log is not even opened, so a missing
-// log is not reported) and MatchUpload leaves every description unchanged and sends
-// nothing to the caller; every new file is therefore recorded with "?".
+// An entry is at most 236 characters: column 9 "R" marks a received file, columns 10-87
+// hold its path and columns 90-168 its description. Entries are lines (CR LF or a lone
+// LF), or follow one another with nothing between them, 236 characters each; a line
+// longer than 236 characters goes on as the next entry. An end-of-file mark (1Ah) ends
+// the log, and only its first 30 entries are read, received or not.
 #pragma once
 
 #include <string_view>
 #include <vector>
 
 #include "door/door.h"
+#include "platform/program_end.h"
 #include "platform/str.h"
 
 struct TransferLogEntry {
-  Str<78> Description;
-  Str<12> FileName;
+  Str<78> Description;  // trailing spaces removed
+  Str<12> FileName;     // upper case, cut to 12: only these take part in matching
 };
 
+inline constexpr std::string_view kTransferLogPath = "B\\BETA.LOG";
+inline constexpr int kTransferLogEntrySize = 236;
+inline constexpr int kTransferLogMaxEntries = 30;
+
+// Segment 0002 is the transfer log.
+inline constexpr CodeSite kSiteTransferLogOpen{0x0002, 0x0010};
+inline constexpr CodeSite kSiteTransferLogClose{0x0002, 0x0018};
+
+// Reads the log into entries, in the log's order, and sends "<name> found." to the
+// caller for each received entry. A missing log ends the program with the I/O error.
 void ReadTransferLog(Door& door, std::vector<TransferLogEntry>& entries);
-// description receives the description of the first entry named name; otherwise it is
-// left as it was.
+// Sends "Matching upload with log..." to the caller; then description receives the
+// description of the first entry named exactly name, or is left as it was.
 void MatchUpload(Door& door, const std::vector<TransferLogEntry>& entries, std::string_view name,
                  Str<78>& description);
