@@ -108,6 +108,9 @@ class RecordFile {
   // Reads the record at the position and moves on; kDosReadPastEnd past the last whole
   // record.
   int Read(uint8_t* record);
+  // The same without the copy: *record points into the file's read-ahead block and
+  // stays valid until the next call on this file.
+  int ReadView(const uint8_t** record);
   // Writes the record at the position and moves on.
   int Write(const uint8_t* record);
   // Writes the record after the last whole record as the file is at this moment, even

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 
 #include "platform/dos.h"
 
@@ -78,6 +79,89 @@ TEST_F(RecordFileTest, AppendKeepsWholeRecords) {
   fs_.capacity = fs_.Contents("/db/f.dat").size() + 2;  // room for half a record
   EXPECT_EQ(file.Append(Record('C').data()), kDosDiskFull);
   EXPECT_EQ(fs_.Contents("/db/f.dat"), "AAAABBBB");
+}
+
+// Records of 147 bytes, each filled with the letter of its number mod 26.
+std::string Letters(int records) {
+  std::string bytes;
+  for (int i = 0; i < records; ++i) bytes += std::string(147, static_cast<char>('a' + i % 26));
+  return bytes;
+}
+
+TEST_F(RecordFileTest, ReadsAheadInBlocksAndAsksTheSizeOnlyPastThem) {
+  fs_.AddFile("/db/big.dat", Letters(1000) + "part");
+  RecordFile file(dos_, 147);
+  ASSERT_EQ(file.Open("/db/big.dat"), kDosOk);
+  std::array<uint8_t, 147> record;
+  int read = 0;
+  while (!file.AtEnd()) {
+    ASSERT_EQ(file.Read(record.data()), kDosOk);
+    ASSERT_EQ(record[0], 'a' + read % 26);
+    ASSERT_EQ(record[146], 'a' + read % 26);
+    ++read;
+  }
+  EXPECT_EQ(read, 1000);
+  EXPECT_EQ(file.Read(record.data()), kDosReadPastEnd);
+  // 64 KiB blocks of 445 records: three blocks and the read that finds the end.
+  EXPECT_EQ(fs_.Count("ReadAt"), 4);
+  EXPECT_LE(fs_.Count("Size"), 4);
+}
+
+TEST_F(RecordFileTest, ReadViewPointsAtTheRecordUntilTheNextCall) {
+  fs_.AddFile("/db/f.dat", "AAAABBBB");
+  RecordFile file(dos_, kSize);
+  ASSERT_EQ(file.Open("/db/f.dat"), kDosOk);
+  const uint8_t* view = nullptr;
+  ASSERT_EQ(file.ReadView(&view), kDosOk);
+  EXPECT_EQ(std::string(view, view + kSize), "AAAA");
+  ASSERT_EQ(file.ReadView(&view), kDosOk);
+  EXPECT_EQ(std::string(view, view + kSize), "BBBB");
+  EXPECT_EQ(file.ReadView(&view), kDosReadPastEnd);
+  ASSERT_EQ(file.Close(), kDosOk);
+  EXPECT_EQ(file.ReadView(&view), kDosFileNotOpen);
+}
+
+TEST_F(RecordFileTest, AWriteMakesTheNextReadGoToTheFileAgain) {
+  fs_.AddFile("/db/f.dat", "AAAABBBBCCCC");
+  RecordFile mine(dos_, kSize);
+  RecordFile other(dos_, kSize);
+  ASSERT_EQ(mine.Open("/db/f.dat"), kDosOk);
+  ASSERT_EQ(other.Open("/db/f.dat"), kDosOk);
+  std::array<uint8_t, kSize> record;
+  ASSERT_EQ(mine.Read(record.data()), kDosOk);  // reads all three ahead
+  // Another node changes record 1 while this one waits, then this one writes record 0.
+  ASSERT_EQ(other.Seek(1), kDosOk);
+  ASSERT_EQ(other.Write(Record('X').data()), kDosOk);
+  ASSERT_EQ(mine.Seek(0), kDosOk);
+  ASSERT_EQ(mine.Write(Record('Z').data()), kDosOk);
+  ASSERT_EQ(mine.Read(record.data()), kDosOk);
+  EXPECT_EQ(record, Record('X'));
+  ASSERT_EQ(mine.Seek(0), kDosOk);
+  ASSERT_EQ(mine.Read(record.data()), kDosOk);
+  EXPECT_EQ(record, Record('Z'));
+  // An append as well.
+  ASSERT_EQ(other.Seek(2), kDosOk);
+  ASSERT_EQ(other.Write(Record('Y').data()), kDosOk);
+  ASSERT_EQ(mine.Append(Record('D').data()), kDosOk);
+  ASSERT_EQ(mine.Seek(2), kDosOk);
+  ASSERT_EQ(mine.Read(record.data()), kDosOk);
+  EXPECT_EQ(record, Record('Y'));
+  EXPECT_EQ(fs_.Contents("/db/f.dat"), "ZZZZXXXXYYYYDDDD");
+}
+
+TEST_F(RecordFileTest, AtEndSeesRecordsAppendedByAnotherWriter) {
+  fs_.AddFile("/db/f.dat", "AAAA");
+  RecordFile mine(dos_, kSize);
+  RecordFile other(dos_, kSize);
+  ASSERT_EQ(mine.Open("/db/f.dat"), kDosOk);
+  ASSERT_EQ(other.Open("/db/f.dat"), kDosOk);
+  std::array<uint8_t, kSize> record;
+  ASSERT_EQ(mine.Read(record.data()), kDosOk);
+  EXPECT_TRUE(mine.AtEnd());
+  ASSERT_EQ(other.Append(Record('B').data()), kDosOk);
+  EXPECT_FALSE(mine.AtEnd());
+  ASSERT_EQ(mine.Read(record.data()), kDosOk);
+  EXPECT_EQ(record, Record('B'));
 }
 
 }  // namespace
