@@ -1,5 +1,6 @@
 #include "upload/describe_uploads.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -12,6 +13,14 @@
 namespace {
 
 constexpr int kAnswerLength = 78;
+
+// The counted text at the offset holds exactly text: a test on the record's bytes, so
+// the many records of other uploaders cost no decoding.
+bool TextIs(const uint8_t* record, int offset, std::string_view text) {
+  return record[offset] == text.size() &&
+         std::equal(text.begin(), text.end(), record + offset + 1,
+                    [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+}
 
 Str<78> AskDescription(Door& door, const Str<12>& file_name) {
   Str<255> answer;
@@ -30,16 +39,19 @@ void DescribeUploads(Door& door, const CommandLine& line, UploadRun& run) {
   const Str<36> uploader = ProperName(run.caller.UserName.view());
   RecordFile database(door.dos, kFileListRecordSize);
   CheckIo(database.Open(line[2] + line[6]), kSiteDescribeOpen);
-  std::array<uint8_t, kFileListRecordSize> bytes;
   // Wide, so a database of more than 32,767 records is rewritten at the right places.
   int64_t records_read = 0;
   while (!database.AtEnd()) {
-    CheckIo(database.Read(bytes.data()), kSiteDescribeRead);
+    const uint8_t* read;
+    CheckIo(database.ReadView(&read), kSiteDescribeRead);
     ++records_read;
-    FileListRecord record = DecodeFileListRecord(bytes.data());
-    if (!(record.Uploader == uploader) || !(record.Description == "?")) continue;
+    if (!TextIs(read, kUploaderAt, uploader.view()) || !TextIs(read, kDescriptionAt, "?")) {
+      continue;
+    }
+    FileListRecord record = DecodeFileListRecord(read);
     // Only the description changes: the bytes after the answer stay as they were read.
     record.Description.Assign(AskDescription(door, record.FileName).view());
+    std::array<uint8_t, kFileListRecordSize> bytes{};
     EncodeFileListRecord(record, bytes.data());
     CheckIo(database.Seek(records_read - 1), kSiteDescribeSeek);
     CheckIo(database.Write(bytes.data()), kSiteDescribeWrite);

@@ -2,17 +2,6 @@
 
 namespace {
 
-constexpr int kFileNameAt = 0;
-constexpr int kDescriptionAt = 13;
-constexpr int kTallyAt = 92;
-constexpr int kReservedAt = 94;
-constexpr int kSizeBlocksAt = 95;
-constexpr int kUploaderAt = 97;
-constexpr int kUploadDateAt = 134;
-constexpr int kUploadDayAt = 143;
-constexpr int kFileFlagsAt = 145;
-constexpr int kSpareAt = 146;
-
 uint16_t Get16(const uint8_t* in, int at) {
   return static_cast<uint16_t>(in[at] | in[at + 1] << 8);
 }

@@ -8,6 +8,18 @@
 
 constexpr int kFileListRecordSize = 147;
 
+// Where each field lies in the record.
+constexpr int kFileNameAt = 0;
+constexpr int kDescriptionAt = 13;
+constexpr int kTallyAt = 92;
+constexpr int kReservedAt = 94;
+constexpr int kSizeBlocksAt = 95;
+constexpr int kUploaderAt = 97;
+constexpr int kUploadDateAt = 134;
+constexpr int kUploadDayAt = 143;
+constexpr int kFileFlagsAt = 145;
+constexpr int kSpareAt = 146;
+
 // Elements of FileFlags (element n is bit n).
 constexpr uint8_t kFileFlagBase = 0x01;  // element 0: set in every record of ours
 constexpr uint8_t kFileFlagHeld = 0x02;  // element 1: the uploader awaits validation
