@@ -31,6 +31,7 @@ class FileUploadsTest : public testing::Test {
   }
 
   void Run() {
+    t.AnswerEveryPrompt();
     try {
       FileUploads(t.door, tree.Line());
     } catch (const RuntimeError& failure) {
@@ -40,6 +41,7 @@ class FileUploadsTest : public testing::Test {
   }
 
   RuntimeError RunFailing() {
+    t.AnswerEveryPrompt();
     try {
       FileUploads(t.door, tree.Line());
     } catch (const RuntimeError& failure) {
@@ -79,7 +81,7 @@ TEST_F(FileUploadsTest, FilesANewUploadRecordsLogsMovesAndCredits) {
   ASSERT_EQ(records.size(), 1u);
   const FileListRecord& r = records[0];
   EXPECT_EQ(r.FileName, "FOO.ZIP");
-  EXPECT_EQ(r.Description, "?");
+  EXPECT_EQ(r.Description, TestDoor::kAnswer);  // "?" until the description pass
   EXPECT_EQ(r.Tally, 0);
   EXPECT_EQ(r.SizeBlocks, 1);
   EXPECT_EQ(r.Uploader, "John Smith");
@@ -103,7 +105,7 @@ TEST_F(FileUploadsTest, WritesTheRecordByteForByte) {
   Run();
   FileListRecord expected;
   expected.FileName = "FOO.ZIP";
-  expected.Description = "?";
+  expected.Description = TestDoor::kAnswer;
   expected.SizeBlocks = 1;
   expected.Uploader = "John Smith";
   expected.UploadDate = "04/05/92";

@@ -33,14 +33,16 @@ TEST_P(ProgramEntryPortTest, GoesRemoteOnTheGivenPortAndFiles) {
   SetSessionDefaults(t.door.session);
   CommandLine line = tree.Line();
   line.params[5] = GetParam().parameter;
+  t.AnswerEveryPrompt();
   RunProgram(t.door, line);
   EXPECT_EQ(t.door.session.ComPort, GetParam().port);
   EXPECT_FALSE(t.door.session.LocalMode);
-  EXPECT_EQ(t.door.session.MinutesLeft, 5);
+  // 5, less the minute tick of the first poll: the session's marks start at 0.
+  EXPECT_EQ(t.door.session.MinutesLeft, 4);
   EXPECT_EQ(t.door.session.InactivityLimit, 3);
-  EXPECT_EQ(t.door.session.InactivityCountdown, 5);  // reloaded by the first key wait
+  EXPECT_EQ(t.door.session.InactivityCountdown, 3);  // reloaded by the key waits
   EXPECT_EQ(tree.ReadDatabase().size(), 1u);
-  EXPECT_EQ(t.terminal.written, kClosingBanner);
+  EXPECT_TRUE(t.terminal.written.ends_with(kClosingBanner));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgramEntryPortTest,
@@ -58,6 +60,7 @@ TEST(ProgramEntryTest, ParametersFourAndSevenChangeNothing) {
     CommandLine line = tree.Line();
     line.params[4] = unused;
     line.params[7] = unused;
+    t.AnswerEveryPrompt();
     RunProgram(t.door, line);
     if (log.empty()) {
       log = ReadFileBytes(tree.SysopLog());

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "door/door.h"
 #include "platform/clock.h"
@@ -34,4 +36,11 @@ struct TestDoor {
   RealFileSystem file_system;
   Dos dos{file_system};
   Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos};
+
+  // The description pass's answer for every file, typed ahead at the local keyboard,
+  // which counts as the caller's.
+  static constexpr std::string_view kAnswer = "Typed by the caller";
+  void AnswerEveryPrompt(int prompts = 20) {
+    for (int i = 0; i < prompts; ++i) keyboard.Type(std::string(kAnswer) + "\r");
+  }
 };
