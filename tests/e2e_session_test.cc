@@ -18,6 +18,13 @@ namespace {
 const std::string kStartUp = "\r\n" + std::string(kStartBanner) + "\r\n";
 const std::string kBanner(kClosingBanner);
 const std::string kFiledLine = " - Tamberlo uploaded \"NEW.ZIP\" = 1K";
+const std::string kAnswer = "New game";
+// What the caller is sent for the one upload, the prompt answered: the match, the prompt,
+// the echo and the two line ends after it. The local screen shows the same after the
+// transfer log's notice.
+const std::string kDialogue =
+    "Matching upload with log...\r\nEnter the description for NEW.ZIP\r\n=>" + kAnswer + "\r\n\r\n";
+const std::string kShown = kStartUp + "Reading Beta.log...\r\n" + kDialogue + kBanner;
 
 class SessionEndToEnd : public testing::Test {
  protected:
@@ -34,9 +41,17 @@ class SessionEndToEnd : public testing::Test {
     options.directory = tree.root.string();
     return options;
   }
+  // Plays the caller on its end of the line: answers the prompt, then reads to the end of
+  // the run; what the caller received.
+  std::string Converse(int fd) {
+    std::string received = e2e::ReadUntil(fd, "=>");
+    e2e::WriteAll(fd, kAnswer + "\r");
+    return received + e2e::ReadUntilExit(fd, door);
+  }
   // Runs the board's call with the caller's line on a socket, passed to the door as the
-  // descriptors given; what the caller received.
-  std::string RunOnSocket(const std::string& port, std::initializer_list<int> descriptors) {
+  // descriptors given; what the caller received. A run that fails asks nothing.
+  std::string RunOnSocket(const std::string& port, std::initializer_list<int> descriptors,
+                          bool prompted = true) {
     e2e::SocketLine socket;
     e2e::DoorOptions options = Call();
     options.environment["FOSSIL_COM1"] = port;
@@ -44,7 +59,7 @@ class SessionEndToEnd : public testing::Test {
     door.Start(options);
     close(socket.door);  // the door holds its end now
     socket.door = -1;
-    return e2e::ReadUntilExit(socket.caller, door);
+    return prompted ? Converse(socket.caller) : e2e::ReadUntilExit(socket.caller, door);
   }
   bool Filed() const {
     return fs::exists(tree.files / "new.zip") && !fs::exists(tree.upload / "new.zip") &&
@@ -58,11 +73,11 @@ class SessionEndToEnd : public testing::Test {
 
 TEST_F(SessionEndToEnd, NoLocalTextReachesTheCallersLine) {
   door.Start(Call());
-  const std::string received = e2e::ReadUntilExit(line.master, door);
+  const std::string received = Converse(line.master);
   EXPECT_EQ(door.Wait(), 0);
-  // Start-up, the port and the closing banner are for the operator only.
-  EXPECT_EQ(received, "");
-  EXPECT_EQ(door.Stdout(), kStartUp + kBanner);
+  // Start-up, the transfer log's notice and the closing banner are for the operator only.
+  EXPECT_EQ(received, kDialogue);
+  EXPECT_EQ(door.Stdout(), kShown);
   EXPECT_EQ(door.Stderr(), "");
   EXPECT_TRUE(Filed());
 }
@@ -88,9 +103,9 @@ TEST_F(SessionEndToEnd, AnExistingRezuvDirectoryIsOnlyTested) {
   e2e::DoorOptions options = Call();
   options.environment["REZUV"] = tree.files.string() + "\\";
   door.Start(options);
-  e2e::ReadUntilExit(line.master, door);
+  Converse(line.master);
   EXPECT_EQ(door.Wait(), 0);
-  EXPECT_EQ(door.Stdout(), kStartUp + kBanner);
+  EXPECT_EQ(door.Stdout(), kShown);
   EXPECT_TRUE(Filed());
 }
 
@@ -98,10 +113,10 @@ TEST_F(SessionEndToEnd, OutBufferedRunsTheSame) {
   e2e::DoorOptions options = Call();
   options.environment["OUTBUFF"] = "on";
   door.Start(options);
-  const std::string received = e2e::ReadUntilExit(line.master, door);
+  const std::string received = Converse(line.master);
   EXPECT_EQ(door.Wait(), 0);
-  EXPECT_EQ(received, "");
-  EXPECT_EQ(door.Stdout(), kStartUp + kBanner);
+  EXPECT_EQ(received, kDialogue);
+  EXPECT_EQ(door.Stdout(), kShown);
   EXPECT_TRUE(Filed());
 }
 
@@ -127,22 +142,22 @@ TEST_F(SessionEndToEnd, ALineThatCannotBeOpenedIsNamedToTheOperator) {
 }
 
 TEST_F(SessionEndToEnd, ATelnetSocketIsTheCallersLine) {
-  EXPECT_EQ(RunOnSocket("telnet:3", {3}), "");
+  EXPECT_EQ(RunOnSocket("telnet:3", {3}), kDialogue);
   EXPECT_EQ(door.Wait(), 0);
-  EXPECT_EQ(door.Stdout(), kStartUp + kBanner);
+  EXPECT_EQ(door.Stdout(), kShown);
   EXPECT_TRUE(Filed());
 }
 
 TEST_F(SessionEndToEnd, OnAStdioLineTheLocalScreenIsStandardError) {
-  EXPECT_EQ(RunOnSocket("stdio", {0, 1}), "");
+  EXPECT_EQ(RunOnSocket("stdio", {0, 1}), kDialogue);
   EXPECT_EQ(door.Wait(), 0);
-  EXPECT_EQ(door.Stderr(), kStartUp + kBanner);
+  EXPECT_EQ(door.Stderr(), kShown);
   EXPECT_TRUE(Filed());
 }
 
 TEST_F(SessionEndToEnd, OnAStdioLineTheRuntimeErrorReportGoesToStandardError) {
   fs::remove(tree.UserFile());
-  EXPECT_EQ(RunOnSocket("stdio", {0, 1}), "");
+  EXPECT_EQ(RunOnSocket("stdio", {0, 1}, false), "");
   EXPECT_EQ(door.Wait(), 2);
   EXPECT_EQ(door.Stderr(), kStartUp + "Runtime error 002 at 0001:0020.\r\n");
 }

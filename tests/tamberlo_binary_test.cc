@@ -3,9 +3,11 @@
 #include <stdio.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "door/startup.h"
@@ -68,8 +70,35 @@ Outcome FinishTamberlo(FILE* pipe) {
   return outcome;
 }
 
+// Plays the caller on the pty for as long as it lives: every description prompt is
+// answered with kAnswer.
+class AnsweringCaller {
+ public:
+  static constexpr const char* kAnswer = "Described";
+  explicit AnsweringCaller(const e2e::CallerPty& pty)
+      : thread_([this, fd = pty.master] {
+          std::string got;
+          while (!stop_) {
+            got += e2e::ReadUntil(fd, "=>", 20);
+            if (got.ends_with("=>")) {
+              e2e::WriteAll(fd, std::string(kAnswer) + "\r");
+              got.clear();
+            }
+          }
+        }) {}
+  ~AnsweringCaller() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;
+};
+
 Outcome RunTamberlo(const fs::path& directory, const CommandLine* line, const std::string& when) {
   e2e::CallerPty caller;
+  AnsweringCaller answering(caller);
   return FinishTamberlo(StartTamberlo(directory, line, when, caller));
 }
 
@@ -86,7 +115,11 @@ TEST_F(TamberloBinaryTest, FilesTheUploadsAtTheFakedTime) {
   CommandLine line = tree.Line();
   Outcome run = RunTamberlo(tree.root, &line, "2026-01-09 00:05:00");
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.output, kStartUp + std::string(kClosingBanner));
+  EXPECT_EQ(run.output, kStartUp +
+                            "Reading Beta.log...\r\n"
+                            "Matching upload with log...\r\n"
+                            "Enter the description for NEW.ZIP\r\n=>" +
+                            AnsweringCaller::kAnswer + "\r\n\r\n" + std::string(kClosingBanner));
   EXPECT_EQ(ReadFileBytes(tree.SysopLog()),
             "Board started\r\n"
             " - Tamberlo uploaded \"NEW.ZIP\" = 39063K\r\n"
@@ -94,6 +127,7 @@ TEST_F(TamberloBinaryTest, FilesTheUploadsAtTheFakedTime) {
   ASSERT_EQ(tree.ReadDatabase().size(), 1u);
   EXPECT_EQ(tree.ReadDatabase()[0].UploadDate, "01/09/26");
   EXPECT_EQ(tree.ReadDatabase()[0].UploadDay, 14983);
+  EXPECT_EQ(tree.ReadDatabase()[0].Description, AnsweringCaller::kAnswer);
   EXPECT_TRUE(fs::exists(tree.files / "new.zip"));
 }
 
@@ -152,6 +186,7 @@ TEST_F(TamberloBinaryTest, TwoNodesFilingIntoOneAreaLoseNoRecordAndNoLogLine) {
   second.params[1] = upload2.string() + "/";
   second.params[3] = users2.string() + "/";
   e2e::CallerPty caller1, caller2;
+  AnsweringCaller answering1(caller1), answering2(caller2);
   FILE* node1 = StartTamberlo(tree.root, &first, "2026-01-09 12:30:00", caller1);
   FILE* node2 = StartTamberlo(tree.root, &second, "2026-01-09 12:30:00", caller2);
   EXPECT_EQ(FinishTamberlo(node1).exit_code, 0);

@@ -48,11 +48,13 @@ void DescribeUploads(Door& door, const CommandLine& line, UploadRun& run) {
     if (!TextIs(read, kUploaderAt, uploader.view()) || !TextIs(read, kDescriptionAt, "?")) {
       continue;
     }
-    FileListRecord record = DecodeFileListRecord(read);
-    // Only the description changes: the bytes after the answer stay as they were read.
-    record.Description.Assign(AskDescription(door, record.FileName).view());
-    std::array<uint8_t, kFileListRecordSize> bytes{};
-    EncodeFileListRecord(record, bytes.data());
+    std::array<uint8_t, kFileListRecordSize> bytes;
+    std::copy(read, read + kFileListRecordSize, bytes.begin());
+    const Str<78> answer = AskDescription(door, Str<12>::DecodeFrom(bytes.data() + kFileNameAt));
+    // Only the description's length byte and characters change; every other byte goes
+    // back as it was read, even a field the board's format would not hold.
+    bytes[kDescriptionAt] = static_cast<uint8_t>(answer.size());
+    std::copy(answer.view().begin(), answer.view().end(), bytes.begin() + kDescriptionAt + 1);
     CheckIo(database.Seek(records_read - 1), kSiteDescribeSeek);
     CheckIo(database.Write(bytes.data()), kSiteDescribeWrite);
   }
