@@ -143,16 +143,19 @@ int DosRename(Dos& dos, std::string_view from, std::string_view to) {
   return kDosOk;
 }
 
-int DosFileSize(Dos& dos, std::string_view dos_path, uint32_t* size) {
+int DosOpen(Dos& dos, std::string_view dos_path, FsOpen mode, int* handle) {
   Dos::Mapped mapped = dos.Map(dos_path);
   if (mapped.error != kDosOk) return mapped.error;
+  return dos.fs().Open(mapped.host_path, mode, handle);
+}
+
+int DosFileSize(Dos& dos, std::string_view dos_path, uint32_t* size) {
   int handle;
-  if (int error = dos.fs().Open(mapped.host_path, FsOpen::kRead, &handle)) return error;
+  if (int error = DosOpen(dos, dos_path, FsOpen::kRead, &handle)) return error;
   uint64_t bytes = 0;
   int error = dos.fs().Size(handle, &bytes);
   int close_error = dos.fs().Close(handle);
   if (error == kDosOk) error = close_error;
-  // DOS sizes are 32 bits; a larger host file shows the largest size DOS can hold.
-  *size = bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
+  *size = DosSize(bytes);
   return error;
 }

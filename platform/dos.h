@@ -168,6 +168,9 @@ class TextAppender {
   std::unique_ptr<State> state_;
 };
 
+// Maps the path and opens the existing regular file it names.
+int DosOpen(Dos& dos, std::string_view dos_path, FsOpen mode, int* handle);
+
 // Directory search with mask 3Fh; wildcards honoured. A positive answer is confirmed on
 // the host, so a file that has gone is never reported.
 bool DosFileExists(Dos& dos, std::string_view dos_path);

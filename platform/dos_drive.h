@@ -28,6 +28,11 @@ DosPath SplitDosPath(std::string_view dos_path, const std::string& current_dir);
 
 std::string JoinHostPath(const std::string& dir, std::string_view name);
 
+// DOS sizes are 32 bits; a larger host file shows the largest size DOS can hold.
+inline uint32_t DosSize(uint64_t bytes) {
+  return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
+}
+
 struct DosEntry {
   std::string host;  // the name on the host
   std::string dos;   // the name DOS sees: upper case 8.3, the host name or its alias

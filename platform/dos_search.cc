@@ -93,7 +93,7 @@ int DosSearch::FindNext(DosDirEntry* found) {
     if (!stat.owner_writable) attributes |= kAttrReadOnly;
     found->name = candidate.dos;
     found->attributes = attributes;
-    found->size = stat.size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(stat.size);
+    found->size = DosSize(stat.size);
     return kDosOk;
   }
   return kDosNoMoreFiles;

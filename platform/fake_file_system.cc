@@ -66,6 +66,13 @@ int FakeFileSystem::Parent(const std::string& path, Node** parent, std::string* 
   return kDosOk;
 }
 
+int FakeFileSystem::Existing(const std::string& path, Node** parent, Node** node) {
+  std::string name;
+  if (int error = Parent(path, parent, &name)) return error;
+  *node = Find(path);
+  return *node == nullptr ? kDosFileNotFound : kDosOk;
+}
+
 void FakeFileSystem::Touch(Node& dir) {
   if (!stamps_frozen) dir.mtime_ns = clock_ns_ += 1000;
 }
@@ -193,10 +200,8 @@ int FakeFileSystem::Stat(const std::string& path, FsStat* stat) {
 int FakeFileSystem::Open(const std::string& path, FsOpen mode, int* handle) {
   Record("Open", Absolute(path));
   Node* parent;
-  std::string name;
-  if (int error = Parent(path, &parent, &name)) return error;
-  Node* node = Find(path);
-  if (node == nullptr) return kDosFileNotFound;
+  Node* node;
+  if (int error = Existing(path, &parent, &node)) return error;
   if (node->type != FsType::kFile) return kDosAccessDenied;
   if (mode != FsOpen::kRead && !node->owner_writable) return kDosAccessDenied;
   if (static_cast<int>(handles_.size()) >= max_open) return kDosTooManyOpenFiles;
@@ -294,12 +299,10 @@ int FakeFileSystem::Unlock(int handle) {
 int FakeFileSystem::Rename(const std::string& from, const std::string& to) {
   Record("Rename", Absolute(from) + " " + Absolute(to));
   Node* from_parent;
+  Node* node;
   Node* to_parent;
-  std::string from_name;
   std::string to_name;
-  if (int error = Parent(from, &from_parent, &from_name)) return error;
-  Node* node = Find(from);
-  if (node == nullptr) return kDosFileNotFound;
+  if (int error = Existing(from, &from_parent, &node)) return error;
   if (int error = Parent(to, &to_parent, &to_name)) return error;
   if (Find(to) != nullptr) return kDosAccessDenied;
   if (node->device != to_parent->device) return kDosNotSameDevice;
@@ -338,15 +341,13 @@ int FakeFileSystem::Rename(const std::string& from, const std::string& to) {
 int FakeFileSystem::Unlink(const std::string& path) {
   Record("Unlink", Absolute(path));
   Node* parent;
-  std::string name;
-  if (int error = Parent(path, &parent, &name)) return error;
-  Node* node = Find(path);
-  if (node == nullptr) return kDosFileNotFound;
+  Node* node;
+  if (int error = Existing(path, &parent, &node)) return error;
   if (node->type == FsType::kDirectory || !parent->owner_writable) return kDosAccessDenied;
   std::string absolute = Absolute(path);
   nodes_.erase(absolute);
   parent = Find(ParentOf(absolute));
-  parent->children.erase(name);
+  parent->children.erase(BaseOf(absolute));
   Touch(*parent);
   Changed(absolute, FsChange::kRemoved, FsType::kFile);
   return kDosOk;

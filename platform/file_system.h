@@ -190,6 +190,8 @@ class FakeFileSystem : public FileSystem {
   const Node* Find(const std::string& path) const;
   // The parent directory of path, or an error: 3 when it is missing.
   int Parent(const std::string& path, Node** parent, std::string* name);
+  // The node at path and its parent, or an error: 3 no parent, 2 no node.
+  int Existing(const std::string& path, Node** parent, Node** node);
   void Touch(Node& dir);
   Node& Make(const std::string& path, FsType type);
   uint64_t Used() const;

@@ -37,10 +37,8 @@ RecordFile::~RecordFile() {
 
 int RecordFile::Open(std::string_view dos_path) {
   if (state_->handle >= 0) Close();
-  Dos::Mapped mapped = dos_.Map(dos_path);
-  if (mapped.error != kDosOk) return mapped.error;
   int handle;
-  if (int error = dos_.fs().Open(mapped.host_path, FsOpen::kReadWrite, &handle)) return error;
+  if (int error = DosOpen(dos_, dos_path, FsOpen::kReadWrite, &handle)) return error;
   state_->handle = handle;
   state_->position = 0;
   state_->DropAhead();

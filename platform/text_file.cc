@@ -25,11 +25,9 @@ TextReader::~TextReader() = default;
 
 int TextReader::Open(std::string_view dos_path) {
   *state_ = State();
-  Dos::Mapped mapped = dos_.Map(dos_path);
-  if (mapped.error != kDosOk) return mapped.error;
   FileSystem& fs = dos_.fs();
   int handle;
-  if (int error = fs.Open(mapped.host_path, FsOpen::kRead, &handle)) return error;
+  if (int error = DosOpen(dos_, dos_path, FsOpen::kRead, &handle)) return error;
   std::string text;
   int error = kDosOk;
   for (;;) {
@@ -104,11 +102,9 @@ TextAppender::~TextAppender() {
 
 int TextAppender::Open(std::string_view dos_path) {
   if (state_->handle >= 0) Close();
-  Dos::Mapped mapped = dos_.Map(dos_path);
-  if (mapped.error != kDosOk) return mapped.error;
   FileSystem& fs = dos_.fs();
   int handle;
-  if (int error = fs.Open(mapped.host_path, FsOpen::kAppend, &handle)) return error;
+  if (int error = DosOpen(dos_, dos_path, FsOpen::kAppend, &handle)) return error;
   // The cut at an end-of-file mark is made under the lock, so two nodes opening at once
   // do not both cut.
   int error = fs.Lock(handle);
