@@ -24,7 +24,7 @@ struct Located {
   }
 };
 
-Located Locate(DosDrive& drive, std::string_view dos_path) {
+Located Locate(DosDrive& drive, std::string_view dos_path, bool drain = true) {
   Located located;
   DosPath path = SplitDosPath(dos_path, drive.current_dir);
   located.error = drive.ResolveDir(path.dirs, &located.dir);
@@ -32,7 +32,7 @@ Located Locate(DosDrive& drive, std::string_view dos_path) {
   located.last = path.last;
   if (located.last.empty()) return located;
   int error;
-  if (DirIndex* index = drive.Index(located.dir, &error)) {
+  if (DirIndex* index = drive.Index(located.dir, &error, drain)) {
     located.listed = true;
     if (const DosEntry* entry = drive.Lookup(*index, located.last)) located.entry = *entry;
   }
@@ -114,7 +114,7 @@ int DosRename(Dos& dos, std::string_view from, std::string_view to) {
   if (source.error != kDosOk) return kDosPathNotFound;
   if (source.last.empty() || HasWildcards(source.last)) return kDosFileNotFound;
   if (source.listed && !source.entry) return kDosFileNotFound;
-  Located target = Locate(drive, to);
+  Located target = Locate(drive, to, false);
   if (target.error != kDosOk) return kDosPathNotFound;
   if (target.last.empty() || HasWildcards(target.last)) return kDosFileNotFound;
   if (target.entry) return kDosAccessDenied;

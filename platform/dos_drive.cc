@@ -27,38 +27,6 @@ std::string FileKey(const std::string& dir, const std::string& host_name) {
   return dir + '\0' + host_name;
 }
 
-// Compares as upper case, then byte for byte, so equal names in upper case sit together
-// with the upper-case spelling first.
-int CompareUpper(std::string_view a, std::string_view b) {
-  size_t size = std::min(a.size(), b.size());
-  for (size_t i = 0; i < size; ++i) {
-    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
-    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
-    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-// Calls f(i) for every live entry whose upper-case host name or DOS name is key (an
-// upper-case name); stops when f returns true. Returns whether it was stopped.
-template <typename F>
-bool ForEachKeyed(const DirIndex& index, const std::string& key, F f) {
-  auto first = index.entries.begin();
-  auto last = first + static_cast<ptrdiff_t>(index.sorted);
-  auto at = std::lower_bound(first, last, key, [](const DosEntry& entry, const std::string& k) {
-    return CompareUpper(entry.host, k) < 0;
-  });
-  for (; at != last && CompareUpper(at->host, key) == 0; ++at) {
-    if (!at->removed && f(static_cast<uint32_t>(at - first))) return true;
-  }
-  auto other = index.other_keys.find(key);
-  if (other == index.other_keys.end()) return false;
-  for (uint32_t i : other->second) {
-    if (!index.entries[i].removed && f(i)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 DosPath SplitDosPath(std::string_view dos_path, const std::string& current_dir) {
@@ -162,8 +130,8 @@ void DosDrive::Drain() {
   }
 }
 
-DirIndex* DosDrive::Index(const std::string& dir, int* error) {
-  Drain();
+DirIndex* DosDrive::Index(const std::string& dir, int* error, bool drain) {
+  if (drain) Drain();
   auto it = indexes_.find(dir);
   if (it != indexes_.end() && it->second->watch >= 0 && !it->second->stale) {
     *error = kDosOk;
@@ -239,86 +207,73 @@ std::string DosDrive::AliasFor(DirIndex& index, const std::string& host_name) {
 }
 
 void DosDrive::Build(DirIndex& index, std::vector<FsName> names) {
-  std::sort(names.begin(), names.end(), [](const FsName& a, const FsName& b) {
-    int order = CompareUpper(a.name, b.name);
-    return order != 0 ? order < 0 : a.name < b.name;
-  });
   // A name once shown stays shown for the run while its file exists, so a scan and the
   // lookups that follow it agree even when another process added a clashing name.
   DirIndex before;
-  before.entries = std::move(index.entries);
-  before.sorted = index.sorted;
-  before.other_keys = std::move(index.other_keys);
-  index.entries.clear();
-  index.other_keys.clear();
-  index.entries.reserve(names.size());
-  for (FsName& name : names) {
-    DosEntry& entry = index.entries.emplace_back();
-    entry.host = std::move(name.name);
-    entry.type = name.type;
-  }
-  index.sorted = index.entries.size();
+  std::swap(before.entries, index.entries);
+  std::swap(before.slots, index.slots);
+  std::swap(before.aliases, index.aliases);
+  ClearEntries(index, names.size());
+  for (FsName& name : names) AddEntry(index, std::move(name.name), name.type);
+  std::vector<bool> named(index.entries.size(), false);
   if (!before.entries.empty()) {
     for (uint32_t i = 0; i < index.entries.size(); ++i) {
-      DosEntry& entry = index.entries[i];
-      if (const DosEntry* old = FindExact(before, entry.host)) {
-        entry.dos = old->dos;
-        if (entry.dos != UpperAscii(entry.host)) index.other_keys[entry.dos].push_back(i);
+      if (const DosEntry* old = FindExact(before, index.entries[i].host)) {
+        NameEntry(index, i, old->dos);
+        named[i] = true;
       }
     }
   }
-  // Then the legal names, so an alias never takes a name that a host entry has; of two
-  // names equal in upper case the first (the upper-case spelling) keeps it.
-  // Names equal in upper case sit together, so each group is looked at once.
   std::vector<uint32_t> need_alias;
-  uint32_t count = static_cast<uint32_t>(index.entries.size());
-  for (uint32_t group = 0, end = 0; group < count; group = end) {
-    end = group + 1;
-    while (end < count && CompareUpper(index.entries[group].host, index.entries[end].host) == 0) {
-      ++end;
-    }
-    std::string upper = UpperAscii(index.entries[group].host);
-    bool taken = index.other_keys.count(upper) != 0 && DosNameUsed(index, upper);
-    for (uint32_t i = group; i < end; ++i) taken = taken || index.entries[i].dos == upper;
-    for (uint32_t i = group; i < end; ++i) {
-      DosEntry& entry = index.entries[i];
-      if (!entry.dos.empty()) continue;
-      if (!taken && IsDosName(entry.host)) {
-        entry.dos = upper;
-        taken = true;
-      } else {
-        need_alias.push_back(i);
-      }
-    }
+  for (uint32_t i = 0; i < index.entries.size(); ++i) {
+    if (!named[i]) NameGroup(index, i, named, need_alias);
   }
+  // Aliases numbered in name order, so the same directory gives the same aliases.
+  std::sort(need_alias.begin(), need_alias.end(),
+            [&](uint32_t a, uint32_t b) { return index.entries[a].host < index.entries[b].host; });
   for (uint32_t i : need_alias) {
-    DosEntry& entry = index.entries[i];
-    entry.dos = AliasFor(index, entry.host);
-    index.other_keys[entry.dos].push_back(i);
+    NameEntry(index, i, AliasFor(index, index.entries[i].host), true);
+  }
+}
+
+// The legal names first, so an alias never takes a name that a host entry has; of names
+// equal in upper case the first in byte order (the upper-case spelling) keeps it.
+void DosDrive::NameGroup(DirIndex& index, uint32_t first, std::vector<bool>& named,
+                         std::vector<uint32_t>& need_alias) {
+  std::string upper = UpperAscii(index.entries[first].host);
+  group_.clear();
+  bool taken = false;
+  auto collect = [&](uint32_t i) {
+    if (named[i]) {
+      taken = taken || index.entries[i].dos == upper;
+    } else if (CompareUpper(index.entries[i].host, upper) == 0) {
+      group_.push_back(i);
+    }
+    return false;
+  };
+  ForEachKeyed(index, upper, collect, index.entries[first].hash);
+  std::sort(group_.begin(), group_.end(),
+            [&](uint32_t a, uint32_t b) { return index.entries[a].host < index.entries[b].host; });
+  for (uint32_t i : group_) {
+    named[i] = true;
+    if (!taken && IsDosName(index.entries[i].host)) {
+      NameEntry(index, i, upper, false);
+      taken = true;
+    } else {
+      need_alias.push_back(i);
+    }
   }
 }
 
 void DosDrive::Add(DirIndex& index, const std::string& host_name, FsType type) {
-  uint32_t i = static_cast<uint32_t>(index.entries.size());
   std::string upper = UpperAscii(host_name);
-  std::string dos = IsDosName(host_name) && !DosNameUsed(index, upper) ? upper : std::string();
-  index.entries.push_back({host_name, dos, type, false});
-  index.other_keys[upper].push_back(i);
-  if (dos.empty()) {
-    dos = AliasFor(index, host_name);
-    index.entries[i].dos = dos;
-    index.other_keys[dos].push_back(i);
+  bool legal = IsDosName(host_name) && !DosNameUsed(index, upper);
+  uint32_t i = AddEntry(index, host_name, type);
+  if (legal) {
+    NameEntry(index, i, upper, false);
+  } else {
+    NameEntry(index, i, AliasFor(index, host_name), true);
   }
-}
-
-const DosEntry* DosDrive::FindExact(const DirIndex& index, const std::string& host_name) {
-  const DosEntry* found = nullptr;
-  ForEachKeyed(index, UpperAscii(host_name), [&](uint32_t i) {
-    if (index.entries[i].host != host_name) return false;
-    found = &index.entries[i];
-    return true;
-  });
-  return found;
 }
 
 const DosEntry* DosDrive::Lookup(DirIndex& index, std::string_view name, bool directories_only) {

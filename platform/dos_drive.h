@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/dos_index.h"
 #include "platform/file_system.h"
 
 // A DOS path split into its directories and its last component. "\" and "/" separate;
@@ -33,35 +34,6 @@ inline uint32_t DosSize(uint64_t bytes) {
   return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes);
 }
 
-struct DosEntry {
-  std::string host;  // the name on the host
-  std::string dos;   // the name DOS sees: upper case 8.3, the host name or its alias
-  FsType type = FsType::kFile;
-  bool removed = false;
-};
-
-struct DirStamp {
-  int64_t mtime_ns = 0;
-  int64_t ctime_ns = 0;
-  uint64_t inode = 0;
-  uint64_t device = 0;
-  bool operator==(const DirStamp&) const = default;
-};
-
-struct DirIndex {
-  std::string dir;  // host path
-  DirStamp stamp;
-  int watch = -1;      // -1: not watched, the stamp tells of changes
-  bool stale = false;  // reports were lost: read it again
-  // The first `sorted` entries are the directory as read, sorted by upper-case host name
-  // (then byte order) for binary search; entries added since follow them.
-  std::vector<DosEntry> entries;
-  size_t sorted = 0;
-  // Upper-case host names of the entries added since, and DOS names that differ from
-  // the upper-case host name (aliases) -> entries.
-  std::unordered_map<std::string, std::vector<uint32_t>> other_keys;
-};
-
 class DosDrive {
  public:
   explicit DosDrive(FileSystem& fs) : fs_(fs) {}
@@ -72,8 +44,9 @@ class DosDrive {
   // (exact spelling first); 3 when one does not exist.
   int ResolveDir(const std::vector<std::string>& dirs, std::string* host_dir);
   // The directory's index, read again if the directory changed; null with *error set
-  // when it cannot be read.
-  DirIndex* Index(const std::string& dir, int* error);
+  // when it cannot be read. The host's change reports are taken in first unless the
+  // caller has just done so for the same operation (drain false).
+  DirIndex* Index(const std::string& dir, int* error, bool drain = true);
   // The entry a DOS name names: the exact host spelling first, then the DOS name (an
   // alias or the upper-case form of a legal name), then any spelling of the host name.
   const DosEntry* Lookup(DirIndex& index, std::string_view name, bool directories_only = false);
@@ -94,10 +67,13 @@ class DosDrive {
   void Remove(DirIndex& index, const std::string& host_name);
   void Build(DirIndex& index, std::vector<FsName> names);
   void Add(DirIndex& index, const std::string& host_name, FsType type);
+  // Names a group of entries equal in upper case that have no DOS name yet; those that
+  // need an alias are added to need_alias.
+  void NameGroup(DirIndex& index, uint32_t first, std::vector<bool>& named,
+                 std::vector<uint32_t>& need_alias);
   void Restamp(DirIndex& index);
   bool DosNameUsed(const DirIndex& index, const std::string& name) const;
   static bool KeyUsed(const DirIndex& index, const std::string& key);
-  static const DosEntry* FindExact(const DirIndex& index, const std::string& host_name);
   bool AliasFree(const std::string& alias) const;
   std::string AliasFor(DirIndex& index, const std::string& host_name);
 
@@ -108,4 +84,5 @@ class DosDrive {
   std::unordered_map<std::string, std::string> alias_owner_;
   std::unordered_map<std::string, std::string> alias_of_;
   std::unordered_map<std::string, std::string> dirs_;  // DOS directory -> host directory
+  std::vector<uint32_t> group_;                        // NameGroup's scratch
 };

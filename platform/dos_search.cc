@@ -1,6 +1,7 @@
 // DosSearch: find first / find next over a directory's index. FindFirst takes its own
 // list of the matching entries, so a scan is not disturbed by lookups, renames or
 // deletes made while it runs; each entry is looked at (stat) only when it is returned.
+#include <algorithm>
 #include <vector>
 
 #include "platform/dos.h"
@@ -66,11 +67,19 @@ int DosSearch::FindFirst(std::string_view pattern, uint8_t attribute_mask, DosDi
       if (MatchesDosPattern(dos_pattern, dots)) state.candidates.push_back({"", dots});
     }
   }
+  size_t dots = state.candidates.size();
   for (const DosEntry& entry : index->entries) {
     if (entry.removed || !MaskAdmits(KindAttributes(entry.host, entry.type), state.mask)) continue;
-    if (MatchesDosPattern(dos_pattern, entry.dos))
+    if (MatchesDosPattern(dos_pattern, entry.dos)) {
       state.candidates.push_back({entry.host, entry.dos});
+    }
   }
+  // In name order (upper case first), so a scan does not depend on the host's order.
+  std::sort(state.candidates.begin() + static_cast<ptrdiff_t>(dots), state.candidates.end(),
+            [](const State::Candidate& a, const State::Candidate& b) {
+              int order = CompareUpper(a.host, b.host);
+              return order != 0 ? order < 0 : a.host < b.host;
+            });
   return FindNext(found);
 }
 

@@ -173,8 +173,9 @@ int FakeFileSystem::List(const std::string& dir, std::vector<FsName>* names) {
   if (node == nullptr) return kDosPathNotFound;
   if (node->type != FsType::kDirectory) return kDosPathNotFound;
   std::string absolute = Absolute(dir);
-  for (const std::string& child : node->children) {
-    names->push_back({child, nodes_.at(Normalise(absolute + "/" + child)).type});
+  // Backwards, as the host gives no order either.
+  for (auto child = node->children.rbegin(); child != node->children.rend(); ++child) {
+    names->push_back({*child, nodes_.at(Normalise(absolute + "/" + *child)).type});
   }
   return kDosOk;
 }

@@ -306,5 +306,9 @@ int RealFileSystem::Changes(std::vector<FsChange>* changes) {
       }
       changes->push_back(std::move(change));
     }
+    // A read that did not fill the buffer emptied the queue.
+    if (static_cast<size_t>(got) < sizeof buffer - sizeof(inotify_event) - NAME_MAX - 1) {
+      return kDosOk;
+    }
   }
 }

@@ -1,0 +1,80 @@
+// DirIndex: the entries of a directory and their hash table.
+#include "platform/dos_index.h"
+
+#include "platform/dos_name.h"
+
+namespace {
+
+char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+void Place(DirIndex& index, uint32_t i) {
+  size_t mask = index.slots.size() - 1;
+  size_t at = index.entries[i].hash & mask;
+  while (index.slots[at] != 0) at = (at + 1) & mask;
+  index.slots[at] = i + 1;
+}
+
+// Keeps the table at most half full.
+void Reserve(DirIndex& index, size_t count) {
+  size_t size = 16;
+  while (size < 2 * count) size *= 2;
+  if (size <= index.slots.size()) return;
+  index.slots.assign(size, 0);
+  for (uint32_t i = 0; i < index.entries.size(); ++i) Place(index, i);
+}
+
+}  // namespace
+
+int CompareUpper(std::string_view a, std::string_view b) {
+  size_t size = std::min(a.size(), b.size());
+  for (size_t i = 0; i < size; ++i) {
+    unsigned char x = static_cast<unsigned char>(Fold(a[i]));
+    unsigned char y = static_cast<unsigned char>(Fold(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+uint32_t HashUpper(std::string_view name) {
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(Fold(c))) * 16777619u;
+  return hash;
+}
+
+void ClearEntries(DirIndex& index, size_t count) {
+  index.entries.clear();
+  index.entries.reserve(count);
+  index.slots.clear();
+  index.aliases.clear();
+  Reserve(index, count);
+}
+
+uint32_t AddEntry(DirIndex& index, std::string host, FsType type) {
+  uint32_t i = static_cast<uint32_t>(index.entries.size());
+  uint32_t hash = HashUpper(host);
+  index.entries.push_back({std::move(host), std::string(), type, false, hash});
+  size_t before = index.slots.size();
+  Reserve(index, index.entries.size());
+  if (index.slots.size() == before) Place(index, i);  // else placed by the new table
+  return i;
+}
+
+void NameEntry(DirIndex& index, uint32_t i, std::string dos, bool alias) {
+  if (alias) index.aliases[dos].push_back(i);
+  index.entries[i].dos = std::move(dos);
+}
+
+void NameEntry(DirIndex& index, uint32_t i, std::string dos) {
+  bool alias = dos != UpperAscii(index.entries[i].host);
+  NameEntry(index, i, std::move(dos), alias);
+}
+
+const DosEntry* FindExact(const DirIndex& index, std::string_view host_name) {
+  const DosEntry* found = nullptr;
+  ForEachKeyed(index, UpperAscii(host_name), [&](uint32_t i) {
+    if (index.entries[i].host != host_name) return false;
+    found = &index.entries[i];
+    return true;
+  });
+  return found;
+}
