@@ -145,4 +145,49 @@ INSTANTIATE_TEST_SUITE_P(
                      "", true}),
     [](const testing::TestParamInfo<BadInputCase>& info) { return info.param.name; });
 
+// A caller's line that sends nothing but one byte, as fast as it can, from the start: the
+// run files everything and ends, at the latest when the caller's time is up (the clock
+// runs fast here).
+struct BadLineCase {
+  std::string name;
+  e2e::LineKind line;
+  std::string flood;
+};
+
+void PrintTo(const BadLineCase& c, std::ostream* os) { *os << c.name; }
+
+class BadLine : public testing::TestWithParam<BadLineCase> {};
+
+TEST_P(BadLine, FilesEverythingAndEnds) {
+  const BadLineCase& c = GetParam();
+  Board board;
+  for (const char* name : {"ONE.ZIP", "TWO.ZIP", "THREE.ZIP"}) board.Upload(name, Garbage(900, 12));
+  e2e::Snapshot before = e2e::Take(board);
+  e2e::RunSpec spec = e2e::BoardRun(board);
+  spec.describe = nullptr;
+  spec.line = c.line;
+  spec.flood = c.flood;
+  spec.faketime = "@1992-04-05 10:15:00 x120";
+
+  e2e::RunResult run = e2e::Run(spec);
+
+  ASSERT_FALSE(run.hung) << "no end within the time limit; the screen showed:\n" << run.out;
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 2) << run.exit_code << "\n" << run.out;
+  e2e::ExpectNothingLost(board, before);
+  EXPECT_TRUE(e2e::FilesIn(board.upload).empty());
+  EXPECT_EQ(e2e::ReadFile(board.database()).size(), 3u * 147);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadLine,
+    testing::Values(BadLineCase{"NulsOnAPty", e2e::LineKind::kPty, std::string(4096, '\0')},
+                    BadLineCase{"255sOnAPty", e2e::LineKind::kPty, std::string(4096, '\xff')},
+                    BadLineCase{"NulsOnASocket", e2e::LineKind::kFd, std::string(4096, '\0')},
+                    BadLineCase{"255sOnATelnetSocket", e2e::LineKind::kTelnet,
+                                std::string(4097, '\xff')},
+                    BadLineCase{"OptionRequestsOnATelnetSocket", e2e::LineKind::kTelnet,
+                                std::string("\xff\xfb\x01\xff\xfa\x18", 6)}),
+    [](const testing::TestParamInfo<BadLineCase>& info) { return info.param.name; });
+
 }  // namespace

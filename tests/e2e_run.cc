@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -273,21 +274,34 @@ RunSpec BoardRun(const Board& board) {
 }
 
 RunResult Run(const RunSpec& spec) {
+  // A caller's socket that the program closed must not end the test.
+  signal(SIGPIPE, SIG_IGN);
   RunResult result;
+  // line_master is our end of the caller's line; line_slave the program's (for a pty it
+  // stays open here too, so reading the master never fails before the program opened it).
   int line_master = -1, line_slave = -1;
-  if (openpty(&line_master, &line_slave, nullptr, nullptr, nullptr) != 0) {
-    throw std::runtime_error("openpty failed");
-  }
-  struct termios raw {};
-  tcgetattr(line_slave, &raw);
-  cfmakeraw(&raw);
-  tcsetattr(line_slave, TCSANOW, &raw);
-  char name[256];
-  if (ttyname_r(line_slave, name, sizeof name) != 0) throw std::runtime_error("no pty name");
-  std::string line_path = name;
-  if (spec.uid >= 0 &&
-      fchown(line_slave, static_cast<uid_t>(spec.uid), static_cast<gid_t>(-1)) != 0) {
-    throw std::runtime_error("cannot hand the line over");
+  std::string line_value;
+  if (spec.line == LineKind::kPty) {
+    if (openpty(&line_master, &line_slave, nullptr, nullptr, nullptr) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    struct termios raw {};
+    tcgetattr(line_slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(line_slave, TCSANOW, &raw);
+    char name[256];
+    if (ttyname_r(line_slave, name, sizeof name) != 0) throw std::runtime_error("no pty name");
+    line_value = name;
+    if (spec.uid >= 0 &&
+        fchown(line_slave, static_cast<uid_t>(spec.uid), static_cast<gid_t>(-1)) != 0) {
+      throw std::runtime_error("cannot hand the line over");
+    }
+  } else {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) throw std::runtime_error("socketpair");
+    line_master = pair[0];
+    line_slave = pair[1];
+    line_value = spec.line == LineKind::kTelnet ? "telnet:3" : "fd:3";
   }
 
   int out_read = -1, out_write = -1;
@@ -316,7 +330,7 @@ RunResult Run(const RunSpec& spec) {
     }
     env_strings.push_back(entry);
   }
-  env_strings.push_back("FOSSIL_COM1=" + line_path);
+  env_strings.push_back("FOSSIL_COM1=" + line_value);
   env_strings.push_back(std::string("TERM=") + (spec.terminal ? "xterm" : "dumb"));
   if (!spec.faketime.empty()) {
     env_strings.push_back(std::string("LD_PRELOAD=") + kFakeTimeLibrary);
@@ -346,11 +360,17 @@ RunResult Run(const RunSpec& spec) {
     }
     dup2(in, 0);
     dup2(out_write, 1);
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    int first_to_close = 3;
+    if (spec.line != LineKind::kPty) {
+      if (line_slave != 3) dup2(line_slave, 3);
+      first_to_close = 4;
+    }
+    for (int fd = first_to_close; fd < 1024; ++fd) close(fd);
     if (spec.uid >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(spec.uid)) != 0 ||
                           setuid(static_cast<uid_t>(spec.uid)) != 0)) {
       _exit(125);
     }
+    signal(SIGPIPE, SIG_DFL);
     if (chdir(cwd.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
@@ -358,6 +378,10 @@ RunResult Run(const RunSpec& spec) {
   // The line's slave stays open here until the end, so reading the master never fails
   // before the program has opened the line.
   if (!spec.terminal) close(out_write);
+  if (spec.line != LineKind::kPty) {
+    close(line_slave);
+    line_slave = -1;
+  }
   SetNonBlocking(line_master);
   SetNonBlocking(out_read);
 
@@ -398,7 +422,8 @@ RunResult Run(const RunSpec& spec) {
         if (end == std::string::npos) break;
         std::string name = result.line.substr(at + std::string(kPrompt).size());
         name = name.substr(0, name.find_first_of("\r\n"));
-        WriteAll(line_master, spec.describe(name) + "\r");
+        if (std::optional<std::string> answer = spec.describe(name))
+          WriteAll(line_master, *answer + "\r");
         prompts_to = end + 2;
       }
     }
@@ -420,7 +445,7 @@ RunResult Run(const RunSpec& spec) {
     close(out_write);
   }
   close(line_master);
-  close(line_slave);
+  if (line_slave >= 0) close(line_slave);
   close(out_read);
   if (!result.hung) {
     if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);

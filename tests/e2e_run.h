@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,15 +77,22 @@ struct CallerStep {
   std::string send;
 };
 
+enum class LineKind {
+  kPty,     // FOSSIL_COM1 names a pty
+  kFd,      // fd:3, a socket
+  kTelnet,  // telnet:3, a socket speaking telnet
+};
+
 struct RunSpec {
   std::vector<std::string> args;
   fs::path cwd;
   std::vector<std::string> env;  // NAME=value, added to the environment
+  LineKind line = LineKind::kPty;
   std::string faketime = "@1992-04-05 10:15:00";
   std::vector<CallerStep> caller;
   // Answers each "Enter the description for NAME" prompt once its "=>" has arrived: the
-  // text typed for NAME (a CR is added). Unset, prompts go unanswered.
-  std::function<std::string(const std::string& name)> describe;
+  // text typed for NAME (a CR is added); nothing is typed for nullopt or when unset.
+  std::function<std::optional<std::string>(const std::string& name)> describe;
   // Once the steps are done, typed again and again for as long as the run lasts.
   std::string flood;
   // Standard input and output on a pty of their own (the local screen a terminal),
