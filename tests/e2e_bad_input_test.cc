@@ -29,6 +29,8 @@ struct BadInputCase {
   int exit_code;
   std::string report;  // text the local screen must show; empty for a normal end
   bool filed;          // the uploads went into the area
+  // More to check on the board afterwards.
+  std::function<void(const Board&)> check = [](const Board&) {};
 };
 
 void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
@@ -53,6 +55,7 @@ TEST_P(BadInput, EndsCleanlyAndLosesNothing) {
   }
   e2e::ExpectNothingLost(board, before);
   std::vector<std::string> left = e2e::FilesIn(board.upload);
+  c.check(board);
   if (c.filed) {
     EXPECT_TRUE(left.empty());
   } else {
@@ -128,7 +131,20 @@ INSTANTIATE_TEST_SUITE_P(
                        e2e::WriteFile(b.beta_log(),
                                       Garbage(500, 9, "\x1a") + "\r\n" + entry + "\r\n");
                      },
-                     0, "", true},
+                     0, "", true,
+                     [](const Board& b) {
+                       // Described from the log, so the caller was not asked for it.
+                       std::string database = e2e::ReadFile(b.database());
+                       int described = 0;
+                       for (size_t at = 0; at + 147 <= database.size(); at += 147) {
+                         std::string record = database.substr(at, 147);
+                         if (e2e::RecordFileName(record) != "FOO.ZIP") continue;
+                         EXPECT_NE(e2e::RecordDescription(record), "?");
+                         EXPECT_NE(e2e::RecordDescription(record), e2e::AnswerFor("FOO.ZIP"));
+                         ++described;
+                       }
+                       EXPECT_EQ(described, 1);
+                     }},
         BadInputCase{"CallerLogOfBinaryGarbage",
                      [](Board& b) { e2e::WriteFile(b.callers_log(), NoCallerGarbage()); }, 8,
                      "names no caller", false},
@@ -146,12 +162,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadInputCase>& info) { return info.param.name; });
 
 // A caller's line that sends nothing but one byte, as fast as it can, from the start: the
-// run files everything and ends, at the latest when the caller's time is up (the clock
-// runs fast here).
+// run files everything and ends when the caller's time is up (the bytes count as keys,
+// though the line editor takes none of them) or when the keys stop coming (telnet
+// commands are no keys). The clock runs fast here.
 struct BadLineCase {
   std::string name;
   e2e::LineKind line;
   std::string flood;
+  int exit_code;
 };
 
 void PrintTo(const BadLineCase& c, std::ostream* os) { *os << c.name; }
@@ -173,7 +191,7 @@ TEST_P(BadLine, FilesEverythingAndEnds) {
 
   ASSERT_FALSE(run.hung) << "no end within the time limit; the screen showed:\n" << run.out;
   EXPECT_EQ(run.signal, 0);
-  EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 2) << run.exit_code << "\n" << run.out;
+  EXPECT_EQ(run.exit_code, c.exit_code) << run.out;
   e2e::ExpectNothingLost(board, before);
   EXPECT_TRUE(e2e::FilesIn(board.upload).empty());
   EXPECT_EQ(e2e::ReadFile(board.database()).size(), 3u * 147);
@@ -181,13 +199,13 @@ TEST_P(BadLine, FilesEverythingAndEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadLine,
-    testing::Values(BadLineCase{"NulsOnAPty", e2e::LineKind::kPty, std::string(4096, '\0')},
-                    BadLineCase{"255sOnAPty", e2e::LineKind::kPty, std::string(4096, '\xff')},
-                    BadLineCase{"NulsOnASocket", e2e::LineKind::kFd, std::string(4096, '\0')},
+    testing::Values(BadLineCase{"NulsOnAPty", e2e::LineKind::kPty, std::string(4096, '\0'), 2},
+                    BadLineCase{"255sOnAPty", e2e::LineKind::kPty, std::string(4096, '\xff'), 2},
+                    BadLineCase{"NulsOnASocket", e2e::LineKind::kFd, std::string(4096, '\0'), 2},
                     BadLineCase{"255sOnATelnetSocket", e2e::LineKind::kTelnet,
-                                std::string(4097, '\xff')},
+                                std::string(4096, '\xff'), 2},
                     BadLineCase{"OptionRequestsOnATelnetSocket", e2e::LineKind::kTelnet,
-                                std::string("\xff\xfb\x01\xff\xfa\x18", 6)}),
+                                std::string("\xff\xfb\x01\xff\xfa\x18\xff\xf0", 8), 3}),
     [](const testing::TestParamInfo<BadLineCase>& info) { return info.param.name; });
 
 }  // namespace

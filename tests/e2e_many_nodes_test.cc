@@ -95,8 +95,7 @@ TEST(ManyNodes, FileIntoOneAreaAtOnceAndLoseNothing) {
     ASSERT_EQ(uploader_of.count(name), 1u) << "record " << at / 147 << " names " << name;
     EXPECT_TRUE(seen.insert(name).second) << name << " recorded twice";
     EXPECT_EQ(e2e::RecordUploader(record), kUploaders[uploader_of[name]]) << name;
-    std::string description = e2e::RecordDescription(record);
-    EXPECT_TRUE(description == "?" || description == e2e::AnswerFor(name)) << name;
+    EXPECT_EQ(e2e::RecordDescription(record), e2e::AnswerFor(name));
     EXPECT_TRUE(fs::exists(board.area / name)) << name;
   }
 
