@@ -82,7 +82,8 @@ class FileSystem {
   // then rely on its modification time.
   virtual int Watch(const std::string& dir, int* watch) = 0;
   virtual void Unwatch(int watch) = 0;
-  // The changes since the last call, in the order they were made; never waits.
+  // The changes since the last call, in the order they were made; never waits. One
+  // reader per file system object: the DOS drive that made the watches.
   virtual int Changes(std::vector<FsChange>* changes) = 0;
 };
 
