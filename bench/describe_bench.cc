@@ -13,16 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "door/door.h"
-#include "platform/clock.h"
-#include "platform/dos.h"
-#include "platform/environment.h"
 #include "platform/file_system.h"
-#include "platform/fossil.h"
-#include "platform/input_waiter.h"
-#include "platform/keyboard.h"
-#include "platform/terminal.h"
-#include "screen/console.h"
+#include "tests/test_door.h"
 #include "upload/describe_uploads.h"
 #include "upload/file_list_record.h"
 
@@ -84,32 +76,25 @@ double ReadSequentially(const std::string& path, uint64_t* total) {
 
 // One pass on a door of fakes over the real file; the caller has typed the ten answers.
 double DescribePass(const std::string& dir, int* prompts) {
-  FakeClock clock;
-  FakeFossil fossil;
-  FakeTerminal terminal;
-  FakeKeyboard keyboard;
-  Console console{terminal, keyboard, clock};
-  FakeInputWaiter waiter{clock};
-  FakeEnvironment environment;
-  RealFileSystem file_system;
-  Dos dos{file_system};
-  Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos};
+  TestDoor t;
+  Door& door = t.door;
   SetSessionDefaults(door.session);
   door.session.LocalMode = false;
   door.session.Snoop = false;
   for (int i = 0; i < kCallersRecords; ++i)
-    for (char c : std::string("Described at last\r")) fossil.input.push_back(c);
+    for (char c : std::string("Described at last\r")) t.fossil.input.push_back(c);
   CommandLine line;
   line.params[2] = dir + "/";
   line.params[6] = "FILES.DAT";
-  UploadRun run(dos);
+  UploadRun run(t.dos);
   run.caller.UserName = "JOHN SMITH";
   auto start = std::chrono::steady_clock::now();
   DescribeUploads(door, line, run);
   double seconds = Seconds(start);
   *prompts = 0;
-  for (size_t at = fossil.sent.find("Enter the description"); at != std::string::npos;
-       at = fossil.sent.find("Enter the description", at + 1))
+  const std::string& sent = t.fossil.sent;
+  for (size_t at = sent.find("Enter the description"); at != std::string::npos;
+       at = sent.find("Enter the description", at + 1))
     ++*prompts;
   return seconds;
 }

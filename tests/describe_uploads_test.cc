@@ -176,14 +176,7 @@ TEST_F(DescribeUploadsTest, PartRecordAtTheEndIsLeftAlone) {
 }
 
 TEST_F(DescribeUploadsTest, MissingDatabaseEndsWithTheRuntimeError) {
-  try {
-    Describe();
-    FAIL() << "no runtime error";
-  } catch (const RuntimeError& failure) {
-    EXPECT_EQ(failure.error, kDosFileNotFound);
-    EXPECT_EQ(failure.site.offset, kSiteDescribeOpen.offset);
-    EXPECT_EQ(failure.site.segment, kSiteDescribeOpen.segment);
-  }
+  EXPECT_TRUE(EndsWithRuntimeError([&] { Describe(); }, kDosFileNotFound, kSiteDescribeOpen));
 }
 
 }  // namespace

@@ -96,6 +96,17 @@ struct DoorFixture {
   }
 };
 
+// Whether the call ends the program with the runtime error of this number at this site.
+inline bool EndsWithRuntimeError(const std::function<void()>& run, int error, CodeSite site) {
+  try {
+    run();
+  } catch (const RuntimeError& failure) {
+    return failure.error == error && failure.site.segment == site.segment &&
+           failure.site.offset == site.offset;
+  }
+  return false;
+}
+
 // The exit code the call ends the program with; -1 when it returns.
 inline int ExitCode(const std::function<void()>& run) {
   try {

@@ -156,14 +156,7 @@ TEST_F(TransferLogTest, EndOfFileMarkEndsTheLog) {
 }
 
 TEST_F(TransferLogTest, MissingLogEndsTheProgramBeforeTheNotice) {
-  try {
-    Read();
-    FAIL() << "no runtime error";
-  } catch (const RuntimeError& failure) {
-    EXPECT_EQ(failure.error, kDosFileNotFound);
-    EXPECT_EQ(failure.site.segment, kSiteTransferLogOpen.segment);
-    EXPECT_EQ(failure.site.offset, kSiteTransferLogOpen.offset);
-  }
+  EXPECT_TRUE(EndsWithRuntimeError([&] { Read(); }, kDosFileNotFound, kSiteTransferLogOpen));
   EXPECT_EQ(f.Shown(), "");
   EXPECT_EQ(f.fossil.sent, "");
 }
@@ -179,9 +172,12 @@ TEST_F(TransferLogTest, MatchingTakesTheFirstEntryOfTheNameExactly) {
     std::string before;
     std::string after;
   } cases[] = {
-      {"FOO.ZIP", "", "the first"}, {"foo.zip", "", ""},  // the scan gives upper case; the log was
-                                                          // upper-cased
-      {"FOO.ZI", "kept", "kept"},   {"EMPTY.ZIP", "kept", ""}, {"OTHER.ZIP", "", ""},
+      {"FOO.ZIP", "", "the first"},
+      {"foo.zip", "", ""},  // the scan gives upper case; the log was
+                            // upper-cased
+      {"FOO.ZI", "kept", "kept"},
+      {"EMPTY.ZIP", "kept", ""},
+      {"OTHER.ZIP", "", ""},
   };
   for (const Case& c : cases) {
     Str<78> description(c.before);
