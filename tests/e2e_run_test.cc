@@ -96,6 +96,11 @@ class WholeRunEndToEnd : public testing::Test {
                        LogEntry('R', "c:\\upload\\readme.txt", "Read this first") + "\r\n" +
                        LogEntry('R', "C:\\UPLOAD\\OLD.ZIP", "An old file again") + "\r\n");
     users_before = ReadFileBytes(tree.UserFile());
+    read_only_before = ReadOnlyFiles();
+  }
+  // The transfer log and the caller log: only read.
+  std::string ReadOnlyFiles() const {
+    return ReadFileBytes(tree.root / "b" / "beta.log") + ReadFileBytes(tree.logs / "CALLERS.LOG");
   }
 
   e2e::DoorOptions Call() const {
@@ -132,6 +137,7 @@ class WholeRunEndToEnd : public testing::Test {
   e2e::DoorProcess door;
   std::vector<FileListRecord> earlier;
   std::string users_before;
+  std::string read_only_before;
 };
 
 const std::string kAnnounced =
@@ -185,6 +191,7 @@ TEST_F(WholeRunEndToEnd, FilesDescribesCreditsAndLogsEverything) {
 
   // The duplicate is gone, the others moved (the lower-case name keeps its spelling),
   // the area's own files untouched; the log and the caller log are only read.
+  EXPECT_EQ(ReadOnlyFiles(), read_only_before);
   EXPECT_TRUE(fs::is_empty(tree.upload));
   std::map<std::string, std::string> area;
   for (const auto& entry : fs::directory_iterator(tree.files))
