@@ -5,13 +5,15 @@
 // one 147-byte append, one SYSOP.LOG line, one rename and one write of the caller's
 // text; it also lists the upload directory once. Targets: the run takes at most 1.5
 // times the bare calls, and its time per file does not grow with the area's size.
-// Until the transfer-log work lands the run sends the caller no text; the bare program
-// still writes it (to /dev/null), so the comparison holds once the run does too.
+// Both send the caller's text to a pty. The run is timed until the description pass
+// begins, which has a benchmark of its own.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pty.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,17 +22,19 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bench/bench_door.h"
 #include "door/door.h"
 #include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
-#include "platform/fossil.h"
-#include "platform/input_waiter.h"
+#include "platform/host_fossil.h"
 #include "platform/keyboard.h"
-#include "platform/terminal.h"
+#include "platform/poll_waiter.h"
+#include "platform/program_end.h"
 #include "screen/console.h"
 #include "upload/command_line.h"
 #include "upload/file_list_record.h"
@@ -118,36 +122,93 @@ CommandLine LineFor(const std::string& root) {
   return line;
 }
 
-// The filing run in this process, on fakes for everything but the file system.
+// A pty standing for the caller's modem: a thread reads whatever the node sends, so the
+// node's writes never wait.
+struct CallerLine {
+  CallerLine() {
+    Check(openpty(&master, &slave, nullptr, nullptr, nullptr) == 0, "openpty");
+    struct termios raw {};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    reader = std::thread([this] {
+      char buffer[65536];
+      while (read(master, buffer, sizeof buffer) > 0) {
+      }
+    });
+  }
+  ~CallerLine() {
+    if (slave >= 0) close(slave);
+    reader.join();
+    close(master);
+  }
+  std::string SlavePath() const { return ttyname(slave); }
+
+  int master = -1;
+  int slave = -1;
+  std::thread reader;
+};
+
+// The host file system, noting where filing ends: the description pass opens the
+// database a second time. That open is refused, which ends the run there, as the pass
+// has its own benchmark.
+class FilingEndFileSystem : public RealFileSystem {
+ public:
+  int Open(const std::string& path, FsOpen mode, int* handle) override {
+    if (path.ends_with("/FILES.DAT") && ++database_opens == 2) {
+      filing_end_ms = NowMs();
+      return kDosAccessDenied;
+    }
+    return RealFileSystem::Open(path, mode, handle);
+  }
+  int database_opens = 0;
+  double filing_end_ms = 0;
+};
+
+// The filing run in this process, as a node runs it: the caller's line a pty through the
+// host driver, remote mode, the real clock; the local screen discarded.
 double TimeRun(const std::string& root) {
-  FakeClock clock;
-  FakeFossil fossil;
-  FakeTerminal terminal;
+  CallerLine caller;
+  FakeEnvironment environment;
+  environment.values["FOSSIL_COM1"] = caller.SlavePath();
+  RealClock clock;
+  HostFossil fossil(environment);
+  DiscardingTerminal terminal;
   FakeKeyboard keyboard;
   Console console(terminal, keyboard, clock);
-  FakeInputWaiter waiter(clock);
-  FakeEnvironment environment;
-  RealFileSystem file_system;
+  PollWaiter waiter(-1, -1);
+  FilingEndFileSystem file_system;
   CommandLine line = LineFor(root);
+  Check(fossil.OpenPort(0).empty(), "the caller's line");
+  waiter.WatchLine(fossil.LineReadFd());
   double start = NowMs();
   Dos dos(file_system);
   Check(dos.ChangeDir(root) == kDosOk, "ChangeDir");
   Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos};
-  FileUploads(door, line);
-  double ms = NowMs() - start;
+  SetSessionDefaults(door.session);
+  door.session.LocalMode = false;
+  door.session.MinutesLeft = 10000;
+  bool reached_the_pass = false;
+  try {
+    FileUploads(door, line);
+  } catch (const RuntimeError& failure) {
+    reached_the_pass = failure.error == kDosAccessDenied && file_system.filing_end_ms > 0;
+  }
+  Check(reached_the_pass, "the filing run did not reach the description pass");
   Check(dos.ChangeDir(fs::temp_directory_path().string()) == kDosOk, "ChangeDir");
-  return ms;
+  return file_system.filing_end_ms - start;
 }
 
 // The bare system calls, in a process of their own; prints the milliseconds taken.
 int BareMain(const std::string& root) {
+  CallerLine caller_line;
+  int caller = caller_line.slave;
   double start = NowMs();
   std::string upload = root + "/upload/";
   std::string files = root + "/files/";
   int database = open((files + "FILES.DAT").c_str(), O_WRONLY | O_APPEND);
   int log = open((root + "/logs/SYSOP.LOG").c_str(), O_WRONLY | O_APPEND);
-  int caller = open("/dev/null", O_WRONLY);
-  Check(database >= 0 && log >= 0 && caller >= 0, "open");
+  Check(database >= 0 && log >= 0, "open");
   std::vector<std::string> names;
   DIR* dir = opendir(upload.c_str());
   Check(dir != nullptr, "opendir");
@@ -169,7 +230,6 @@ int BareMain(const std::string& root) {
   }
   close(database);
   close(log);
-  close(caller);
   std::printf("%.3f\n", NowMs() - start);
   return 0;
 }
@@ -238,12 +298,15 @@ Measure MeasureArea(int area_files, bool lower) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--bare") == 0) return BareMain(argv[2]);
-  // For profiling the program itself: makes one tree and stops.
+  // For profiling: makes one tree and stops; files one tree's uploads.
   if (argc == 4 && std::strcmp(argv[1], "--tree") == 0) {
     MakeTree(argv[2], std::atoi(argv[3]), false);
     return 0;
   }
-  std::printf("(the run sends no text to the caller yet; the bare calls include that write)\n\n");
+  if (argc == 3 && std::strcmp(argv[1], "--run") == 0) {
+    std::printf("%.1f ms\n", TimeRun(argv[2]));
+    return 0;
+  }
   bool ok = true;
   for (bool lower : {false, true}) {
     Measure small = MeasureArea(10000, lower);
