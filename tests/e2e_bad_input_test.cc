@@ -11,8 +11,6 @@
 
 namespace {
 
-using e2e::Board;
-
 std::string Garbage(size_t size, uint32_t seed, const std::string& without = "") {
   std::mt19937 random(seed);
   std::string bytes;
@@ -25,12 +23,12 @@ std::string Garbage(size_t size, uint32_t seed, const std::string& without = "")
 
 struct BadInputCase {
   std::string name;
-  std::function<void(Board&)> spoil;  // made after the uploads FOO.ZIP and BAR.ARC
+  std::function<void(BoardTree&)> spoil;  // made after the uploads FOO.ZIP and BAR.ARC
   int exit_code;
   std::string report;  // text the local screen must show; empty for a normal end
   bool filed;          // the uploads went into the area
   // More to check on the board afterwards.
-  std::function<void(const Board&)> check = [](const Board&) {};
+  std::function<void(const BoardTree&)> check = [](const BoardTree&) {};
 };
 
 void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
@@ -39,9 +37,9 @@ class BadInput : public testing::TestWithParam<BadInputCase> {};
 
 TEST_P(BadInput, EndsCleanlyAndLosesNothing) {
   const BadInputCase& c = GetParam();
-  Board board({"JOHN SMITH", "MARY-ANN O'BRIEN"}, 1);
-  board.Upload("FOO.ZIP", std::string(600, 'f'));
-  board.Upload("BAR.ARC", Garbage(3000, 1));
+  BoardTree board({{"JOHN SMITH"}, {"MARY-ANN O'BRIEN"}}, 1);
+  WriteFileBytes(board.upload / "FOO.ZIP", std::string(600, 'f'));
+  WriteFileBytes(board.upload / "BAR.ARC", Garbage(3000, 1));
   c.spoil(board);
   e2e::Snapshot before = e2e::Take(board);
 
@@ -60,8 +58,21 @@ TEST_P(BadInput, EndsCleanlyAndLosesNothing) {
     EXPECT_TRUE(left.empty());
   } else {
     EXPECT_EQ(left, before.uploads);
-    EXPECT_EQ(e2e::ReadFile(board.database()), before.database);
+    EXPECT_EQ(ReadFileBytes(board.Database()), before.database);
   }
+}
+
+// A record as the board or an earlier run left it.
+std::string RecordBytes(const std::string& name, const std::string& description,
+                        const std::string& uploader) {
+  FileListRecord r;
+  r.FileName = std::string_view(name);
+  r.Description = std::string_view(description);
+  r.SizeBlocks = 1;
+  r.Uploader = std::string_view(uploader);
+  r.UploadDate = "01/02/92";
+  r.FileFlags = kFileFlagBase;
+  return FileListRecordBytes(r);
 }
 
 // A caller log whose bytes hold no "#", so no line of it names a caller.
@@ -71,94 +82,101 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BadInput,
     testing::Values(
         BadInputCase{"UserFileShorterThanTheCallersRecord",
-                     [](Board& b) {
-                       e2e::WriteFile(b.user_file(), e2e::UserRecordBytes("JOHN SMITH", 1, 1));
+                     [](BoardTree& b) {
+                       WriteFileBytes(b.UserFile(), UserRecordBytes({"JOHN SMITH", false, 1, 1}));
                      },
                      100, "Runtime error 100 at 0001:0030.\r\n", false},
         BadInputCase{"UserFileEndsInsideTheCallersRecord",
-                     [](Board& b) {
-                       std::string users = e2e::ReadFile(b.user_file());
-                       e2e::WriteFile(b.user_file(), users.substr(0, 585 + 300));
+                     [](BoardTree& b) {
+                       std::string users = ReadFileBytes(b.UserFile());
+                       WriteFileBytes(b.UserFile(), users.substr(0, 585 + 300));
                      },
                      100, "Runtime error 100 at 0001:0030.\r\n", false},
         BadInputCase{"UserFileWithBytesPastItsLastRecord",
-                     [](Board& b) {
-                       e2e::WriteFile(b.user_file(),
-                                      e2e::ReadFile(b.user_file()) + Garbage(100, 3));
+                     [](BoardTree& b) {
+                       WriteFileBytes(b.UserFile(), ReadFileBytes(b.UserFile()) + Garbage(100, 3));
                      },
                      0, "", true},
         BadInputCase{"UserNameLengthByteBeyondTheNameField",
-                     [](Board& b) {
-                       std::string users = e2e::ReadFile(b.user_file());
+                     [](BoardTree& b) {
+                       std::string users = ReadFileBytes(b.UserFile());
                        users[585] = static_cast<char>(255);
-                       e2e::WriteFile(b.user_file(), users);
+                       WriteFileBytes(b.UserFile(), users);
                      },
                      0, "", true},
         BadInputCase{"CallerNumberPastTheUserFile",
-                     [](Board& b) { e2e::WriteFile(b.callers_log(), Board::CallersLine(999)); },
+                     [](BoardTree& b) {
+                       WriteFileBytes((b.logs / "CALLERS.LOG"),
+                                      "04-05-92 10:14 MARY-ANN O'BRIEN #999\r\n");
+                     },
                      100, "Runtime error 100 at 0001:0030.\r\n", false},
-        BadInputCase{
-            "NegativeCallerNumber",
-            [](Board& b) { e2e::WriteFile(b.callers_log(), "04-05-92 10:14 2400 Node1 #-5\r\n"); },
-            100, "Runtime error 100 at 0001:0028.\r\n", false},
+        BadInputCase{"NegativeCallerNumber",
+                     [](BoardTree& b) {
+                       WriteFileBytes((b.logs / "CALLERS.LOG"),
+                                      "04-05-92 10:14 2400 Node1 #-5\r\n");
+                     },
+                     100, "Runtime error 100 at 0001:0028.\r\n", false},
         BadInputCase{"DatabaseNotAWholeNumberOfRecords",
-                     [](Board& b) {
-                       e2e::WriteFile(b.database(), e2e::FileListRecordBytes(
-                                                        "OLD.ZIP", "An old file", "Someone") +
-                                                        Garbage(50, 4));
+                     [](BoardTree& b) {
+                       WriteFileBytes(
+                           b.Database(),
+                           RecordBytes("OLD.ZIP", "An old file", "Someone") + Garbage(50, 4));
                      },
                      0, "", true},
         BadInputCase{"DatabaseOfGarbageRecords",
-                     [](Board& b) { e2e::WriteFile(b.database(), Garbage(147 * 20, 5)); }, 0, "",
-                     true},
+                     [](BoardTree& b) { WriteFileBytes(b.Database(), Garbage(147 * 20, 5)); }, 0,
+                     "", true},
         BadInputCase{"DatabaseRecordsWithOversizedLengthBytes",
-                     [](Board& b) {
-                       std::string record =
-                           e2e::FileListRecordBytes("OLD.ZIP", "?", "Mary-ann O'brien");
+                     [](BoardTree& b) {
+                       std::string record = RecordBytes("OLD.ZIP", "?", "Mary-ann O'brien");
                        // FileName and UploadDate: the description pass still asks for it.
                        for (int at : {0, 134}) record[at] = static_cast<char>(200);
-                       e2e::WriteFile(b.database(), record + record);
+                       WriteFileBytes(b.Database(), record + record);
                      },
                      0, "", true},
-        BadInputCase{"TransferLogOfBinaryGarbage",
-                     [](Board& b) { e2e::WriteFile(b.beta_log(), Garbage(20000, 6)); }, 0, "",
-                     true},
+        BadInputCase{
+            "TransferLogOfBinaryGarbage",
+            [](BoardTree& b) { WriteFileBytes((b.root / "b" / "beta.log"), Garbage(20000, 6)); }, 0,
+            "", true},
         BadInputCase{"TransferLogGarbageThatNamesAnUpload",
-                     [](Board& b) {
+                     [](BoardTree& b) {
                        std::string entry = Garbage(8, 7, "\r\n\x1a") + "R" + "C:\\UPLOAD\\FOO.ZIPx";
                        entry +=
                            std::string(88 - entry.size() + 1, ' ') + Garbage(80, 8, "\r\n\x1a");
-                       e2e::WriteFile(b.beta_log(),
+                       WriteFileBytes((b.root / "b" / "beta.log"),
                                       Garbage(500, 9, "\x1a") + "\r\n" + entry + "\r\n");
                      },
                      0, "", true,
-                     [](const Board& b) {
+                     [](const BoardTree& b) {
                        // Described from the log, so the caller was not asked for it.
-                       std::string database = e2e::ReadFile(b.database());
+                       std::string database = ReadFileBytes(b.Database());
                        int described = 0;
                        for (size_t at = 0; at + 147 <= database.size(); at += 147) {
-                         std::string record = database.substr(at, 147);
-                         if (e2e::RecordFileName(record) != "FOO.ZIP") continue;
-                         EXPECT_NE(e2e::RecordDescription(record), "?");
-                         EXPECT_NE(e2e::RecordDescription(record), e2e::AnswerFor("FOO.ZIP"));
+                         FileListRecord r = e2e::RecordAt(database, at / 147);
+                         if (r.FileName.view() != "FOO.ZIP") continue;
+                         EXPECT_NE(r.Description.view(), "?");
+                         EXPECT_NE(r.Description.str(), e2e::AnswerFor("FOO.ZIP"));
                          ++described;
                        }
                        EXPECT_EQ(described, 1);
                      }},
-        BadInputCase{"CallerLogOfBinaryGarbage",
-                     [](Board& b) { e2e::WriteFile(b.callers_log(), NoCallerGarbage()); }, 8,
-                     "names no caller", false},
+        BadInputCase{
+            "CallerLogOfBinaryGarbage",
+            [](BoardTree& b) { WriteFileBytes((b.logs / "CALLERS.LOG"), NoCallerGarbage()); }, 8,
+            "names no caller", false},
         BadInputCase{"CallerLogGarbageBeforeTheCallersLine",
-                     [](Board& b) {
-                       e2e::WriteFile(b.callers_log(),
-                                      Garbage(4000, 10, "\x1a") + "\r\n" + Board::CallersLine(1));
+                     [](BoardTree& b) {
+                       WriteFileBytes((b.logs / "CALLERS.LOG"),
+                                      Garbage(4000, 10, "\x1a") + "\r\n" +
+                                          "04-05-92 10:14 MARY-ANN O'BRIEN #1\r\n");
                      },
                      0, "", true},
-        BadInputCase{"EmptyCallerLog", [](Board& b) { e2e::WriteFile(b.callers_log(), ""); }, 8,
+        BadInputCase{"EmptyCallerLog",
+                     [](BoardTree& b) { WriteFileBytes((b.logs / "CALLERS.LOG"), ""); }, 8,
                      "names no caller", false},
         BadInputCase{"SystemLogOfGarbageWithAnEndMark",
-                     [](Board& b) { e2e::WriteFile(b.sysop_log(), Garbage(1000, 11) + "\x1a"); }, 0,
-                     "", true}),
+                     [](BoardTree& b) { WriteFileBytes(b.SysopLog(), Garbage(1000, 11) + "\x1a"); },
+                     0, "", true}),
     [](const testing::TestParamInfo<BadInputCase>& info) { return info.param.name; });
 
 // A caller's line that sends nothing but one byte, as fast as it can, from the start: the
@@ -178,8 +196,9 @@ class BadLine : public testing::TestWithParam<BadLineCase> {};
 
 TEST_P(BadLine, FilesEverythingAndEnds) {
   const BadLineCase& c = GetParam();
-  Board board;
-  for (const char* name : {"ONE.ZIP", "TWO.ZIP", "THREE.ZIP"}) board.Upload(name, Garbage(900, 12));
+  BoardTree board;
+  for (const char* name : {"ONE.ZIP", "TWO.ZIP", "THREE.ZIP"})
+    WriteFileBytes(board.upload / name, Garbage(900, 12));
   e2e::Snapshot before = e2e::Take(board);
   e2e::RunSpec spec = e2e::BoardRun(board);
   spec.describe = nullptr;
@@ -194,7 +213,7 @@ TEST_P(BadLine, FilesEverythingAndEnds) {
   EXPECT_EQ(run.exit_code, c.exit_code) << run.out;
   e2e::ExpectNothingLost(board, before);
   EXPECT_TRUE(e2e::FilesIn(board.upload).empty());
-  EXPECT_EQ(e2e::ReadFile(board.database()).size(), 3u * 147);
+  EXPECT_EQ(ReadFileBytes(board.Database()).size(), 3u * 147);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -18,7 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::Board;
 
 constexpr size_t kPage = 4096;
 
@@ -70,7 +69,7 @@ void FillUpTo(const fs::path& dir, size_t free_pages) {
 
 // The board with its upload directory and file area on one small tmpfs.
 struct SmallDiskBoard {
-  Board board;
+  BoardTree board;
   Mount mount;
   bool made = false;
   SmallDiskBoard(int uploads, size_t disk_bytes) {
@@ -79,12 +78,13 @@ struct SmallDiskBoard {
     fs::path upload = disk / "upload", area = disk / "area";
     fs::create_directories(upload);
     fs::create_directories(area);
-    fs::copy_file(board.database(), area / "FILES.DAT");
+    fs::copy_file(board.Database(), area / BoardTree::kDatabaseName);
     fs::remove_all(board.upload);
-    fs::remove_all(board.area);
+    fs::remove_all(board.files);
     board.upload = upload;
-    board.area = area;
-    for (int i = 0; i < uploads; ++i) board.Upload(Upload(i), std::string(100, 'u'));
+    board.files = area;
+    for (int i = 0; i < uploads; ++i)
+      WriteFileBytes(board.upload / Upload(i), std::string(100, 'u'));
     made = true;
   }
 };
@@ -105,50 +105,50 @@ TEST(DiskFull, ReportsError101AndTheDatabaseHoldsWholeRecords) {
   constexpr int kUploads = 40;
   SmallDiskBoard small(kUploads, 256 * 1024);
   ASSERT_TRUE(small.made) << "cannot mount a tmpfs";
-  Board& board = small.board;
+  BoardTree& board = small.board;
   // One page for the database: 27 records fit, the 28th runs out of room.
-  FillUpTo(board.area, 1);
+  FillUpTo(board.files, 1);
   e2e::Snapshot before = e2e::Take(board);
 
   e2e::RunResult run = e2e::Run(e2e::BoardRun(board));
 
   ExpectReport(run, 101, "0001:0058");
   e2e::ExpectNothingLost(board, before);
-  std::string database = e2e::ReadFile(board.database());
+  std::string database = ReadFileBytes(board.Database());
   EXPECT_EQ(database.size(), 27u * 147);
   EXPECT_EQ(e2e::FilesIn(board.upload).size(), kUploads - 27u);
-  std::string log = e2e::ReadFile(board.sysop_log());
+  std::string log = ReadFileBytes(board.SysopLog());
   EXPECT_EQ(log.find("Totaling"), std::string::npos);
 }
 
 TEST(DiskFull, SystemLogLinesStayWholeWhenTheLogsDiskFills) {
   if (!Root()) GTEST_SKIP() << "mounting a small disk needs root";
-  Board board;
+  BoardTree board;
   Mount mount;
   fs::path logs = board.root / "logdisk";
   ASSERT_TRUE(Mount::Tmpfs(logs, 64 * 1024, &mount)) << "cannot mount a tmpfs";
-  fs::copy_file(board.callers_log(), logs / "CALLERS.LOG");
+  fs::copy_file((board.logs / "CALLERS.LOG"), logs / "CALLERS.LOG");
   // The log ends 20 bytes before a page boundary once the disk is full: the next line
   // fits only in part.
-  e2e::WriteFile(logs / "SYSOP.LOG", std::string(kPage - 20 - 2, '-') + "\r\n");
+  WriteFileBytes(logs / "SYSOP.LOG", std::string(kPage - 20 - 2, '-') + "\r\n");
   board.logs = logs;
   FillUpTo(logs, 0);
-  for (int i = 0; i < 3; ++i) board.Upload(Upload(i), std::string(100, 'u'));
+  for (int i = 0; i < 3; ++i) WriteFileBytes(board.upload / Upload(i), std::string(100, 'u'));
   e2e::Snapshot before = e2e::Take(board);
 
   e2e::RunResult run = e2e::Run(e2e::BoardRun(board));
 
   ExpectReport(run, 101, "0001:0088");
   e2e::ExpectNothingLost(board, before);
-  std::string log = e2e::ReadFile(board.sysop_log());
+  std::string log = ReadFileBytes(board.SysopLog());
   EXPECT_EQ(log.size(), kPage - 20) << "a part of a line was left in SYSOP.LOG";
   // Recorded before its line failed, so it stays to be filed again.
-  EXPECT_EQ(e2e::ReadFile(board.database()).size(), 147u);
+  EXPECT_EQ(ReadFileBytes(board.Database()).size(), 147u);
   EXPECT_EQ(e2e::FilesIn(board.upload).size(), 3u);
 }
 
 TEST(Faults, AFileAreaOnAnotherFileSystemReportsError17AtTheFirstMove) {
-  Board board;
+  BoardTree board;
   Mount mount;
   fs::path other;
   if (Root()) {
@@ -164,10 +164,10 @@ TEST(Faults, AFileAreaOnAnotherFileSystemReportsError17AtTheFirstMove) {
     other = fs::path("/dev/shm") / board.root.filename();
   }
   fs::create_directories(other / "area");
-  fs::copy_file(board.database(), other / "area" / "FILES.DAT");
-  fs::path old_area = board.area;
-  board.area = other / "area";
-  for (int i = 0; i < 3; ++i) board.Upload(Upload(i), std::string(100, 'u'));
+  fs::copy_file(board.Database(), other / "area" / "FILES.DAT");
+  fs::path old_area = board.files;
+  board.files = other / "area";
+  for (int i = 0; i < 3; ++i) WriteFileBytes(board.upload / Upload(i), std::string(100, 'u'));
   e2e::Snapshot before = e2e::Take(board);
 
   e2e::RunResult run = e2e::Run(e2e::BoardRun(board));
@@ -176,13 +176,13 @@ TEST(Faults, AFileAreaOnAnotherFileSystemReportsError17AtTheFirstMove) {
   e2e::ExpectNothingLost(board, before);
   EXPECT_EQ(e2e::FilesIn(board.upload), before.uploads);
   // Recorded before the move, as the board's own filer does.
-  EXPECT_EQ(e2e::ReadFile(board.database()).size(), 147u);
+  EXPECT_EQ(ReadFileBytes(board.Database()).size(), 147u);
   if (!Root()) fs::remove_all(other);
 }
 
 TEST(Faults, AFileAreaWithoutWritePermissionReportsError5AtTheFirstMove) {
-  Board board;
-  for (int i = 0; i < 3; ++i) board.Upload(Upload(i), std::string(100, 'u'));
+  BoardTree board;
+  for (int i = 0; i < 3; ++i) WriteFileBytes(board.upload / Upload(i), std::string(100, 'u'));
   e2e::RunSpec spec = e2e::BoardRun(board);
   // The database itself stays writable: only the directory refuses new entries. Root
   // passes permission bits by, so the node then runs as a user who does not own the area.
@@ -192,19 +192,19 @@ TEST(Faults, AFileAreaWithoutWritePermissionReportsError5AtTheFirstMove) {
       ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0);
     }
     ASSERT_EQ(chown(board.root.c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(chown(board.area.c_str(), 0, 0), 0);
+    ASSERT_EQ(chown(board.files.c_str(), 0, 0), 0);
     spec.uid = kNobody;
   }
-  fs::permissions(board.area, fs::perms::owner_write, fs::perm_options::remove);
+  fs::permissions(board.files, fs::perms::owner_write, fs::perm_options::remove);
   e2e::Snapshot before = e2e::Take(board);
 
   e2e::RunResult run = e2e::Run(spec);
 
-  fs::permissions(board.area, fs::perms::owner_write, fs::perm_options::add);
+  fs::permissions(board.files, fs::perms::owner_write, fs::perm_options::add);
   ExpectReport(run, 5, "0001:00D0");
   e2e::ExpectNothingLost(board, before);
   EXPECT_EQ(e2e::FilesIn(board.upload), before.uploads);
-  EXPECT_EQ(e2e::ReadFile(board.database()).size(), 147u);
+  EXPECT_EQ(ReadFileBytes(board.Database()).size(), 147u);
 }
 
 }  // namespace

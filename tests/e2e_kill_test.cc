@@ -15,7 +15,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::Board;
 
 constexpr int kUploads = 300;
 constexpr int kKills = 8;
@@ -27,12 +26,9 @@ std::string UploadName(int i) {
 }
 
 // Names of the database's records, counted.
-std::map<std::string, int> Recorded(const Board& board) {
-  std::string database = e2e::ReadFile(board.database());
+std::map<std::string, int> Recorded(const BoardTree& board) {
   std::map<std::string, int> names;
-  for (size_t at = 0; at + 147 <= database.size(); at += 147) {
-    ++names[e2e::RecordFileName(database.substr(at, 147))];
-  }
+  for (const std::string& name : e2e::RecordNames(board.Database())) ++names[name];
   return names;
 }
 
@@ -40,17 +36,16 @@ std::map<std::string, int> Recorded(const Board& board) {
 // page and a kill can stop it between two pages, so a record that straddles a page
 // boundary can be left in part: the start of the record of an upload still waiting, which
 // the next run's first record overwrites.
-void ExpectConsistent(const Board& board, const std::set<std::string>& uploads, bool killed) {
+void ExpectConsistent(const BoardTree& board, const std::set<std::string>& uploads, bool killed) {
   std::vector<std::string> waiting = e2e::FilesIn(board.upload);
-  std::vector<std::string> area = e2e::FilesIn(board.area);
+  std::vector<std::string> area = e2e::FilesIn(board.files);
   std::map<std::string, int> recorded = Recorded(board);
-  std::string database = e2e::ReadFile(board.database());
+  std::string database = ReadFileBytes(board.Database());
   size_t part = database.size() % 147;
   if (part != 0) {
     EXPECT_TRUE(killed) << "a part of a record";
     EXPECT_EQ((database.size() - part) % 4096 + part, 4096u) << "a part that ends off a page";
-    std::string name = e2e::RecordFileName(database.substr(database.size() - part) +
-                                           std::string(147 - part, '\0'));
+    std::string name = e2e::RecordAt(database, database.size() / 147).FileName.str();
     EXPECT_EQ(std::count(waiting.begin(), waiting.end(), name), 1) << name;
   }
   for (const std::string& name : uploads) {
@@ -64,10 +59,11 @@ void ExpectConsistent(const Board& board, const std::set<std::string>& uploads, 
 }
 
 TEST(Killed, AtRandomPointsAgainAndAgainLosesNothing) {
-  Board board;
+  BoardTree board;
   std::set<std::string> uploads;
   for (int i = 0; i < kUploads; ++i) {
-    board.Upload(UploadName(i), std::string(100 + 37 * i, static_cast<char>('a' + i % 26)));
+    WriteFileBytes(board.upload / UploadName(i),
+                   std::string(100 + 37 * i, static_cast<char>('a' + i % 26)));
     uploads.insert(UploadName(i));
   }
   std::mt19937 random(20240405);

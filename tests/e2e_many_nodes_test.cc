@@ -10,17 +10,19 @@
 #include <vector>
 
 #include "tests/e2e_run.h"
+#include "upload/real6.h"
+#include "upload/user_record.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::Board;
 
 constexpr int kNodes = 6;
 constexpr int kUploadsEach = 100;
 
-const std::vector<std::string> kUsers = {"SYSOP",        "ANN ARBOR",   "BOB BAKER",  "CY CLOPS",
-                                         "DEE DEE RAMO", "EVE O'NEILL", "FAY-LYNN WU"};
+const std::vector<TestUser> kUsers = {{"SYSOP"},      {"ANN ARBOR"},    {"BOB BAKER"},
+                                      {"CY CLOPS"},   {"DEE DEE RAMO"}, {"EVE O'NEILL"},
+                                      {"FAY-LYNN WU"}};
 const std::vector<std::string> kUploaders = {
     "Sysop", "Ann Arbor", "Bob Baker", "Cy Clops", "Dee Dee Ramo", "Eve O'neill", "Fay-lynn Wu"};
 
@@ -36,9 +38,9 @@ struct Node {
 };
 
 TEST(ManyNodes, FileIntoOneAreaAtOnceAndLoseNothing) {
-  Board board(kUsers, 0);
-  std::string users_before = e2e::ReadFile(board.user_file());
-  e2e::WriteFile(board.sysop_log(), "Board started\r\n");
+  BoardTree board(kUsers, 0);
+  std::string users_before = ReadFileBytes(board.UserFile());
+  WriteFileBytes(board.SysopLog(), "Board started\r\n");
   std::vector<Node> nodes(kNodes);
   std::map<std::string, int> uploader_of;  // upload -> caller
   std::map<int, int64_t> kilobytes_of;     // caller -> kilobytes filed
@@ -51,16 +53,17 @@ TEST(ManyNodes, FileIntoOneAreaAtOnceAndLoseNothing) {
     fs::create_directories(node.dir / "B");
     fs::create_directories(node.upload);
     fs::create_directories(node.logs);
-    e2e::WriteFile(node.dir / "B" / "BETA.LOG", "");
-    e2e::WriteFile(node.logs / "CALLERS.LOG", Board::CallersLine(node.caller) + "\r\n");
-    fs::create_hard_link(board.sysop_log(), node.logs / "SYSOP.LOG");
+    WriteFileBytes(node.dir / "B" / "BETA.LOG", "");
+    WriteFileBytes(node.logs / "CALLERS.LOG",
+                   e2e::Cat("04-05-92 10:14 2400 Node1 #", std::to_string(node.caller), "\r\n"));
+    fs::create_hard_link(board.SysopLog(), node.logs / "SYSOP.LOG");
     for (int i = 0; i < kUploadsEach; ++i) {
       size_t size = 700 + 1300 * static_cast<size_t>(i) + 97 * static_cast<size_t>(n);
-      e2e::WriteFile(node.upload / UploadName(n, i), std::string(size, 'x'));
+      WriteFileBytes(node.upload / UploadName(n, i), std::string(size, 'x'));
       uploader_of[UploadName(n, i)] = node.caller;
       kilobytes_of[node.caller] += static_cast<int64_t>((size + 512) / 1024);
     }
-    node.args = board.Args();
+    node.args = e2e::Parameters(board.Line());
     node.args[0] = node.upload.string() + "/";
     node.args[7] = node.logs.string() + "/";
   }
@@ -86,22 +89,22 @@ TEST(ManyNodes, FileIntoOneAreaAtOnceAndLoseNothing) {
   }
 
   // Every record once, whole, with its own uploader.
-  std::string database = e2e::ReadFile(board.database());
+  std::string database = ReadFileBytes(board.Database());
   ASSERT_EQ(database.size(), 147u * kNodes * kUploadsEach);
   std::set<std::string> seen;
   for (size_t at = 0; at < database.size(); at += 147) {
-    std::string record = database.substr(at, 147);
-    std::string name = e2e::RecordFileName(record);
+    FileListRecord record = e2e::RecordAt(database, at / 147);
+    std::string name = record.FileName.str();
     ASSERT_EQ(uploader_of.count(name), 1u) << "record " << at / 147 << " names " << name;
     EXPECT_TRUE(seen.insert(name).second) << name << " recorded twice";
-    EXPECT_EQ(e2e::RecordUploader(record), kUploaders[uploader_of[name]]) << name;
-    EXPECT_EQ(e2e::RecordDescription(record), e2e::AnswerFor(name));
-    EXPECT_TRUE(fs::exists(board.area / name)) << name;
+    EXPECT_EQ(record.Uploader.str(), kUploaders[uploader_of[name]]) << name;
+    EXPECT_EQ(record.Description.str(), e2e::AnswerFor(name));
+    EXPECT_TRUE(fs::exists(board.files / name)) << name;
   }
 
   // Every log line whole: the board's first line, one filed line per upload, and one
   // totals line per node.
-  std::string log = e2e::ReadFile(board.sysop_log());
+  std::string log = ReadFileBytes(board.SysopLog());
   ASSERT_TRUE(log.ends_with("\r\n"));
   std::multiset<std::string> lines;
   for (size_t at = 0; at < log.size();) {
@@ -111,7 +114,7 @@ TEST(ManyNodes, FileIntoOneAreaAtOnceAndLoseNothing) {
   }
   std::multiset<std::string> expected = {"Board started"};
   for (const auto& [name, caller] : uploader_of) {
-    size_t bytes = fs::file_size(board.area / name);
+    size_t bytes = fs::file_size(board.files / name);
     expected.insert(" - Tamberlo uploaded \"" + name +
                     "\" = " + std::to_string((bytes + 512) / 1024) + "K");
   }
@@ -122,15 +125,17 @@ TEST(ManyNodes, FileIntoOneAreaAtOnceAndLoseNothing) {
   EXPECT_EQ(lines, expected);
 
   // Each caller credited with exactly their own files; the sysop's record untouched.
-  std::string users = e2e::ReadFile(board.user_file());
+  std::string users = ReadFileBytes(board.UserFile());
   ASSERT_EQ(users.size(), users_before.size());
   for (int caller = 0; caller <= kNodes; ++caller) {
     std::string record = users.substr(585 * caller, 585);
     std::string was = users_before.substr(585 * caller, 585);
     int filed = caller == 0 ? 0 : kUploadsEach;
-    EXPECT_EQ(e2e::UploadCountOf(record), e2e::UploadCountOf(was) + filed) << caller;
-    EXPECT_EQ(e2e::UploadKilobytesOf(record),
-              e2e::UploadKilobytesOf(was) + (caller == 0 ? 0 : kilobytes_of[caller]))
+    UserRecord now = DecodeUserRecord(reinterpret_cast<const uint8_t*>(record.data()));
+    UserRecord then = DecodeUserRecord(reinterpret_cast<const uint8_t*>(was.data()));
+    EXPECT_EQ(now.UploadCount, then.UploadCount + filed) << caller;
+    EXPECT_EQ(RoundReal6(now.UploadKilobytes),
+              RoundReal6(then.UploadKilobytes) + (caller == 0 ? 0 : kilobytes_of[caller]))
         << caller;
     record.replace(452, 6, 6, '\0').replace(474, 2, 2, '\0');
     was.replace(452, 6, 6, '\0').replace(474, 2, 2, '\0');

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -22,25 +21,15 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "tests/e2e_support.h"
+
 extern char** environ;
 
 namespace e2e {
 
 namespace {
 
-constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 constexpr const char* kPrompt = "Enter the description for ";
-
-void PutText(std::string& bytes, size_t at, size_t capacity, const std::string& text) {
-  size_t length = std::min(text.size(), capacity);
-  bytes[at] = static_cast<char>(length);
-  bytes.replace(at + 1, length, text.substr(0, length));
-}
-
-std::string GetText(const std::string& bytes, size_t at, size_t capacity) {
-  size_t length = std::min<size_t>(static_cast<uint8_t>(bytes.at(at)), capacity);
-  return bytes.substr(at + 1, length);
-}
 
 std::string TermiosText(int fd) {
   struct termios t {};
@@ -73,7 +62,8 @@ bool Drain(int fd, std::string& into) {
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-void WriteAll(int fd, const std::string& bytes) {
+// Types bytes on the caller's non-blocking end of the line, waiting while it is full.
+void TypeOnLine(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -92,71 +82,19 @@ void WriteAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-std::string UserRecordBytes(const std::string& name, int64_t kilobytes, uint16_t count, bool held) {
-  std::string r(585, '\0');
-  for (size_t i = 0; i < r.size(); ++i) r[i] = static_cast<char>((i * 37 + 11) & 0xFF);
-  PutText(r, 0, 35, name);
-  std::string real(6, '\0');
-  if (kilobytes > 0) {
-    uint64_t n = static_cast<uint64_t>(kilobytes);
-    int top = std::bit_width(n) - 1;
-    uint64_t fraction = (n << (39 - top)) & ((uint64_t{1} << 39) - 1);
-    real[0] = static_cast<char>(top + 129);
-    for (int i = 1; i <= 5; ++i) real[i] = static_cast<char>((fraction >> (8 * (i - 1))) & 0xFF);
+FileListRecord RecordAt(const std::string& database, size_t n) {
+  std::string bytes = database.substr(n * kFileListRecordSize, kFileListRecordSize);
+  bytes.resize(kFileListRecordSize, '\0');
+  return DecodeFileListRecord(reinterpret_cast<const uint8_t*>(bytes.data()));
+}
+
+std::vector<std::string> RecordNames(const fs::path& database) {
+  std::string bytes = ReadFileBytes(database);
+  std::vector<std::string> names;
+  for (size_t n = 0; n < bytes.size() / kFileListRecordSize; ++n) {
+    names.push_back(RecordAt(bytes, n).FileName.str());
   }
-  r.replace(452, 6, real);
-  r[474] = static_cast<char>(count & 0xFF);
-  r[475] = static_cast<char>(count >> 8);
-  r[513] = 0;
-  r[514] = static_cast<char>(held ? 0x40 : 0x00);
-  r[515] = 0;
-  return r;
-}
-
-int64_t UploadKilobytesOf(const std::string& record) {
-  auto byte = [&](int i) {
-    return static_cast<uint64_t>(static_cast<uint8_t>(record.at(452 + i)));
-  };
-  int exponent = static_cast<int>(byte(0));
-  if (exponent == 0) return 0;
-  uint64_t fraction = 0;
-  for (int i = 5; i >= 1; --i) fraction = fraction << 8 | byte(i);
-  uint64_t mantissa = (uint64_t{1} << 39) | (fraction & ((uint64_t{1} << 39) - 1));
-  int shift = exponent - 129 - 39;
-  int64_t value = static_cast<int64_t>(shift >= 0 ? mantissa << shift : mantissa >> -shift);
-  return (fraction >> 39) & 1 ? -value : value;
-}
-
-uint16_t UploadCountOf(const std::string& record) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(record.at(474)) |
-                               static_cast<uint8_t>(record.at(475)) << 8);
-}
-
-std::string FileListRecordBytes(const std::string& name, const std::string& description,
-                                const std::string& uploader) {
-  std::string r(147, '\0');
-  PutText(r, 0, 12, name);
-  PutText(r, 13, 78, description);
-  r[95] = 1;
-  PutText(r, 97, 36, uploader);
-  PutText(r, 134, 8, "01/02/92");
-  r[145] = 1;
-  return r;
-}
-
-std::string RecordFileName(const std::string& record) { return GetText(record, 0, 12); }
-std::string RecordDescription(const std::string& record) { return GetText(record, 13, 78); }
-std::string RecordUploader(const std::string& record) { return GetText(record, 97, 36); }
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  return names;
 }
 
 std::vector<std::string> FilesIn(const fs::path& dir) {
@@ -166,54 +104,6 @@ std::vector<std::string> FilesIn(const fs::path& dir) {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-Board::Board(const std::vector<std::string>& user_names, int caller) {
-  std::string pattern = (fs::temp_directory_path() / "tamberlo-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root = pattern;
-  upload = root / "upload";
-  area = root / "area";
-  users = root / "users";
-  logs = root / "logs";
-  node = root / "node";
-  for (const fs::path& dir : {upload, area, users, logs, node, node / "B"}) {
-    fs::create_directories(dir);
-  }
-  std::string records;
-  for (const std::string& name : user_names) records += UserRecordBytes(name, 10, 3);
-  WriteFile(user_file(), records);
-  WriteFile(database(), "");
-  WriteFile(sysop_log(), "");
-  WriteFile(callers_log(),
-            CallersLine(caller == 0 ? 1 : 0) + "\r\n" + CallersLine(caller) + "\r\n");
-  WriteFile(beta_log(), "");
-}
-
-Board::~Board() {
-  std::error_code ignored;
-  fs::remove_all(root, ignored);
-}
-
-std::string Board::CallersLine(int caller) {
-  std::string number = std::to_string(caller);
-  number.insert(0, 3 - std::min<size_t>(3, number.size()), '0');
-  return "04-05-92 10:14 2400 Node1 #" + number + " called";
-}
-
-void Board::Upload(const std::string& name, const std::string& bytes) const {
-  WriteFile(upload / name, bytes);
-}
-
-std::vector<std::string> Board::Args() const {
-  return {upload.string() + "/",
-          area.string() + "/",
-          users.string() + "/",
-          "2400",
-          "1",
-          "FILES.DAT",
-          "",
-          logs.string() + "/"};
 }
 
 namespace {
@@ -230,11 +120,11 @@ bool Holds(const std::vector<std::string>& names, const std::string& name) {
 
 }  // namespace
 
-Snapshot Take(const Board& board) {
-  return {FilesIn(board.upload), FilesIn(board.area), ReadFile(board.database())};
+Snapshot Take(const BoardTree& board) {
+  return {FilesIn(board.upload), FilesIn(board.files), ReadFileBytes(board.Database())};
 }
 
-void ExpectNothingLost(const Board& board, const Snapshot& before) {
+void ExpectNothingLost(const BoardTree& board, const Snapshot& before) {
   Snapshot after = Take(board);
   for (const std::string& name : before.uploads) {
     EXPECT_TRUE(Holds(after.uploads, name) || Holds(after.area, name)) << name << " was lost";
@@ -243,10 +133,7 @@ void ExpectNothingLost(const Board& board, const Snapshot& before) {
   if (database != before.database) {
     EXPECT_EQ(database.size() % 147, 0u) << "the database holds a part of a record";
   }
-  std::vector<std::string> recorded;
-  for (size_t at = 0; at + 147 <= database.size(); at += 147) {
-    recorded.push_back(RecordFileName(database.substr(at, 147)));
-  }
+  std::vector<std::string> recorded = RecordNames(board.Database());
   for (const std::string& name : after.area) {
     if (Holds(before.area, name)) continue;
     EXPECT_TRUE(Holds(recorded, name)) << name << " was moved into the area without a record";
@@ -265,10 +152,10 @@ std::string BinDir() { return TAMBERLO_BIN_DIR; }
 
 std::string AnswerFor(const std::string& name) { return "About " + name; }
 
-RunSpec BoardRun(const Board& board) {
+RunSpec BoardRun(const BoardTree& board) {
   RunSpec spec;
-  spec.args = board.Args();
-  spec.cwd = board.node;
+  spec.args = Parameters(board.Line());
+  spec.cwd = board.root;
   spec.describe = AnswerFor;
   return spec;
 }
@@ -333,7 +220,7 @@ RunResult Run(const RunSpec& spec) {
   env_strings.push_back("FOSSIL_COM1=" + line_value);
   env_strings.push_back(std::string("TERM=") + (spec.terminal ? "xterm" : "dumb"));
   if (!spec.faketime.empty()) {
-    env_strings.push_back(std::string("LD_PRELOAD=") + kFakeTimeLibrary);
+    env_strings.push_back(std::string("LD_PRELOAD=") + kFakeTime);
     env_strings.push_back("FAKETIME=" + spec.faketime);
     env_strings.push_back("FAKETIME_NO_CACHE=1");
     // The sanitizer build's runtime must otherwise come first of the preloaded libraries.
@@ -410,7 +297,7 @@ RunResult Run(const RunSpec& spec) {
       size_t at = result.line.find(spec.caller[step].await, matched_to);
       if (at != std::string::npos) {
         matched_to = at + spec.caller[step].await.size();
-        WriteAll(line_master, spec.caller[step].send);
+        TypeOnLine(line_master, spec.caller[step].send);
         ++step;
       }
     }
@@ -423,7 +310,7 @@ RunResult Run(const RunSpec& spec) {
         std::string name = result.line.substr(at + std::string(kPrompt).size());
         name = name.substr(0, name.find_first_of("\r\n"));
         if (std::optional<std::string> answer = spec.describe(name))
-          WriteAll(line_master, *answer + "\r");
+          TypeOnLine(line_master, *answer + "\r");
         prompts_to = end + 2;
       }
     }

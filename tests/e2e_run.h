@@ -12,26 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/board_tree.h"
+#include "tests/e2e_support.h"
+#include "upload/file_list_record.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
-
-// A 585-byte user record: the name as its length byte and characters, the two upload
-// counters (kilobytes as a whole-number 6-byte real), the validation flag, and every
-// other byte a fixed pattern so a run that disturbs them shows.
-std::string UserRecordBytes(const std::string& name, int64_t kilobytes, uint16_t count,
-                            bool held = false);
-// The whole-number value of the 6-byte real at offset 452 of a user record, and the count.
-int64_t UploadKilobytesOf(const std::string& record);
-uint16_t UploadCountOf(const std::string& record);
-
-// A 147-byte file-list record as the board or an earlier run left it.
-std::string FileListRecordBytes(const std::string& name, const std::string& description,
-                                const std::string& uploader);
-// Field access on a 147-byte record.
-std::string RecordFileName(const std::string& record);
-std::string RecordDescription(const std::string& record);
-std::string RecordUploader(const std::string& record);
 
 // The texts joined (a plain chain of + trips a false warning of this compiler).
 template <typename... Parts>
@@ -41,34 +28,13 @@ std::string Cat(const Parts&... parts) {
   return text;
 }
 
-std::string ReadFile(const fs::path& path);
-void WriteFile(const fs::path& path, const std::string& bytes);
+// Record n of a database's bytes; a part of a record at the end is read padded with zeros.
+FileListRecord RecordAt(const std::string& database, size_t n);
+// The names of the database file's whole records, in order.
+std::vector<std::string> RecordNames(const fs::path& database);
+
 // Names of the plain files in a directory, sorted.
 std::vector<std::string> FilesIn(const fs::path& dir);
-
-// upload/ (received files), area/ (the file area, FILES.DAT empty), users/USER.LST,
-// logs/ (SYSOP.LOG empty, CALLERS.LOG naming caller `caller`), node/ (the current
-// directory, with an empty B/BETA.LOG). Removed again when it goes.
-struct Board {
-  explicit Board(const std::vector<std::string>& user_names = {"JOHN SMITH"}, int caller = 0);
-  ~Board();
-  Board(const Board&) = delete;
-  Board& operator=(const Board&) = delete;
-
-  fs::path root;
-  fs::path upload, area, users, logs, node;
-  fs::path database() const { return area / "FILES.DAT"; }
-  fs::path user_file() const { return users / "USER.LST"; }
-  fs::path sysop_log() const { return logs / "SYSOP.LOG"; }
-  fs::path callers_log() const { return logs / "CALLERS.LOG"; }
-  fs::path beta_log() const { return node / "B" / "BETA.LOG"; }
-
-  // The board's line for a call by record `caller`.
-  static std::string CallersLine(int caller);
-  void Upload(const std::string& name, const std::string& bytes) const;
-  // The eight parameters, directories ending in "/".
-  std::vector<std::string> Args() const;
-};
 
 // The far end of the caller's line, played by the test: each step waits until `await`
 // has arrived on the line (after what earlier steps matched), then types `send`.
@@ -124,16 +90,16 @@ struct Snapshot {
   std::vector<std::string> area;     // names in the file area, the database included
   std::string database;
 };
-Snapshot Take(const Board& board);
+Snapshot Take(const BoardTree& board);
 // Every upload is still in the upload directory or in the area (names compared in upper
 // case); every file the run moved into the area has a record; the database holds whole
 // records only, and those it held before are still there (only descriptions may change).
-void ExpectNothingLost(const Board& board, const Snapshot& before);
+void ExpectNothingLost(const BoardTree& board, const Snapshot& before);
 
 std::string BinDir();
 RunResult Run(const RunSpec& spec);
 // The spec of a run of the board, its prompts answered with "About NAME".
-RunSpec BoardRun(const Board& board);
+RunSpec BoardRun(const BoardTree& board);
 std::string AnswerFor(const std::string& name);
 
 }  // namespace e2e

@@ -11,13 +11,12 @@
 
 namespace {
 
-using e2e::Board;
-
 class Signalled : public testing::TestWithParam<int> {};
 
 TEST_P(Signalled, EndsLikeCarrierLossAndRestoresTheTerminal) {
-  Board board;
-  for (const char* name : {"ONE.ZIP", "TWO.ZIP"}) board.Upload(name, std::string(2000, 'x'));
+  BoardTree board;
+  for (const char* name : {"ONE.ZIP", "TWO.ZIP"})
+    WriteFileBytes(board.upload / name, std::string(2000, 'x'));
   e2e::Snapshot before = e2e::Take(board);
   e2e::RunSpec spec = e2e::BoardRun(board);
   spec.terminal = true;
@@ -45,12 +44,12 @@ TEST_P(Signalled, EndsLikeCarrierLossAndRestoresTheTerminal) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.modes_after, run.modes_before) << "the terminal was not restored";
   e2e::ExpectNothingLost(board, before);
-  std::string database = e2e::ReadFile(board.database());
+  std::string database = ReadFileBytes(board.Database());
   ASSERT_EQ(database.size(), 2u * 147);
   int answered = 0;
   for (size_t at = 0; at < database.size(); at += 147) {
-    std::string record = database.substr(at, 147);
-    answered += e2e::RecordDescription(record) == e2e::AnswerFor(e2e::RecordFileName(record));
+    FileListRecord r = e2e::RecordAt(database, at / 147);
+    answered += r.Description.str() == e2e::AnswerFor(r.FileName.str());
   }
   EXPECT_EQ(answered, 1);
 }

@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(Count(f.fossil.sent, " found.\r\n") >= entries.size());
   for (const TransferLogEntry& entry : entries) {
     FUZZ_CHECK(entry.FileName.size() <= 12 && entry.Description.size() <= 78);
-    FUZZ_CHECK(entry.Description.empty() || entry.Description.view().back() != ' ');
+    // Trailing spaces go before the cut to 78, so only a cut description ends in one.
+    FUZZ_CHECK(entry.Description.empty() || entry.Description.view().back() != ' ' ||
+               entry.Description.size() == 78);
     for (char c : entry.FileName.view()) FUZZ_CHECK(!(c >= 'a' && c <= 'z'));
   }
 
