@@ -21,11 +21,15 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CallerNumberFromLineTest,
     testing::Values(
         LineCase{"04-05-92 10:15 JOHN SMITH #12 2400", 12}, LineCase{"04-05-92 10:15 JOHN #5", 5},
-        LineCase{"04-05-92 10:15 JOHN #5 Xmodem", 0},  // "5 X" reads 5X, not a number
-        LineCase{"04-05-92 10:15 JOHN #5X", 0}, LineCase{"04-05-92 10:15 JOHN #1234", 123},
-        LineCase{"04-05-92 10:15 JOHN #7 #8", 0},             // "7 #" reads 7#
+        // The number ends at a space: the next word is never joined onto it.
+        LineCase{"04-05-92 10:15 JOHN #5 Xmodem", 5}, LineCase{"04-05-92 10:15 JOHN #1 14400", 1},
+        LineCase{"04-05-92 10:15 JOHN #7 #8", 7}, LineCase{"04-05-92 10:15 JOHN #  4 9", 4},
+        LineCase{"04-05-92 10:15 JOHN #1234", 123}, LineCase{"04-05-92 10:15 JOHN #0", 0},
         LineCase{"A B C #3", 3}, LineCase{"A B #2 D #9", 9},  // the third word is not looked at
-        LineCase{"A B C #", 0}, LineCase{"A B C #-1", -1},
+        LineCase{"A B C #-1", -1},
+        // What follows the "#" is not a number: no caller, not record 0.
+        LineCase{"04-05-92 10:15 JOHN #5X", std::nullopt}, LineCase{"A B C #", std::nullopt},
+        LineCase{"A B C #   7", std::nullopt},
         // No caller named: the run must not guess one.
         LineCase{"04-05-92 10:15 JOHN SMITH 2400", std::nullopt},
         LineCase{"#12 B C D", std::nullopt}, LineCase{"A B #3", std::nullopt},

@@ -18,8 +18,15 @@ std::optional<int16_t> CallerNumberFromLine(std::string_view line) {
     int position = WordAt(k, line);
     if (position == 0) return std::nullopt;
     if (line[position - 1] != '#') continue;
-    std::string_view digits = line.substr(position, 3);
-    return TextNumber(TrimChar('A', ' ', digits).view());
+    // The number is read from the at most three characters after the "#", past any
+    // spaces that pad it; it ends at the next space, so the word after it is never
+    // joined onto it ("#1 14400" is caller 1, not 11). What is not a number names no
+    // caller, rather than record 0.
+    std::string_view after = line.substr(position, 3);
+    size_t start = after.find_first_not_of(' ');
+    if (start == std::string_view::npos) return std::nullopt;
+    std::string_view number = after.substr(start);
+    return ParseTextNumber(number.substr(0, number.find(' ')));
   }
 }
 

@@ -12,8 +12,9 @@
 // Exit code when the caller log names no caller: nothing is filed and no file written.
 constexpr int kExitNoCallerNumber = 8;
 
-// The number in the at most three characters after the "#" (spaces removed; 0 when they
-// are not a number), or nothing when no word from the fourth on begins with "#".
+// The number in the at most three characters after the "#" (padding spaces skipped, up
+// to the next space), or nothing when no word from the fourth on begins with "#" or what
+// follows it is not a number.
 std::optional<int16_t> CallerNumberFromLine(std::string_view line);
 
 // Reads parameter 8 + "CALLERS.LOG" (lines cut to 80 characters). When its last line

@@ -120,7 +120,7 @@ Text WordRange(std::string_view text, int first, int count) {
 
 Text NumberText(int64_t value) { return Text(std::to_string(value)); }
 
-int16_t TextNumber(std::string_view text) {
+std::optional<int16_t> ParseTextNumber(std::string_view text) {
   Text held(text);
   std::string_view t = held.view();
   size_t i = 0;
@@ -129,19 +129,21 @@ int16_t TextNumber(std::string_view text) {
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
   bool hex = i < t.size() && t[i] == '$';
   if (hex) ++i;
-  if (i == t.size()) return 0;
+  if (i == t.size()) return std::nullopt;
   // Decimal values must fit a signed 32-bit number, hexadecimal ones 32 bits.
   uint64_t limit = hex ? 0xFFFFFFFFu : (negative ? 0x80000000u : 0x7FFFFFFFu);
   uint64_t value = 0;
   for (; i < t.size(); ++i) {
     int digit = hex ? HexDigit(t[i]) : (t[i] >= '0' && t[i] <= '9' ? t[i] - '0' : -1);
-    if (digit < 0) return 0;
+    if (digit < 0) return std::nullopt;
     value = value * (hex ? 16 : 10) + digit;
-    if (value > limit) return 0;
+    if (value > limit) return std::nullopt;
   }
   uint32_t bits = static_cast<uint32_t>(value);
   if (negative) bits = 0u - bits;
   return static_cast<int16_t>(static_cast<uint16_t>(bits & 0xFFFF));
 }
+
+int16_t TextNumber(std::string_view text) { return ParseTextNumber(text).value_or(0); }
 
 bool FileExists(Dos& dos, std::string_view name) { return DosFileExists(dos, name); }

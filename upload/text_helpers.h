@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/dos.h"
@@ -37,6 +38,8 @@ Text NumberText(int64_t value);
 // to the end of the text, within 32 bits; the low 16 bits of the value, or 0 when the
 // text is not such a number.
 int16_t TextNumber(std::string_view text);
+// The same, telling "not a number" apart from 0.
+std::optional<int16_t> ParseTextNumber(std::string_view text);
 
 // Any directory entry of that name, wildcards honoured, found by its own search.
 bool FileExists(Dos& dos, std::string_view name);
