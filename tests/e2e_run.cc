@@ -6,30 +6,29 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
-
-#include "tests/e2e_support.h"
-
-extern char** environ;
 
 namespace e2e {
 
 namespace {
 
 constexpr const char* kPrompt = "Enter the description for ";
+
+int64_t NowMs() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 std::string TermiosText(int fd) {
   struct termios t {};
@@ -80,7 +79,241 @@ void TypeOnLine(int fd, const std::string& bytes) {
   }
 }
 
+void CloseIfOpen(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool Holds(const std::vector<std::string>& names, const std::string& name) {
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& n) { return Upper(n) == Upper(name); });
+}
+
 }  // namespace
+
+DoorProcess::DoorProcess(const RunSpec& spec) : spec_(spec) {
+  // A caller's socket that the program closed must not end the test.
+  signal(SIGPIPE, SIG_IGN);
+  // line_slave_ is the program's end of the line; for a pty it stays open here too.
+  std::string line_value;
+  if (spec_.line == LineKind::kPty) {
+    if (openpty(&line_, &line_slave_, nullptr, nullptr, nullptr) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    struct termios raw {};
+    tcgetattr(line_slave_, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(line_slave_, TCSANOW, &raw);
+    char name[256];
+    if (ttyname_r(line_slave_, name, sizeof name) != 0) throw std::runtime_error("no pty name");
+    line_value = name;
+    if (spec_.uid >= 0 &&
+        fchown(line_slave_, static_cast<uid_t>(spec_.uid), static_cast<gid_t>(-1)) != 0) {
+      throw std::runtime_error("cannot hand the line over");
+    }
+  } else {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) throw std::runtime_error("socketpair");
+    line_ = pair[0];
+    line_slave_ = pair[1];
+    line_value = spec_.line == LineKind::kTelnet ? "telnet:3"
+                 : spec_.line == LineKind::kFd   ? "fd:3"
+                                                 : "stdio";
+  }
+
+  int out_write = -1;
+  if (spec_.terminal) {
+    struct winsize size {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (openpty(&out_, &terminal_, nullptr, nullptr, &size) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    out_write = terminal_;
+    result_.modes_before = TermiosText(terminal_);
+  } else {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    out_ = fds[0];
+    out_write = fds[1];
+  }
+  int err_fds[2];
+  if (pipe(err_fds) != 0) throw std::runtime_error("pipe failed");
+  err_ = err_fds[0];
+
+  // Everything the child needs is made before the fork: the test process has threads.
+  std::map<std::string, std::string> env = {
+      {"PATH", "/usr/bin:/bin"},
+      {"TZ", "UTC"},
+      {"TERM", spec_.terminal ? "xterm" : "dumb"},
+      {"FOSSIL_COM1", line_value},
+      // The sanitizer build's runtime must otherwise come first of the preloaded libraries.
+      {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  if (!spec_.faketime.empty()) {
+    env["LD_PRELOAD"] = kFakeTime;
+    env["FAKETIME"] = spec_.faketime;
+    env["FAKETIME_NO_CACHE"] = "1";
+  }
+  for (const auto& [name, value] : spec_.env) env[name] = value;
+  std::vector<std::string> env_strings;
+  for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& e : env_strings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> arg_strings{std::string(TAMBERLO_BIN_DIR) + "/tamberlo"};
+  arg_strings.insert(arg_strings.end(), spec_.args.begin(), spec_.args.end());
+  std::vector<char*> argv;
+  for (std::string& a : arg_strings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string cwd = spec_.cwd.string();
+  const bool stdio = spec_.line == LineKind::kStdio;
+  const bool socket_line = spec_.line != LineKind::kPty;
+
+  pid_ = fork();
+  if (pid_ == 0) {
+    if (spec_.terminal) {
+      setsid();
+      ioctl(out_write, TIOCSCTTY, 0);
+    }
+    const int in = stdio ? line_slave_ : spec_.terminal ? out_write : open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    dup2(stdio ? line_slave_ : out_write, 1);
+    dup2(err_fds[1], 2);
+    int first_to_close = 3;
+    if (socket_line && !stdio) {
+      if (line_slave_ != 3) dup2(line_slave_, 3);
+      first_to_close = 4;
+    }
+    for (int fd = first_to_close; fd < 1024; ++fd) close(fd);
+    if (spec_.uid >= 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(spec_.uid)) != 0 ||
+         setuid(static_cast<uid_t>(spec_.uid)) != 0)) {
+      _exit(125);
+    }
+    signal(SIGPIPE, SIG_DFL);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  // The local terminal's slave stays open here until the end, to read its modes then.
+  if (!spec_.terminal) close(out_write);
+  close(err_fds[1]);
+  if (socket_line) CloseIfOpen(line_slave_);
+  SetNonBlocking(line_);
+  SetNonBlocking(out_);
+  SetNonBlocking(err_);
+  deadline_ms_ = NowMs() + spec_.timeout_ms;
+}
+
+DoorProcess::~DoorProcess() {
+  if (!ended_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  CloseIfOpen(line_);
+  CloseIfOpen(line_slave_);
+  CloseIfOpen(out_);
+  CloseIfOpen(err_);
+  CloseIfOpen(terminal_);
+}
+
+void DoorProcess::Serve() {
+  if (ended_) return;
+  int status = 0;
+  if (NowMs() > deadline_ms_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    result_.hung = true;
+    ended_ = true;
+  } else {
+    const bool flooding = !spec_.flood.empty() && line_ >= 0;
+    struct pollfd p[3] = {{line_, static_cast<short>(POLLIN | (flooding ? POLLOUT : 0)), 0},
+                          {out_, POLLIN, 0},
+                          {err_, POLLIN, 0}};
+    poll(p, 3, spec_.poll_ms);
+    const size_t line_before = result_.line.size(), out_before = result_.out.size();
+    if (line_ >= 0 && !Drain(line_, result_.line)) CloseIfOpen(line_);
+    if (out_ >= 0 && !Drain(out_, result_.out)) CloseIfOpen(out_);
+    if (err_ >= 0 && !Drain(err_, result_.err)) CloseIfOpen(err_);
+    while (line_ >= 0 && spec_.describe) {
+      const size_t at = result_.line.find(kPrompt, prompts_to_);
+      if (at == std::string::npos) break;
+      const size_t end = result_.line.find("=>", at);
+      if (end == std::string::npos) break;
+      std::string name = result_.line.substr(at + std::string(kPrompt).size());
+      name = name.substr(0, name.find_first_of("\r\n"));
+      if (std::optional<std::string> answer = spec_.describe(name))
+        TypeOnLine(line_, *answer + "\r");
+      prompts_to_ = end + 2;
+    }
+    if (flooding && line_ >= 0 && (p[0].revents & POLLOUT)) {
+      ssize_t ignored = write(line_, spec_.flood.data(), spec_.flood.size());
+      (void)ignored;
+    }
+    if (spec_.watch && (result_.line.size() != line_before || result_.out.size() != out_before)) {
+      spec_.watch(pid_, result_.out, result_.line);
+    }
+    if (spec_.tick) spec_.tick(pid_);
+    ended_ = waitpid(pid_, &status, WNOHANG) == pid_;
+  }
+  if (!ended_) return;
+  // What was still under way when it ended.
+  if (line_ >= 0) Drain(line_, result_.line);
+  if (out_ >= 0) Drain(out_, result_.out);
+  if (err_ >= 0) Drain(err_, result_.err);
+  if (terminal_ >= 0) result_.modes_after = TermiosText(terminal_);
+  if (!result_.hung) {
+    if (WIFEXITED(status)) result_.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
+  }
+}
+
+bool DoorProcess::Await(const std::string& text) {
+  for (;;) {
+    const size_t at = result_.line.find(text, awaited_to_);
+    if (at != std::string::npos) {
+      awaited_to_ = at + text.size();
+      return true;
+    }
+    if (ended_) return false;
+    Serve();
+  }
+}
+
+void DoorProcess::Type(const std::string& bytes) {
+  if (line_ >= 0) TypeOnLine(line_, bytes);
+}
+
+void DoorProcess::Hangup() {
+  CloseIfOpen(line_);
+  CloseIfOpen(line_slave_);
+}
+
+const RunResult& DoorProcess::Wait() {
+  while (!ended_) Serve();
+  return result_;
+}
+
+RunResult Run(const RunSpec& spec) { return DoorProcess(spec).Wait(); }
+
+std::vector<std::string> Parameters(const CommandLine& line) {
+  return {line.params.begin() + 1, line.params.end()};
+}
+
+std::string AnswerFor(const std::string& name) { return "About " + name; }
+
+RunSpec BoardRun(const BoardTree& board) {
+  RunSpec spec;
+  spec.args = Parameters(board.Line());
+  spec.cwd = board.root;
+  spec.describe = AnswerFor;
+  return spec;
+}
 
 FileListRecord RecordAt(const std::string& database, size_t n) {
   std::string bytes = database.substr(n * kFileListRecordSize, kFileListRecordSize);
@@ -105,20 +338,6 @@ std::vector<std::string> FilesIn(const fs::path& dir) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-bool Holds(const std::vector<std::string>& names, const std::string& name) {
-  return std::any_of(names.begin(), names.end(),
-                     [&](const std::string& n) { return Upper(n) == Upper(name); });
-}
-
-}  // namespace
 
 Snapshot Take(const BoardTree& board) {
   return {FilesIn(board.upload), FilesIn(board.files), ReadFileBytes(board.Database())};
@@ -146,199 +365,6 @@ void ExpectNothingLost(const BoardTree& board, const Snapshot& before) {
     is.replace(13, 79, 79, '\0');
     EXPECT_EQ(was, is) << "record " << at / 147 << " changed";
   }
-}
-
-std::string BinDir() { return TAMBERLO_BIN_DIR; }
-
-std::string AnswerFor(const std::string& name) { return "About " + name; }
-
-RunSpec BoardRun(const BoardTree& board) {
-  RunSpec spec;
-  spec.args = Parameters(board.Line());
-  spec.cwd = board.root;
-  spec.describe = AnswerFor;
-  return spec;
-}
-
-RunResult Run(const RunSpec& spec) {
-  // A caller's socket that the program closed must not end the test.
-  signal(SIGPIPE, SIG_IGN);
-  RunResult result;
-  // line_master is our end of the caller's line; line_slave the program's (for a pty it
-  // stays open here too, so reading the master never fails before the program opened it).
-  int line_master = -1, line_slave = -1;
-  std::string line_value;
-  if (spec.line == LineKind::kPty) {
-    if (openpty(&line_master, &line_slave, nullptr, nullptr, nullptr) != 0) {
-      throw std::runtime_error("openpty failed");
-    }
-    struct termios raw {};
-    tcgetattr(line_slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(line_slave, TCSANOW, &raw);
-    char name[256];
-    if (ttyname_r(line_slave, name, sizeof name) != 0) throw std::runtime_error("no pty name");
-    line_value = name;
-    if (spec.uid >= 0 &&
-        fchown(line_slave, static_cast<uid_t>(spec.uid), static_cast<gid_t>(-1)) != 0) {
-      throw std::runtime_error("cannot hand the line over");
-    }
-  } else {
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) throw std::runtime_error("socketpair");
-    line_master = pair[0];
-    line_slave = pair[1];
-    line_value = spec.line == LineKind::kTelnet ? "telnet:3" : "fd:3";
-  }
-
-  int out_read = -1, out_write = -1;
-  if (spec.terminal) {
-    struct winsize size {};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    if (openpty(&out_read, &out_write, nullptr, nullptr, &size) != 0) {
-      throw std::runtime_error("openpty failed");
-    }
-    result.modes_before = TermiosText(out_write);
-  } else {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    out_read = fds[0];
-    out_write = fds[1];
-  }
-
-  // Everything the child needs is made before the fork: the test process has threads.
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry = *e;
-    if (entry.rfind("FOSSIL_COM", 0) == 0 || entry.rfind("LD_PRELOAD=", 0) == 0 ||
-        entry.rfind("FAKETIME", 0) == 0 || entry.rfind("TERM=", 0) == 0) {
-      continue;
-    }
-    env_strings.push_back(entry);
-  }
-  env_strings.push_back("FOSSIL_COM1=" + line_value);
-  env_strings.push_back(std::string("TERM=") + (spec.terminal ? "xterm" : "dumb"));
-  if (!spec.faketime.empty()) {
-    env_strings.push_back(std::string("LD_PRELOAD=") + kFakeTime);
-    env_strings.push_back("FAKETIME=" + spec.faketime);
-    env_strings.push_back("FAKETIME_NO_CACHE=1");
-    // The sanitizer build's runtime must otherwise come first of the preloaded libraries.
-    env_strings.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
-  }
-  for (const std::string& e : spec.env) env_strings.push_back(e);
-  std::vector<char*> envp;
-  for (std::string& e : env_strings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string program = BinDir() + "/tamberlo";
-  std::vector<std::string> arg_strings{program};
-  arg_strings.insert(arg_strings.end(), spec.args.begin(), spec.args.end());
-  std::vector<char*> argv;
-  for (std::string& a : arg_strings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::string cwd = spec.cwd.string();
-
-  pid_t pid = fork();
-  if (pid == 0) {
-    int in = spec.terminal ? out_write : open("/dev/null", O_RDONLY);
-    if (spec.terminal) {
-      setsid();
-      ioctl(out_write, TIOCSCTTY, 0);
-    }
-    dup2(in, 0);
-    dup2(out_write, 1);
-    int first_to_close = 3;
-    if (spec.line != LineKind::kPty) {
-      if (line_slave != 3) dup2(line_slave, 3);
-      first_to_close = 4;
-    }
-    for (int fd = first_to_close; fd < 1024; ++fd) close(fd);
-    if (spec.uid >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(spec.uid)) != 0 ||
-                          setuid(static_cast<uid_t>(spec.uid)) != 0)) {
-      _exit(125);
-    }
-    signal(SIGPIPE, SIG_DFL);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  // The line's slave stays open here until the end, so reading the master never fails
-  // before the program has opened the line.
-  if (!spec.terminal) close(out_write);
-  if (spec.line != LineKind::kPty) {
-    close(line_slave);
-    line_slave = -1;
-  }
-  SetNonBlocking(line_master);
-  SetNonBlocking(out_read);
-
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(spec.timeout_ms);
-  size_t step = 0;
-  size_t matched_to = 0;  // line bytes that earlier steps used up
-  size_t prompts_to = 0;  // line bytes searched for prompts
-  bool line_open = true, out_open = true;
-  int status = 0;
-  bool exited = false;
-  while (!exited) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      result.hung = true;
-      break;
-    }
-    bool flooding = step == spec.caller.size() && !spec.flood.empty() && line_open;
-    struct pollfd p[2] = {{line_master, static_cast<short>(POLLIN | (flooding ? POLLOUT : 0)), 0},
-                          {out_read, POLLIN, 0}};
-    poll(p, 2, spec.poll_ms);
-    size_t line_before = result.line.size(), out_before = result.out.size();
-    if (line_open) line_open = Drain(line_master, result.line);
-    if (out_open) out_open = Drain(out_read, result.out);
-    if (line_open && step < spec.caller.size()) {
-      size_t at = result.line.find(spec.caller[step].await, matched_to);
-      if (at != std::string::npos) {
-        matched_to = at + spec.caller[step].await.size();
-        TypeOnLine(line_master, spec.caller[step].send);
-        ++step;
-      }
-    }
-    if (line_open && spec.describe) {
-      for (;;) {
-        size_t at = result.line.find(kPrompt, prompts_to);
-        if (at == std::string::npos) break;
-        size_t end = result.line.find("=>", at);
-        if (end == std::string::npos) break;
-        std::string name = result.line.substr(at + std::string(kPrompt).size());
-        name = name.substr(0, name.find_first_of("\r\n"));
-        if (std::optional<std::string> answer = spec.describe(name))
-          TypeOnLine(line_master, *answer + "\r");
-        prompts_to = end + 2;
-      }
-    }
-    if (flooding && (p[0].revents & POLLOUT)) {
-      ssize_t ignored = write(line_master, spec.flood.data(), spec.flood.size());
-      (void)ignored;
-    }
-    if (spec.watch && (result.line.size() != line_before || result.out.size() != out_before)) {
-      spec.watch(pid, result.out, result.line);
-    }
-    if (spec.tick) spec.tick(pid);
-    exited = waitpid(pid, &status, WNOHANG) == pid;
-  }
-  // What was still under way when it ended.
-  if (line_open) Drain(line_master, result.line);
-  if (out_open) Drain(out_read, result.out);
-  if (spec.terminal) {
-    result.modes_after = TermiosText(out_write);
-    close(out_write);
-  }
-  close(line_master);
-  if (line_slave >= 0) close(line_slave);
-  close(out_read);
-  if (!result.hung) {
-    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  }
-  return result;
 }
 
 }  // namespace e2e

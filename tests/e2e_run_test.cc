@@ -3,6 +3,8 @@
 // among which a duplicate and a lower-case name; the caller's line a pty the test plays,
 // the clock libfaketime's. Every file the run touches is checked, byte for byte where the
 // format is binary, and so is every byte the caller receives.
+#include "tests/e2e_run.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,7 +16,6 @@
 
 #include "door/startup.h"
 #include "tests/board_tree.h"
-#include "tests/e2e_support.h"
 #include "upload/file_list_record.h"
 #include "upload/program_entry.h"
 
@@ -73,7 +74,6 @@ class WholeRunEndToEnd : public testing::Test {
 
   void SetUp() override {
     if (!fs::exists(e2e::kFakeTime)) GTEST_SKIP() << "libfaketime is not installed";
-    ASSERT_FALSE(line.slave_path.empty());
     // The area: a file of another caller, and one of this caller's from a run whose
     // prompt went unanswered.
     earlier = {Described("OLD.ZIP", "Another caller's file", "Mary Jones", "11/30/26", 15308),
@@ -103,19 +103,17 @@ class WholeRunEndToEnd : public testing::Test {
     return ReadFileBytes(tree.root / "b" / "beta.log") + ReadFileBytes(tree.logs / "CALLERS.LOG");
   }
 
-  e2e::DoorOptions Call() const {
-    e2e::DoorOptions options;
-    options.parameters = e2e::Parameters(tree.Line());
-    options.environment["FOSSIL_COM1"] = line.slave_path;
-    options.directory = tree.root.string();
-    options.fake_time = kNow;
-    return options;
+  e2e::RunSpec Call() const {
+    e2e::RunSpec spec;
+    spec.args = e2e::Parameters(tree.Line());
+    spec.cwd = tree.root;
+    spec.faketime = kNow;
+    return spec;
   }
   // Waits for the next prompt's "=>", then types the answer and Enter.
-  std::string Answer(const std::string& typed) {
-    std::string received = e2e::ReadUntil(line.master, "=>");
-    e2e::WriteAll(line.master, typed + "\r");
-    return received;
+  static void Answer(e2e::DoorProcess& door, const std::string& typed) {
+    door.Await("=>");
+    door.Type(typed + "\r");
   }
 
   // A record as the filing run appends it on 22 December 2026.
@@ -133,8 +131,6 @@ class WholeRunEndToEnd : public testing::Test {
   }
 
   BoardTree tree;
-  e2e::CallerPty line;
-  e2e::DoorProcess door;
   std::vector<FileListRecord> earlier;
   std::string users_before;
   std::string read_only_before;
@@ -146,23 +142,22 @@ const std::string kAnnounced =
     "Matching upload with log...\r\nMatching upload with log...\r\n";
 
 TEST_F(WholeRunEndToEnd, FilesDescribesCreditsAndLogsEverything) {
-  door.Start(Call());
-  std::string received = Answer("Earlier, now described");
-  received += Answer("");  // Enter alone: asked again
-  received += Answer("My notes");
-  received += e2e::ReadUntilExit(line.master, door);
-  ASSERT_EQ(door.Wait(), 0) << door.Stdout();
+  e2e::DoorProcess door(Call());
+  Answer(door, "Earlier, now described");
+  Answer(door, "");  // Enter alone: asked again
+  Answer(door, "My notes");
+  const e2e::RunResult& run = door.Wait();
+  ASSERT_EQ(run.exit_code, 0) << run.out;
 
   // The caller: each received entry of the log, a match per upload, then the prompts in
   // database order, the earlier run's record first.
   const std::string dialogue = kAnnounced + Prompt("EARLIER.ZIP") +
                                Answered("Earlier, now described") + Prompt("NOTES.TXT") +
                                Answered("") + Prompt("NOTES.TXT") + Answered("My notes");
-  EXPECT_EQ(received, dialogue);
+  EXPECT_EQ(run.line, dialogue);
   // The local screen: start-up, the log's notice, everything the caller saw, the banner.
-  EXPECT_EQ(door.Stdout(),
-            kStartUp + "Reading Beta.log...\r\n" + dialogue + std::string(kClosingBanner));
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(run.out, kStartUp + "Reading Beta.log...\r\n" + dialogue + std::string(kClosingBanner));
+  EXPECT_EQ(run.err, "");
 
   // The database: the earlier records as they were but for the answered description,
   // then one record per new file in the order of the scan.
@@ -205,15 +200,16 @@ TEST_F(WholeRunEndToEnd, FilesDescribesCreditsAndLogsEverything) {
 }
 
 TEST_F(WholeRunEndToEnd, CarrierLostAtTheSecondPromptKeepsTheFirstAnswer) {
-  door.Start(Call());
-  std::string received = Answer("Earlier, now described");
-  received += e2e::ReadUntil(line.master, "=>");
-  line.Hangup();
-  EXPECT_EQ(door.Wait(), 1);
-  EXPECT_EQ(received, kAnnounced + Prompt("EARLIER.ZIP") + Answered("Earlier, now described") +
+  e2e::DoorProcess door(Call());
+  Answer(door, "Earlier, now described");
+  door.Await("=>");
+  door.Hangup();
+  const e2e::RunResult& run = door.Wait();
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.line, kAnnounced + Prompt("EARLIER.ZIP") + Answered("Earlier, now described") +
                           Prompt("NOTES.TXT"));
   // No closing banner after a watchdog's end.
-  EXPECT_EQ(door.Stdout(), kStartUp + "Reading Beta.log...\r\n" + received);
+  EXPECT_EQ(run.out, kStartUp + "Reading Beta.log...\r\n" + run.line);
 
   FileListRecord answered = earlier[1];
   answered.Description.Assign("Earlier, now described");
@@ -230,17 +226,16 @@ TEST_F(WholeRunEndToEnd, CarrierLostAtTheSecondPromptKeepsTheFirstAnswer) {
 }
 
 TEST_F(WholeRunEndToEnd, ACallerWhoStopsTypingIsLetGoAfterThreeMinutes) {
-  e2e::DoorOptions options = Call();
+  e2e::RunSpec spec = Call();
   // Three minutes in three seconds; the second prompt comes within the first minute, so
   // the time limit (the minutes left after the first tick) is not reached first.
-  options.fake_time = kNow + " x60";
-  options.environment["FAKETIME_NO_CACHE"] = "1";
-  door.Start(options);
-  std::string received = Answer("Earlier, now described");
-  received += e2e::ReadUntilExit(line.master, door);
-  EXPECT_EQ(door.Wait(), 3);
+  spec.faketime = kNow + " x60";
+  e2e::DoorProcess door(spec);
+  Answer(door, "Earlier, now described");
+  const e2e::RunResult& run = door.Wait();
+  EXPECT_EQ(run.exit_code, 3);
   // A bell with a minute left, three more as the session ends.
-  EXPECT_EQ(received, kAnnounced + Prompt("EARLIER.ZIP") + Answered("Earlier, now described") +
+  EXPECT_EQ(run.line, kAnnounced + Prompt("EARLIER.ZIP") + Answered("Earlier, now described") +
                           Prompt("NOTES.TXT") + "\a\a\a\a");
   std::string database = ReadFileBytes(tree.Database());
   ASSERT_EQ(database.size(), 6u * kFileListRecordSize);
@@ -252,11 +247,10 @@ TEST_F(WholeRunEndToEnd, ACallerWhoStopsTypingIsLetGoAfterThreeMinutes) {
 
 TEST_F(WholeRunEndToEnd, AMissingTransferLogEndsWithItsRuntimeError) {
   fs::remove(tree.root / "b" / "beta.log");
-  door.Start(Call());
-  const std::string received = e2e::ReadUntilExit(line.master, door);
-  EXPECT_EQ(door.Wait(), 2);
-  EXPECT_EQ(received, "");
-  EXPECT_EQ(door.Stdout(), kStartUp + "Runtime error 002 at 0002:0010.\r\n");
+  const e2e::RunResult run = e2e::Run(Call());
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.line, "");
+  EXPECT_EQ(run.out, kStartUp + "Runtime error 002 at 0002:0010.\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(tree.upload), fs::directory_iterator()), 4)
       << "nothing was filed";
 }
