@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "tests/test_door.h"
+#include "tests/door_fixture.h"
 #include "upload/describe_uploads.h"
 #include "upload/file_list_record.h"
 
@@ -76,9 +76,9 @@ double ReadSequentially(const std::string& path, uint64_t* total) {
 
 // One pass on a door of fakes over the real file; the caller has typed the ten answers.
 double DescribePass(const std::string& dir, int* prompts) {
-  TestDoor t;
+  RealFileSystem host_files;
+  DoorFixture t{host_files};
   Door& door = t.door;
-  SetSessionDefaults(door.session);
   door.session.LocalMode = false;
   door.session.Snoop = false;
   for (int i = 0; i < kCallersRecords; ++i)

@@ -1,11 +1,13 @@
 // A door built on fakes: a scripted line, a typed keyboard, a hand-set clock and an
-// in-memory disk. Starts as start-up leaves the session; GoRemote gives the upload run's
-// settings.
+// in-memory disk (or the host's files). Starts as start-up leaves the session; GoRemote
+// gives the upload run's settings.
 #pragma once
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "door/door.h"
 #include "door/session.h"
@@ -40,6 +42,27 @@ struct ScriptedWaiter : FakeInputWaiter {
 };
 
 struct DoorFixture {
+  // The door's DOS layer on the in-memory disk, file_system.
+  DoorFixture() { SetSessionDefaults(door.session); }
+  // On another disk: a RealFileSystem for the host's files, or a test's own.
+  explicit DoorFixture(FileSystem& disk) : dos{disk} { SetSessionDefaults(door.session); }
+  // With a local screen and keyboard of the caller's choosing (a real terminal).
+  DoorFixture(Terminal& screen, Keyboard& keys) : console{screen, keys, clock} {
+    SetSessionDefaults(door.session);
+  }
+  // The DOS layer on the host's files changes the process's directory; the next test
+  // starts where this one did.
+  ~DoorFixture() {
+    std::error_code ignored;
+    std::filesystem::current_path(working_dir, ignored);
+  }
+  DoorFixture(const DoorFixture&) = delete;
+  DoorFixture& operator=(const DoorFixture&) = delete;
+
+  std::filesystem::path working_dir = [] {
+    std::error_code ignored;
+    return std::filesystem::current_path(ignored);
+  }();
   FakeClock clock;
   FakeFossil fossil;
   FakeTerminal terminal;
@@ -51,7 +74,12 @@ struct DoorFixture {
   Dos dos{file_system};
   Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos};
 
-  DoorFixture() { SetSessionDefaults(door.session); }
+  // The description pass's answer for every file, typed ahead at the local keyboard,
+  // which counts as the caller's.
+  static constexpr std::string_view kAnswer = "Typed by the caller";
+  void AnswerEveryPrompt(int prompts = 20) {
+    for (int i = 0; i < prompts; ++i) keyboard.Type(std::string(kAnswer) + "\r");
+  }
 
   // Remote on the first port with 5 minutes and an inactivity limit of 3, the marks at
   // the clock's time so the next poll makes no tick.

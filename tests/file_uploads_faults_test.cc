@@ -7,7 +7,7 @@
 
 #include "platform/program_end.h"
 #include "tests/board_tree.h"
-#include "tests/test_door.h"
+#include "tests/door_fixture.h"
 #include "upload/code_sites.h"
 #include "upload/file_uploads.h"
 
@@ -40,14 +40,12 @@ class VanishingUpload : public RealFileSystem {
 TEST(FileUploadsFaults, AnUploadRemovedBeforeItsMoveEndsTheRunAndKeepsTheRest) {
   BoardTree tree;
   for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP"}) tree.AddUpload(name, 300);
-  TestDoor t;
   VanishingUpload file_system(tree.upload, 2);
-  Dos dos(file_system);
-  Door door{DoorSession{}, t.clock, t.fossil, t.console, t.waiter, t.environment, dos};
-  ASSERT_EQ(dos.ChangeDir(tree.root.string()), kDosOk);
+  DoorFixture t{file_system};
+  ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
 
   try {
-    FileUploads(door, tree.Line());
+    FileUploads(t.door, tree.Line());
     ADD_FAILURE() << "the run went on";
   } catch (const RuntimeError& failure) {
     EXPECT_EQ(failure.error, kDosFileNotFound);

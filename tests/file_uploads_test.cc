@@ -11,7 +11,7 @@
 
 #include "platform/program_end.h"
 #include "tests/board_tree.h"
-#include "tests/test_door.h"
+#include "tests/door_fixture.h"
 #include "upload/caller_number.h"
 #include "upload/code_sites.h"
 #include "upload/real6.h"
@@ -62,7 +62,8 @@ class FileUploadsTest : public testing::Test {
   }
 
   BoardTree tree;
-  TestDoor t;
+  RealFileSystem host_files;
+  DoorFixture t{host_files};
 };
 
 class HeldCallerTest : public FileUploadsTest {
@@ -81,7 +82,7 @@ TEST_F(FileUploadsTest, FilesANewUploadRecordsLogsMovesAndCredits) {
   ASSERT_EQ(records.size(), 1u);
   const FileListRecord& r = records[0];
   EXPECT_EQ(r.FileName, "FOO.ZIP");
-  EXPECT_EQ(r.Description, TestDoor::kAnswer);  // "?" until the description pass
+  EXPECT_EQ(r.Description, DoorFixture::kAnswer);  // "?" until the description pass
   EXPECT_EQ(r.Tally, 0);
   EXPECT_EQ(r.SizeBlocks, 1);
   EXPECT_EQ(r.Uploader, "John Smith");
@@ -105,7 +106,7 @@ TEST_F(FileUploadsTest, WritesTheRecordByteForByte) {
   Run();
   FileListRecord expected;
   expected.FileName = "FOO.ZIP";
-  expected.Description = TestDoor::kAnswer;
+  expected.Description = DoorFixture::kAnswer;
   expected.SizeBlocks = 1;
   expected.Uploader = "John Smith";
   expected.UploadDate = "04/05/92";

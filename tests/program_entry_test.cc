@@ -5,13 +5,13 @@
 #include <string>
 
 #include "tests/board_tree.h"
-#include "tests/test_door.h"
+#include "tests/door_fixture.h"
 
 namespace {
 
 TEST(ProgramEntryTest, WithoutParametersOnlyTheBannerIsWritten) {
-  TestDoor t;
-  SetSessionDefaults(t.door.session);
+  RealFileSystem host_files;
+  DoorFixture t{host_files};
   RunProgram(t.door, CommandLine{});
   EXPECT_EQ(t.terminal.written, kClosingBanner);
   EXPECT_TRUE(t.door.session.LocalMode);
@@ -28,9 +28,9 @@ class ProgramEntryPortTest : public testing::TestWithParam<PortCase> {};
 TEST_P(ProgramEntryPortTest, GoesRemoteOnTheGivenPortAndFiles) {
   BoardTree tree;
   tree.AddUpload("NEW.ZIP", 10);
-  TestDoor t;
+  RealFileSystem host_files;
+  DoorFixture t{host_files};
   ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
-  SetSessionDefaults(t.door.session);
   CommandLine line = tree.Line();
   line.params[5] = GetParam().parameter;
   t.AnswerEveryPrompt();
@@ -55,7 +55,8 @@ TEST(ProgramEntryTest, ParametersFourAndSevenChangeNothing) {
   for (const char* unused : {"", "garbage \x01\x02", "9600"}) {
     BoardTree tree;
     tree.AddUpload("NEW.ZIP", 10);
-    TestDoor t;
+    RealFileSystem host_files;
+    DoorFixture t{host_files};
     ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
     CommandLine line = tree.Line();
     line.params[4] = unused;

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "door/status_lines.h"
-#include "platform/file_system.h"
 #include "platform/program_end.h"
 #include "platform/real_keyboard.h"
 #include "platform/real_terminal.h"
 #include "platform/terminal_restore.h"
 #include "platform/terminfo.h"
 #include "screen/video.h"
+#include "tests/door_fixture.h"
 
 namespace {
 
@@ -198,17 +198,12 @@ int ExitCode(Node& node) {
 struct PtyDoor {
   RealKeyboard keyboard{0};
   RealTerminal terminal{1};
-  FakeClock clock;
-  Console console{terminal, keyboard, clock};
-  FakeFossil fossil;
-  FakeInputWaiter waiter{clock};
-  FakeEnvironment environment;
-  FakeFileSystem fs;
-  Dos dos{fs};
-  Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos};
+  DoorFixture fakes{terminal, keyboard};
+  FakeClock& clock = fakes.clock;
+  Console& console = fakes.console;
+  Door& door = fakes.door;
 
   PtyDoor() {
-    SetSessionDefaults(door.session);
     door.session.StartDate = "04-05-92";
     door.session.StartTime = "21:07:33";
     door.session.MinutesLeft = 4;
