@@ -39,6 +39,14 @@ Located Locate(DosDrive& drive, std::string_view dos_path, bool drain = true) {
   return located;
 }
 
+// The host directory of a DOS path that names a directory, with or without a separator
+// at its end.
+int ResolveWholeDir(DosDrive& drive, std::string_view dos_dir, std::string* host_dir) {
+  DosPath path = SplitDosPath(dos_dir, drive.current_dir);
+  if (!path.last.empty()) path.dirs.push_back(path.last);
+  return drive.ResolveDir(path.dirs, host_dir);
+}
+
 }  // namespace
 
 Dos::Dos(FileSystem& fs) : fs_(fs), drive_(std::make_unique<DosDrive>(fs)) {
@@ -54,10 +62,8 @@ Dos::Mapped Dos::Map(std::string_view dos_path) {
 }
 
 int Dos::ChangeDir(std::string_view dos_path) {
-  DosPath path = SplitDosPath(dos_path, drive_->current_dir);
-  if (!path.last.empty()) path.dirs.push_back(path.last);
   std::string host_dir;
-  if (drive_->ResolveDir(path.dirs, &host_dir) != kDosOk) return kDosPathNotFound;
+  if (ResolveWholeDir(*drive_, dos_path, &host_dir) != kDosOk) return kDosPathNotFound;
   if (fs_.ChangeDir(host_dir) != kDosOk) return kDosPathNotFound;
   drive_->current_dir = host_dir;
   return kDosOk;
@@ -66,13 +72,18 @@ int Dos::ChangeDir(std::string_view dos_path) {
 std::string Dos::CurrentDir() { return drive_->current_dir; }
 
 int Dos::IndexDirectory(std::string_view dos_dir) {
-  DosPath path = SplitDosPath(dos_dir, drive_->current_dir);
-  if (!path.last.empty()) path.dirs.push_back(path.last);
   std::string host_dir;
-  if (drive_->ResolveDir(path.dirs, &host_dir) != kDosOk) return kDosPathNotFound;
+  if (ResolveWholeDir(*drive_, dos_dir, &host_dir) != kDosOk) return kDosPathNotFound;
   int error;
   drive_->Index(host_dir, &error);
   return error;
+}
+
+std::string Dos::CurrentName(std::string_view dos_dir, std::string_view name) {
+  if (name.find('~') == std::string_view::npos) return std::string(name);  // every alias has one
+  std::string host_dir;
+  if (ResolveWholeDir(*drive_, dos_dir, &host_dir) != kDosOk) return std::string(name);
+  return drive_->CurrentName(host_dir, name);
 }
 
 bool DosFileExists(Dos& dos, std::string_view dos_path) {

@@ -73,6 +73,14 @@ class Dos {
   // directory looked at before counts too.)
   int IndexDirectory(std::string_view dos_dir);
 
+  // The name to file an entry under that a search of the directory showed as name, taken
+  // right before it is filed. An alias was chosen to name no entry of the directories
+  // looked at (the destination among them); when another process (a second node) has
+  // since put a file of that name there, the entry is given a new alias, which maps to
+  // it from then on. A name that is no alias comes back at once, without a look at the
+  // host.
+  std::string CurrentName(std::string_view dos_dir, std::string_view name);
+
  private:
   FileSystem& fs_;
   std::unique_ptr<DosDrive> drive_;
@@ -118,6 +126,11 @@ class RecordFile {
   // holds a lock of the file). A partial record at the end is overwritten, and a failed
   // write is cut back, so the file holds whole records. The position moves past it.
   int Append(const uint8_t* record);
+  // Holds the file's exclusive lock until Unlock or Close (other processes that lock it
+  // wait), so several operations are one step to them; an Append meanwhile does not lock
+  // again.
+  int Lock();
+  int Unlock();
   int64_t SizeInRecords(int* error);
   bool AtEnd();
   int Close();

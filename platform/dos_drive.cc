@@ -196,6 +196,10 @@ std::string DosDrive::AliasFor(DirIndex& index, const std::string& host_name) {
     alias_owner_.erase(it->second);
     alias_of_.erase(it);
   }
+  return NewAlias(key, host_name);
+}
+
+std::string DosDrive::NewAlias(const std::string& key, const std::string& host_name) {
   std::string alias;
   for (int n = 1;; ++n) {
     alias = AliasCandidate(host_name, n);
@@ -203,6 +207,49 @@ std::string DosDrive::AliasFor(DirIndex& index, const std::string& host_name) {
   }
   alias_of_[key] = alias;
   alias_owner_[alias] = key;
+  return alias;
+}
+
+bool DosDrive::KeyUsedOutside(const std::string& key, const DirIndex& index) const {
+  for (const auto& [dir, other] : indexes_) {
+    if (other.get() != &index && KeyUsed(*other, key)) return true;
+  }
+  return false;
+}
+
+// Watched indexes take in the change reports; the others are checked against their
+// change stamps.
+void DosDrive::Refresh() {
+  Drain();
+  std::vector<std::string> unwatched;
+  for (const auto& [dir, index] : indexes_) {
+    if (index->watch < 0 || index->stale) unwatched.push_back(dir);
+  }
+  int error;
+  for (const std::string& dir : unwatched) Index(dir, &error, false);
+}
+
+std::string DosDrive::CurrentName(const std::string& dir, std::string_view name) {
+  std::string current(name);
+  int error;
+  DirIndex* index = Index(dir, &error, false);
+  const DosEntry* entry = index ? Lookup(*index, name) : nullptr;
+  if (entry == nullptr || entry->dos != UpperAscii(name) || entry->dos == UpperAscii(entry->host)) {
+    return current;
+  }
+  std::string host = entry->host;
+  Refresh();
+  // The refresh may have read the directory again.
+  index = Index(dir, &error, false);
+  entry = index ? FindExact(*index, host) : nullptr;
+  if (entry == nullptr) return current;  // gone: the move reports it
+  if (!KeyUsedOutside(entry->dos, *index)) return entry->dos;
+  auto i = static_cast<uint32_t>(entry - index->entries.data());
+  std::string key = FileKey(dir, host);
+  alias_owner_.erase(entry->dos);
+  alias_of_.erase(key);
+  std::string alias = NewAlias(key, host);
+  Realias(*index, i, alias);
   return alias;
 }
 

@@ -56,6 +56,12 @@ class DosDrive {
   // Our own changes to a directory, so its index stays current without a new read.
   void NoteAdded(const std::string& dir, const std::string& host_name, FsType type);
   void NoteRemoved(const std::string& dir, const std::string& host_name);
+  // The DOS name that the entry shown as name in the directory has now: an alias that an
+  // entry of another indexed directory has taken since it was given (another node's file
+  // moved into the area) is replaced by a new one, after every index is brought up to
+  // date. In its own directory an alias keeps its name against newcomers. Any other name
+  // comes back as it is.
+  std::string CurrentName(const std::string& dir, std::string_view name);
   // True when the directory's index follows the host's change reports.
   bool Watched(const std::string& dir) const;
   // After a directory was moved: the resolved directories are forgotten.
@@ -75,7 +81,12 @@ class DosDrive {
   bool DosNameUsed(const DirIndex& index, const std::string& name) const;
   static bool KeyUsed(const DirIndex& index, const std::string& key);
   bool AliasFree(const std::string& alias) const;
+  // True when an index other than the one given has the key.
+  bool KeyUsedOutside(const std::string& key, const DirIndex& index) const;
+  void Refresh();
   std::string AliasFor(DirIndex& index, const std::string& host_name);
+  // The first alias free everywhere, given to the file (key: "dir\0host") for the run.
+  std::string NewAlias(const std::string& key, const std::string& host_name);
 
   FileSystem& fs_;
   std::unordered_map<std::string, std::unique_ptr<DirIndex>> indexes_;

@@ -69,6 +69,15 @@ void NameEntry(DirIndex& index, uint32_t i, std::string dos) {
   NameEntry(index, i, std::move(dos), alias);
 }
 
+void Realias(DirIndex& index, uint32_t i, std::string alias) {
+  auto old = index.aliases.find(index.entries[i].dos);
+  if (old != index.aliases.end()) {
+    std::erase(old->second, i);
+    if (old->second.empty()) index.aliases.erase(old);
+  }
+  NameEntry(index, i, std::move(alias), true);
+}
+
 const DosEntry* FindExact(const DirIndex& index, std::string_view host_name) {
   const DosEntry* found = nullptr;
   ForEachKeyed(index, UpperAscii(host_name), [&](uint32_t i) {

@@ -48,6 +48,8 @@ uint32_t AddEntry(DirIndex& index, std::string host, FsType type);
 // Gives the entry a DOS name; an alias (not its upper-case host name) is keyed too.
 void NameEntry(DirIndex& index, uint32_t i, std::string dos, bool alias);
 void NameEntry(DirIndex& index, uint32_t i, std::string dos);
+// Gives an entry shown under an alias another alias; the old one no longer finds it.
+void Realias(DirIndex& index, uint32_t i, std::string alias);
 
 // Calls f(i) for every live entry whose upper-case host name or DOS name is key (an
 // upper-case name), until f returns true; returns whether it did.

@@ -21,6 +21,7 @@ struct RecordFile::State {
   std::vector<uint8_t> ahead;
   int64_t ahead_first = 0;
   int64_t ahead_count = 0;
+  bool locked = false;  // by Lock, until Unlock or Close
 
   bool Holds(int64_t record) const {
     return record >= ahead_first && record < ahead_first + ahead_count;
@@ -97,7 +98,10 @@ int RecordFile::Append(const uint8_t* record) {
   if (state_->handle < 0) return kDosFileNotOpen;
   state_->DropAhead();
   FileSystem& fs = dos_.fs();
-  if (int error = fs.Lock(state_->handle)) return error;
+  const bool held = state_->locked;
+  if (!held) {
+    if (int error = fs.Lock(state_->handle)) return error;
+  }
   uint64_t size = 0;
   int error = fs.Size(state_->handle, &size);
   uint64_t boundary = size / record_size_ * record_size_;
@@ -109,8 +113,23 @@ int RecordFile::Append(const uint8_t* record) {
       state_->position = static_cast<int64_t>(boundary / record_size_) + 1;
     }
   }
-  int unlock_error = fs.Unlock(state_->handle);
+  int unlock_error = held ? kDosOk : fs.Unlock(state_->handle);
   return error != kDosOk ? error : unlock_error;
+}
+
+int RecordFile::Lock() {
+  if (state_->handle < 0) return kDosFileNotOpen;
+  if (state_->locked) return kDosOk;
+  if (int error = dos_.fs().Lock(state_->handle)) return error;
+  state_->locked = true;
+  return kDosOk;
+}
+
+int RecordFile::Unlock() {
+  if (state_->handle < 0) return kDosFileNotOpen;
+  if (!state_->locked) return kDosOk;
+  state_->locked = false;
+  return dos_.fs().Unlock(state_->handle);
 }
 
 int64_t RecordFile::SizeInRecords(int* error) {
@@ -133,8 +152,9 @@ bool RecordFile::AtEnd() {
 
 int RecordFile::Close() {
   if (state_->handle < 0) return kDosFileNotOpen;
-  int error = dos_.fs().Close(state_->handle);
+  int error = dos_.fs().Close(state_->handle);  // drops a lock held
   state_->handle = -1;
+  state_->locked = false;
   state_->DropAhead();
   return error;
 }

@@ -161,7 +161,48 @@ TEST_F(DosIndexTest, AliasesStayWhenAnotherProcessAddsAClashingName) {
     EXPECT_EQ(Scan(dos, "/up/*.*"), (std::vector<std::string>{"LONGNA~1.ZIP", "LONGNA~2.ZIP"}));
     EXPECT_EQ(dos.Map("/up/LONGNA~1.ZIP").host_path, "/up/long name.zip");
     EXPECT_EQ(dos.Map("/up/LONGNA~2.ZIP").host_path, "/up/longna~1.zip");
+    EXPECT_EQ(dos.CurrentName("/up/", "LONGNA~1.ZIP"), "LONGNA~1.ZIP");
   }
+}
+
+// A second node, whose scan gave its own upload the same alias, moves that file into the
+// area after this node's scan: the alias is no longer free there.
+TEST_F(DosIndexTest, AnAliasTakenInTheAreaSinceTheScanIsReplaced) {
+  for (bool watch : {true, false}) {
+    SCOPED_TRACE(watch ? "watched" : "not watched");
+    FakeFileSystem fs;
+    fs.can_watch = watch;
+    fs.AddDir("/area");
+    fs.AddFile("/up/setup_version2.zip", "mine");
+    Dos dos(fs);
+    ASSERT_EQ(dos.IndexDirectory("/AREA/"), kDosOk);
+    EXPECT_EQ(Scan(dos, "/UP/*.*"), std::vector<std::string>{"SETUP_~1.ZIP"});
+    fs.AddFile("/area/SETUP_~1.ZIP", "theirs");
+    std::string name = dos.CurrentName("/UP/", "SETUP_~1.ZIP");
+    EXPECT_EQ(name, "SETUP_~2.ZIP");
+    EXPECT_EQ(dos.CurrentName("/UP/", name), name);  // kept from now on
+    EXPECT_EQ(dos.Map("/UP/" + name).host_path, "/up/setup_version2.zip");
+    EXPECT_EQ(dos.Map("/UP/SETUP_~1.ZIP").host_path, "/up/SETUP_~1.ZIP");  // names nothing
+    EXPECT_EQ(Scan(dos, "/UP/*.*"), std::vector<std::string>{name});
+    EXPECT_FALSE(DosFileExists(dos, "/AREA/" + name));
+    ASSERT_EQ(DosRename(dos, "/UP/" + name, "/AREA/" + name), kDosOk);
+    EXPECT_EQ(fs.Contents("/area/SETUP_~2.ZIP"), "mine");
+    EXPECT_EQ(fs.Contents("/area/SETUP_~1.ZIP"), "theirs");
+  }
+}
+
+TEST_F(DosIndexTest, ANameThatIsNoAliasComesBackWithoutALookAtTheHost) {
+  fs_.AddFile("/up/foo.zip");
+  fs_.AddFile("/up/a~1.zip");  // a host name that only looks like an alias
+  fs_.AddFile("/up/long name.zip");
+  ASSERT_EQ(Scan(dos_, "/UP/*.*"),
+            (std::vector<std::string>{"A~1.ZIP", "FOO.ZIP", "LONGNA~1.ZIP"}));
+  fs_.AddFile("/area/A~1.ZIP");
+  fs_.calls.clear();
+  EXPECT_EQ(dos_.CurrentName("/UP/", "FOO.ZIP"), "FOO.ZIP");
+  EXPECT_TRUE(fs_.calls.empty());
+  EXPECT_EQ(dos_.CurrentName("/UP/", "A~1.ZIP"), "A~1.ZIP");
+  EXPECT_EQ(dos_.CurrentName("/UP/", "LONGNA~1.ZIP"), "LONGNA~1.ZIP");  // still free
 }
 
 TEST_F(DosIndexTest, AMovedDirectoryIsResolvedAgain) {

@@ -37,13 +37,9 @@ struct Node {
   e2e::RunResult result;
 };
 
-TEST(ManyNodes, FileIntoOneAreaAtOnceAndLoseNothing) {
-  BoardTree board(kUsers, 0);
-  std::string users_before = ReadFileBytes(board.UserFile());
-  WriteFileBytes(board.SysopLog(), "Board started\r\n");
+// Node n has caller n + 1 and its own directories; uploads are added by the test.
+std::vector<Node> MakeNodes(const BoardTree& board) {
   std::vector<Node> nodes(kNodes);
-  std::map<std::string, int> uploader_of;  // upload -> caller
-  std::map<int, int64_t> kilobytes_of;     // caller -> kilobytes filed
   for (int n = 0; n < kNodes; ++n) {
     Node& node = nodes[n];
     node.caller = n + 1;
@@ -57,17 +53,15 @@ TEST(ManyNodes, FileIntoOneAreaAtOnceAndLoseNothing) {
     WriteFileBytes(node.logs / "CALLERS.LOG",
                    e2e::Cat("04-05-92 10:14 2400 Node1 #", std::to_string(node.caller), "\r\n"));
     fs::create_hard_link(board.SysopLog(), node.logs / "SYSOP.LOG");
-    for (int i = 0; i < kUploadsEach; ++i) {
-      size_t size = 700 + 1300 * static_cast<size_t>(i) + 97 * static_cast<size_t>(n);
-      WriteFileBytes(node.upload / UploadName(n, i), std::string(size, 'x'));
-      uploader_of[UploadName(n, i)] = node.caller;
-      kilobytes_of[node.caller] += static_cast<int64_t>((size + 512) / 1024);
-    }
     node.args = e2e::Parameters(board.Line());
     node.args[0] = node.upload.string() + "/";
     node.args[7] = node.logs.string() + "/";
   }
+  return nodes;
+}
 
+// Every node's run at once; each ends well and leaves its upload directory empty.
+void RunAll(std::vector<Node>& nodes) {
   std::vector<std::thread> runs;
   for (Node& node : nodes) {
     runs.emplace_back([&node] {
@@ -80,13 +74,50 @@ TEST(ManyNodes, FileIntoOneAreaAtOnceAndLoseNothing) {
     });
   }
   for (std::thread& run : runs) run.join();
-
   for (const Node& node : nodes) {
     SCOPED_TRACE(e2e::Cat("node of caller ", std::to_string(node.caller)));
     EXPECT_FALSE(node.result.hung) << node.result.out;
     EXPECT_EQ(node.result.exit_code, 0) << node.result.out;
     EXPECT_TRUE(e2e::FilesIn(node.upload).empty());
   }
+}
+
+// SYSOP.LOG's lines, each checked to be whole.
+std::multiset<std::string> LogLines(const BoardTree& board) {
+  std::string log = ReadFileBytes(board.SysopLog());
+  EXPECT_TRUE(log.ends_with("\r\n"));
+  std::multiset<std::string> lines;
+  for (size_t at = 0; at < log.size();) {
+    size_t end = log.find("\r\n", at);
+    if (end == std::string::npos) end = log.size();
+    lines.insert(log.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+std::string FiledLine(const std::string& name, uintmax_t bytes) {
+  return e2e::Cat(" - Tamberlo uploaded \"", name, "\" = ", std::to_string((bytes + 512) / 1024),
+                  "K");
+}
+
+TEST(ManyNodes, FileIntoOneAreaAtOnceAndLoseNothing) {
+  BoardTree board(kUsers, 0);
+  std::string users_before = ReadFileBytes(board.UserFile());
+  WriteFileBytes(board.SysopLog(), "Board started\r\n");
+  std::vector<Node> nodes = MakeNodes(board);
+  std::map<std::string, int> uploader_of;  // upload -> caller
+  std::map<int, int64_t> kilobytes_of;     // caller -> kilobytes filed
+  for (int n = 0; n < kNodes; ++n) {
+    for (int i = 0; i < kUploadsEach; ++i) {
+      size_t size = 700 + 1300 * static_cast<size_t>(i) + 97 * static_cast<size_t>(n);
+      WriteFileBytes(nodes[n].upload / UploadName(n, i), std::string(size, 'x'));
+      uploader_of[UploadName(n, i)] = nodes[n].caller;
+      kilobytes_of[nodes[n].caller] += static_cast<int64_t>((size + 512) / 1024);
+    }
+  }
+
+  RunAll(nodes);
 
   // Every record once, whole, with its own uploader.
   std::string database = ReadFileBytes(board.Database());
@@ -104,19 +135,10 @@ TEST(ManyNodes, FileIntoOneAreaAtOnceAndLoseNothing) {
 
   // Every log line whole: the board's first line, one filed line per upload, and one
   // totals line per node.
-  std::string log = ReadFileBytes(board.SysopLog());
-  ASSERT_TRUE(log.ends_with("\r\n"));
-  std::multiset<std::string> lines;
-  for (size_t at = 0; at < log.size();) {
-    size_t end = log.find("\r\n", at);
-    lines.insert(log.substr(at, end - at));
-    at = end + 2;
-  }
+  std::multiset<std::string> lines = LogLines(board);
   std::multiset<std::string> expected = {"Board started"};
   for (const auto& [name, caller] : uploader_of) {
-    size_t bytes = fs::file_size(board.files / name);
-    expected.insert(" - Tamberlo uploaded \"" + name +
-                    "\" = " + std::to_string((bytes + 512) / 1024) + "K");
+    expected.insert(FiledLine(name, fs::file_size(board.files / name)));
   }
   for (const auto& [caller, kilobytes] : kilobytes_of) {
     expected.insert(e2e::Cat(" - Totaling 100 files in ", std::to_string(kilobytes),
@@ -141,6 +163,94 @@ TEST(ManyNodes, FileIntoOneAreaAtOnceAndLoseNothing) {
     was.replace(452, 6, 6, '\0').replace(474, 2, 2, '\0');
     EXPECT_EQ(record, was) << "caller " << caller << ": more than the counters changed";
   }
+}
+
+// Every node sends long names that all begin alike, so each node's scan gives them the
+// same aliases as the others' scans do, and plain names that every node sends too. Each
+// file's contents say whose upload it was.
+TEST(ManyNodes, ClashingNamesFiledAtOnceLoseNothing) {
+  constexpr int kLongEach = 40;
+  constexpr int kSharedNames = 40;
+  BoardTree board(kUsers, 0);
+  WriteFileBytes(board.SysopLog(), "");
+  std::vector<Node> nodes = MakeNodes(board);
+  std::map<std::string, int> caller_of;  // contents' first line -> caller
+  std::vector<std::string> long_uploads;
+  for (int n = 0; n < kNodes; ++n) {
+    auto add = [&](const std::string& name, size_t size) {
+      std::string origin = e2e::Cat("node ", std::to_string(n), " sent ", name);
+      std::string contents = origin + "\n";
+      contents.resize(size, 'x');
+      WriteFileBytes(nodes[n].upload / name, contents);
+      caller_of[origin] = nodes[n].caller;
+      return origin;
+    };
+    for (int i = 0; i < kLongEach; ++i) {
+      long_uploads.push_back(
+          add(e2e::Cat("setup_node", std::to_string(n), "_version", std::to_string(i), ".zip"),
+              600 + 130 * static_cast<size_t>(i) + 7 * static_cast<size_t>(n)));
+    }
+    for (int i = 0; i < kSharedNames; ++i) {
+      add(e2e::Cat("SHARED", std::to_string(i), ".ZIP"), 900 + 11 * static_cast<size_t>(n));
+    }
+  }
+
+  RunAll(nodes);
+
+  // Every record names a file of the area that is the upload it describes, once.
+  std::string database = ReadFileBytes(board.Database());
+  ASSERT_EQ(database.size() % 147, 0u);
+  std::set<std::string> area_files;
+  for (const std::string& name : e2e::FilesIn(board.files)) {
+    if (name != BoardTree::kDatabaseName) area_files.insert(name);
+  }
+  std::map<std::string, std::string> origin_of;  // recorded name -> contents' first line
+  std::multiset<std::string> expected_lines;
+  for (size_t at = 0; at < database.size(); at += 147) {
+    FileListRecord record = e2e::RecordAt(database, at / 147);
+    std::string name = record.FileName.str();
+    SCOPED_TRACE("record of " + name);
+    ASSERT_TRUE(area_files.count(name) == 1) << "names no file of the area";
+    EXPECT_TRUE(origin_of.count(name) == 0) << "recorded twice";
+    std::string contents = ReadFileBytes(board.files / name);
+    std::string origin = contents.substr(0, contents.find('\n'));
+    origin_of[name] = origin;
+    ASSERT_EQ(caller_of.count(origin), 1u) << origin;
+    EXPECT_EQ(record.Uploader.str(), kUploaders[caller_of[origin]]);
+    EXPECT_EQ(record.SizeBlocks, (contents.size() + 64) / 128);
+    EXPECT_EQ(record.Description.str(), e2e::AnswerFor(name));
+    expected_lines.insert(FiledLine(name, contents.size()));
+  }
+  EXPECT_EQ(origin_of.size(), area_files.size()) << "a file of the area has no record";
+
+  // Each long-named upload is in the area; each shared name once, the others' copies
+  // deleted as the duplicates they were.
+  std::multiset<std::string> filed;
+  for (const auto& [name, origin] : origin_of) filed.insert(origin);
+  for (const std::string& origin : long_uploads) EXPECT_EQ(filed.count(origin), 1u) << origin;
+  for (int i = 0; i < kSharedNames; ++i) {
+    std::string name = e2e::Cat("SHARED", std::to_string(i), ".ZIP");
+    EXPECT_EQ(area_files.count(name), 1u) << name;
+    for (int copy = 1; copy < kNodes; ++copy) {
+      expected_lines.insert(" - Tamberlo uploaded a duplicate " + name);
+    }
+  }
+  EXPECT_EQ(origin_of.size(), long_uploads.size() + kSharedNames);
+
+  // The log: a filed line per record, a duplicate line per copy deleted, a totals line
+  // per node.
+  std::multiset<std::string> lines = LogLines(board);
+  int totals = 0;
+  for (auto it = lines.begin(); it != lines.end();) {
+    if (it->starts_with(" - Totaling ")) {
+      ++totals;
+      it = lines.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  EXPECT_EQ(totals, kNodes);
+  EXPECT_EQ(lines, expected_lines);
 }
 
 }  // namespace

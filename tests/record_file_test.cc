@@ -70,6 +70,25 @@ TEST_F(RecordFileTest, AppendGoesAfterWhatAnotherWriterAppended) {
   EXPECT_EQ(fs_.Count("Unlock"), 3);
 }
 
+TEST_F(RecordFileTest, AppendUnderAHeldLockDoesNotLockAgain) {
+  fs_.AddFile("/db/f.dat", "AAAA");
+  RecordFile file(dos_, kSize);
+  ASSERT_EQ(file.Open("/db/F.DAT"), kDosOk);
+  ASSERT_EQ(file.Lock(), kDosOk);
+  ASSERT_EQ(file.Append(Record('B').data()), kDosOk);
+  ASSERT_EQ(file.Append(Record('C').data()), kDosOk);
+  EXPECT_EQ(fs_.Count("Lock"), 1);
+  EXPECT_EQ(fs_.Count("Unlock"), 0);  // held until unlocked
+  ASSERT_EQ(file.Unlock(), kDosOk);
+  EXPECT_EQ(fs_.Count("Unlock"), 1);
+  ASSERT_EQ(file.Append(Record('D').data()), kDosOk);  // locks for itself again
+  EXPECT_EQ(fs_.Count("Lock"), 2);
+  EXPECT_EQ(fs_.Count("Unlock"), 2);
+  EXPECT_EQ(fs_.Contents("/db/f.dat"), "AAAABBBBCCCCDDDD");
+  EXPECT_EQ(file.Close(), kDosOk);
+  EXPECT_EQ(file.Lock(), kDosFileNotOpen);
+}
+
 TEST_F(RecordFileTest, AppendKeepsWholeRecords) {
   fs_.AddFile("/db/f.dat", "AAAAxy");  // a partial record left by a failed writer
   RecordFile file(dos_, kSize);

@@ -17,7 +17,9 @@ inline constexpr CodeSite kSiteUserFileWrite{0x0001, 0x0040};
 inline constexpr CodeSite kSiteUserFileClose{0x0001, 0x0048};
 // The file-list database.
 inline constexpr CodeSite kSiteDatabaseOpen{0x0001, 0x0050};
+inline constexpr CodeSite kSiteDatabaseLock{0x0001, 0x0054};
 inline constexpr CodeSite kSiteDatabaseAppend{0x0001, 0x0058};
+inline constexpr CodeSite kSiteDatabaseUnlock{0x0001, 0x005C};
 inline constexpr CodeSite kSiteDatabaseClose{0x0001, 0x0060};
 // SYSOP.LOG.
 inline constexpr CodeSite kSiteSysopLogOpen{0x0001, 0x0070};

@@ -49,17 +49,24 @@ void PrepareRecord(UploadRun& run) {
 
 // found: the scan's entry, whose size the search took from the file when it found it.
 void FileOne(Door& door, const CommandLine& line, UploadRun& run, const DosDirEntry& found) {
-  const std::string& name = found.name;
-  std::string received = UpperPath(line[1]) + name;
   Str<78> description;
-  MatchUpload(door, run.LogEntries, name, description);
+  MatchUpload(door, run.LogEntries, found.name, description);
   run.record.Description = description.empty() ? Str<78>("?") : description;
   uint32_t size = found.size;
 
+  // From the duplicate test to the move the database stays locked, so another node
+  // filing into the area cannot put a file of this name there in between; the test
+  // itself takes in what the nodes that held the lock before have moved in.
+  CheckIo(run.database.Lock(), kSiteDatabaseLock);
+  // An alias named no file of the area when the scan gave it; another node may have
+  // filed one of that name since.
+  const std::string name = door.dos.CurrentName(line[1], found.name);
+  std::string received = UpperPath(line[1]) + name;
   std::string target = line[2] + name;
   if (FileExists(door.dos, target)) {
     CheckIo(DosDelete(door.dos, received), kSiteDuplicateDelete);
     WriteLog(run, DuplicateLine(name), kSiteDuplicateLine);
+    CheckIo(run.database.Unlock(), kSiteDatabaseUnlock);
     return;
   }
 
@@ -80,6 +87,7 @@ void FileOne(Door& door, const CommandLine& line, UploadRun& run, const DosDirEn
   // The record is written before the move, so a failed move leaves a record and the file
   // still in the upload directory.
   CheckIo(DosRename(door.dos, received, target), kSiteUploadMove);
+  CheckIo(run.database.Unlock(), kSiteDatabaseUnlock);
   if (run.DebugOn) WriteLog(run, DebugMoveLine(line[2], name), kSiteDebugMoveLine);
 }
 

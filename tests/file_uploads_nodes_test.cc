@@ -1,0 +1,102 @@
+// The filing run while another node files into the same area: that node's file arrives
+// while this run waits for the database's lock, after the scan showed this run's names.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/program_end.h"
+#include "tests/board_tree.h"
+#include "tests/door_fixture.h"
+#include "upload/file_uploads.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The host file system, except that the other node moves its file into the area while
+// the run waits for its first lock of the database.
+class OtherNodeAtTheLock : public RealFileSystem {
+ public:
+  OtherNodeAtTheLock(fs::path staged, fs::path area_file)
+      : staged_(std::move(staged)), area_file_(std::move(area_file)) {}
+  int Open(const std::string& path, FsOpen mode, int* handle) override {
+    int error = RealFileSystem::Open(path, mode, handle);
+    if (error == kDosOk && fs::path(path).filename() == BoardTree::kDatabaseName) {
+      database_ = *handle;
+    }
+    return error;
+  }
+  int Lock(int handle) override {
+    if (handle == database_ && database_locks++ == 0) fs::rename(staged_, area_file_);
+    return RealFileSystem::Lock(handle);
+  }
+  int Unlock(int handle) override {
+    if (handle == database_) ++database_unlocks;
+    return RealFileSystem::Unlock(handle);
+  }
+  int database_locks = 0;
+  int database_unlocks = 0;
+
+ private:
+  fs::path staged_, area_file_;
+  int database_ = -1;
+};
+
+struct ArrivalCase {
+  const char* upload;       // the host name the caller sent
+  const char* other;        // the name the other node's file has in the area
+  const char* filed_as;     // nullptr: deleted as a duplicate
+  const char* description;  // of the case
+};
+
+class OtherNodeTest : public testing::TestWithParam<ArrivalCase> {};
+
+TEST_P(OtherNodeTest, FilesUnderANameThatIsItsOwnAndLosesNothing) {
+  const ArrivalCase& c = GetParam();
+  BoardTree tree;
+  WriteFileBytes(tree.upload / c.upload, "ours");
+  WriteFileBytes(tree.root / "staged", "the other node's");
+  OtherNodeAtTheLock file_system(tree.root / "staged", tree.files / c.other);
+  DoorFixture t{file_system};
+  ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
+  t.AnswerEveryPrompt();
+  try {
+    FileUploads(t.door, tree.Line());
+  } catch (const RuntimeError& failure) {
+    FAIL() << RuntimeErrorReport(failure);
+  }
+
+  EXPECT_EQ(ReadFileBytes(tree.files / c.other), "the other node's");
+  EXPECT_TRUE(fs::is_empty(tree.upload));
+  std::vector<FileListRecord> records = tree.ReadDatabase();
+  std::vector<std::string> log = tree.SysopLogLines();
+  ASSERT_FALSE(log.empty());
+  log.erase(log.begin());  // the board's own line
+  if (c.filed_as == nullptr) {
+    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(log,
+              std::vector<std::string>{" - Tamberlo uploaded a duplicate " + std::string(c.other)});
+  } else {
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].FileName.str(), c.filed_as);
+    EXPECT_EQ(ReadFileBytes(tree.files / c.filed_as), "ours");
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0], " - Tamberlo uploaded \"" + std::string(c.filed_as) + "\" = 0K");
+  }
+  // One lock for the whole step of each file: the append takes none of its own.
+  EXPECT_EQ(file_system.database_locks, 1);
+  EXPECT_EQ(file_system.database_unlocks, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OtherNodeTest,
+    testing::Values(
+        ArrivalCase{"setup_version2.zip", "SETUP_~1.ZIP", "SETUP_~2.ZIP", "TheScansAliasTaken"},
+        ArrivalCase{"setup_version2.zip", "SETUP_~3.ZIP", "SETUP_~1.ZIP", "AnotherAliasTaken"},
+        ArrivalCase{"FOO.ZIP", "FOO.ZIP", nullptr, "ThePlainNameTaken"},
+        ArrivalCase{"foo.zip", "FOO.ZIP", nullptr, "ThePlainNameTakenInAnotherCase"}),
+    [](const testing::TestParamInfo<ArrivalCase>& info) { return info.param.description; });
+
+}  // namespace
