@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <string>
 
 #include "platform/signals.h"
+#include "tests/line_ends.h"
 
 namespace {
 
@@ -60,43 +59,6 @@ std::string ReceiveAll(HostFossil& fossil) {
   }
   return got;
 }
-
-struct Pty {
-  int master = -1;
-  int slave = -1;
-  std::string path;
-  Pty() {
-    EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    path = ttyname(slave);
-  }
-  ~Pty() {
-    if (master >= 0) close(master);
-    close(slave);
-  }
-  void HangUp() {
-    close(master);
-    master = -1;
-  }
-};
-
-struct SocketPair {
-  int ours = -1;
-  int theirs = -1;
-  SocketPair() {
-    int fds[2];
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    ours = fds[0];
-    theirs = fds[1];
-  }
-  ~SocketPair() {
-    close(ours);
-    if (theirs >= 0) close(theirs);
-  }
-  void HangUp() {
-    close(theirs);
-    theirs = -1;
-  }
-};
 
 class HostFossilPtyTest : public testing::Test {
  protected:

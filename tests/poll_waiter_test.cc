@@ -3,11 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
-#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+
+#include "tests/line_ends.h"
 
 namespace {
 
@@ -20,21 +21,6 @@ int64_t MsToWait(PollWaiter& waiter, int max_ms) {
                                                                start)
       .count();
 }
-
-struct SocketPair {
-  int ours = -1;
-  int theirs = -1;
-  SocketPair() {
-    int fds[2];
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    ours = fds[0];
-    theirs = fds[1];
-  }
-  ~SocketPair() {
-    close(ours);
-    if (theirs >= 0) close(theirs);
-  }
-};
 
 TEST(PollWaiterTest, ReturnsAfterMaxMsWithoutInput) {
   SocketPair line;
@@ -82,8 +68,7 @@ TEST(PollWaiterTest, LineWatchedOnceItIsOpened) {
 TEST(PollWaiterTest, AKeyboardAtItsEndIsNoLongerWatched) {
   SocketPair line;
   SocketPair keyboard;
-  close(keyboard.theirs);  // the keyboard's end: always readable, never a key
-  keyboard.theirs = -1;
+  keyboard.HangUp();  // the keyboard's end: always readable, never a key
   PollWaiter waiter(line.ours, keyboard.ours);
   waiter.WaitForInput(5000);  // returns at once and learns the keyboard is gone
   EXPECT_GE(MsToWait(waiter, 20), 15);

@@ -5,21 +5,14 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "tests/board_tree.h"
 #include "upload/file_list_record.h"
 #include "upload/record_listing.h"
 #include "upload/user_record.h"
 
 namespace {
-
-std::string FileListBytes(const FileListRecord& record) {
-  std::array<uint8_t, kFileListRecordSize> bytes{};
-  EncodeFileListRecord(record, bytes.data());
-  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
 
 FileListRecord Upload(std::string_view name, std::string_view description) {
   FileListRecord r;
@@ -50,8 +43,8 @@ std::string UserBytes(std::string_view name, std::array<uint8_t, 6> kilobytes, u
 }
 
 TEST(TamberloListTest, TableShowsEachFileListRecordInColumns) {
-  std::string bytes =
-      FileListBytes(Upload("FOO.ZIP", "A fine file")) + FileListBytes(Upload("LONGNAME.TXT", "?"));
+  std::string bytes = FileListRecordBytes(Upload("FOO.ZIP", "A fine file")) +
+                      FileListRecordBytes(Upload("LONGNAME.TXT", "?"));
   Listing listing = ListRecords(bytes, RecordKind::kFileList, ListingFormat::kTable);
   EXPECT_EQ(
       listing.out,
@@ -64,7 +57,7 @@ TEST(TamberloListTest, TableShowsEachFileListRecordInColumns) {
 }
 
 TEST(TamberloListTest, JsonLinesCarryEveryFieldOfTheRecord) {
-  Listing listing = ListRecords(FileListBytes(Upload("FOO.ZIP", "A fine file")),
+  Listing listing = ListRecords(FileListRecordBytes(Upload("FOO.ZIP", "A fine file")),
                                 RecordKind::kFileList, ListingFormat::kJsonLines);
   EXPECT_EQ(listing.out,
             "{\"record\":0,\"FileName\":\"FOO.ZIP\",\"Description\":\"A fine file\",\"Tally\":3,"
@@ -87,7 +80,7 @@ TEST(TamberloListTest, UserFileShowsNameCountersAndValidationFlag) {
 }
 
 TEST(TamberloListTest, PartRecordAtTheEndIsNamedAndTheWholeRecordsListed) {
-  std::string bytes = FileListBytes(Upload("FOO.ZIP", "one")) + "\x05zz";
+  std::string bytes = FileListRecordBytes(Upload("FOO.ZIP", "one")) + "\x05zz";
   Listing listing = ListRecords(bytes, RecordKind::kFileList, ListingFormat::kJsonLines);
   EXPECT_NE(listing.out.find("\"FOO.ZIP\""), std::string::npos);
   EXPECT_EQ(listing.out.find('\n'), listing.out.size() - 1);  // one record
@@ -142,13 +135,6 @@ std::string Quoted(const std::string& text) {
   return quoted;
 }
 
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
 class TamberloListBinaryTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -158,14 +144,14 @@ class TamberloListBinaryTest : public testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    WriteFileBytes(dir_ / name, bytes);
   }
   ToolRun Run(const std::string& arguments) {
     std::string command = std::string(TAMBERLO_BIN_DIR) + "/tamberlo-list " + arguments + " >" +
                           Quoted((dir_ / "out").string()) + " 2>" + Quoted((dir_ / "err").string());
     int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(dir_ / "out"),
-            ReadAll(dir_ / "err")};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileBytes(dir_ / "out"),
+            ReadFileBytes(dir_ / "err")};
   }
   std::string Path(const std::string& name) { return Quoted((dir_ / name).string()); }
 
@@ -173,13 +159,13 @@ class TamberloListBinaryTest : public testing::Test {
 };
 
 TEST_F(TamberloListBinaryTest, ListsADatabaseAndLeavesItAsItWas) {
-  std::string bytes = FileListBytes(Upload("FOO.ZIP", "A fine file"));
+  std::string bytes = FileListRecordBytes(Upload("FOO.ZIP", "A fine file"));
   Write("FILES.DAT", bytes);
   ToolRun run = Run(Path("FILES.DAT"));
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, ListRecords(bytes, RecordKind::kFileList, ListingFormat::kTable).out);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(ReadAll(dir_ / "FILES.DAT"), bytes);
+  EXPECT_EQ(ReadFileBytes(dir_ / "FILES.DAT"), bytes);
 }
 
 TEST_F(TamberloListBinaryTest, TellsTheUserFileByNameOrByFlag) {
@@ -196,7 +182,7 @@ TEST_F(TamberloListBinaryTest, TellsTheUserFileByNameOrByFlag) {
 }
 
 TEST_F(TamberloListBinaryTest, PartRecordGoesToStandardErrorWithExitCodeOne) {
-  Write("FILES.DAT", FileListBytes(Upload("FOO.ZIP", "x")) + "zz");
+  Write("FILES.DAT", FileListRecordBytes(Upload("FOO.ZIP", "x")) + "zz");
   ToolRun run = Run(Path("FILES.DAT"));
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.out.find("FOO.ZIP"), std::string::npos);
