@@ -9,11 +9,9 @@
 // begins, which has a benchmark of its own.
 #include <dirent.h>
 #include <fcntl.h>
-#include <pty.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,20 +20,12 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/bench_door.h"
-#include "door/door.h"
-#include "platform/clock.h"
 #include "platform/dos.h"
-#include "platform/environment.h"
 #include "platform/file_system.h"
-#include "platform/host_fossil.h"
-#include "platform/keyboard.h"
-#include "platform/poll_waiter.h"
 #include "platform/program_end.h"
-#include "screen/console.h"
 #include "upload/command_line.h"
 #include "upload/file_list_record.h"
 #include "upload/file_uploads.h"
@@ -122,33 +112,6 @@ CommandLine LineFor(const std::string& root) {
   return line;
 }
 
-// A pty standing for the caller's modem: a thread reads whatever the node sends, so the
-// node's writes never wait.
-struct CallerLine {
-  CallerLine() {
-    Check(openpty(&master, &slave, nullptr, nullptr, nullptr) == 0, "openpty");
-    struct termios raw {};
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
-    reader = std::thread([this] {
-      char buffer[65536];
-      while (read(master, buffer, sizeof buffer) > 0) {
-      }
-    });
-  }
-  ~CallerLine() {
-    if (slave >= 0) close(slave);
-    reader.join();
-    close(master);
-  }
-  std::string SlavePath() const { return ttyname(slave); }
-
-  int master = -1;
-  int slave = -1;
-  std::thread reader;
-};
-
 // The host file system, noting where filing ends: the description pass opens the
 // database a second time. That open is refused, which ends the run there, as the pass
 // has its own benchmark.
@@ -168,29 +131,18 @@ class FilingEndFileSystem : public RealFileSystem {
 // The filing run in this process, as a node runs it: the caller's line a pty through the
 // host driver, remote mode, the real clock; the local screen discarded.
 double TimeRun(const std::string& root) {
-  CallerLine caller;
-  FakeEnvironment environment;
-  environment.values["FOSSIL_COM1"] = caller.SlavePath();
-  RealClock clock;
-  HostFossil fossil(environment);
-  DiscardingTerminal terminal;
-  FakeKeyboard keyboard;
-  Console console(terminal, keyboard, clock);
-  PollWaiter waiter(-1, -1);
+  BenchLine caller;
+  caller.Drain();
   FilingEndFileSystem file_system;
+  BenchDoor node(caller.path, file_system);
   CommandLine line = LineFor(root);
-  Check(fossil.OpenPort(0).empty(), "the caller's line");
-  waiter.WatchLine(fossil.LineReadFd());
+  Check(node.problem.empty(), "the caller's line");
+  Dos& dos = node.dos;
   double start = NowMs();
-  Dos dos(file_system);
   Check(dos.ChangeDir(root) == kDosOk, "ChangeDir");
-  Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos};
-  SetSessionDefaults(door.session);
-  door.session.LocalMode = false;
-  door.session.MinutesLeft = 10000;
   bool reached_the_pass = false;
   try {
-    FileUploads(door, line);
+    FileUploads(node.door, line);
   } catch (const RuntimeError& failure) {
     reached_the_pass = failure.error == kDosAccessDenied && file_system.filing_end_ms > 0;
   }
@@ -201,7 +153,8 @@ double TimeRun(const std::string& root) {
 
 // The bare system calls, in a process of their own; prints the milliseconds taken.
 int BareMain(const std::string& root) {
-  CallerLine caller_line;
+  BenchLine caller_line;
+  caller_line.Drain();
   int caller = caller_line.slave;
   double start = NowMs();
   std::string upload = root + "/upload/";

@@ -2,37 +2,21 @@
 // long text as it does (a status request for room, then a transmit, per character) with
 // a poll's flush after every line. The program's own target (200,000 per second through
 // the whole output layer) needs the driver's share to be far above it.
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
+#include "bench/bench_door.h"
 #include "platform/environment.h"
 #include "platform/host_fossil.h"
 
 int main() {
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-    std::perror("openpty");
-    return 1;
-  }
+  BenchLine caller;
   FakeEnvironment environment;
-  environment.values["FOSSIL_COM1"] = ttyname(slave);
+  environment.values["FOSSIL_COM1"] = caller.path;
   constexpr long kLines = 100000;
   constexpr long kLineLength = 78;  // and CR LF
   constexpr long kTotal = kLines * (kLineLength + 2);
-  long received = 0;
-  std::thread reader([&] {
-    char buffer[65536];
-    while (received < kTotal) {
-      ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      received += n;
-    }
-  });
+  caller.Drain(kTotal);
   auto start = std::chrono::steady_clock::now();
   {
     HostFossil fossil(environment);
@@ -48,14 +32,12 @@ int main() {
       fossil.Request(0x03, 0, 0);
     }
   }
-  reader.join();
+  const long received = caller.Drained();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   double rate = static_cast<double>(received) / seconds;
   std::printf(
       "host FOSSIL to a pty: %.0f characters per second (%ld in %.2f s); "
       "the output layer's target: 200000\n",
       rate, received, seconds);
-  close(master);
-  close(slave);
   return received == kTotal ? 0 : 1;
 }

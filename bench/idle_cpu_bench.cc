@@ -1,7 +1,6 @@
 // The processor time a node uses while it waits at a prompt for its caller: a key wait
 // on a pty line through the host driver and the real idle wait, for ten seconds, until
 // the caller types. The target keeps a rack of idle nodes from costing a core.
-#include <pty.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -28,12 +27,8 @@ double CpuSeconds() {
 }  // namespace
 
 int main() {
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-    std::perror("openpty");
-    return 1;
-  }
-  BenchDoor node(ttyname(slave));
+  BenchLine line;
+  BenchDoor node(line.path);
   if (!node.problem.empty()) {
     std::fprintf(stderr, "%s\n", node.problem.c_str());
     return 1;
@@ -41,7 +36,7 @@ int main() {
 
   std::thread caller([&] {
     std::this_thread::sleep_for(std::chrono::seconds(kWaitSeconds));
-    if (write(master, "k", 1) != 1) std::perror("write");
+    if (write(line.master, "k", 1) != 1) std::perror("write");
   });
   const double cpu_before = CpuSeconds();
   const auto start = std::chrono::steady_clock::now();
@@ -55,6 +50,5 @@ int main() {
       "node waiting at a prompt: %.3f%% of a core (%.3f s of processor time in %.1f s; target "
       "< %.0f%%)\n",
       percent, cpu, wall, kTargetPercent);
-  close(master);
   return key == 'k' && percent < kTargetPercent ? 0 : 1;
 }

@@ -2,13 +2,9 @@
 // layer (the polls around each line, the wait for room before each character, Snoop's
 // copy onto the local screen) over the host driver. A 115,200 bit/s line takes about
 // 11,520 characters a second; the target leaves the program far ahead of any line.
-#include <pty.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <tuple>
 
 #include "bench/bench_door.h"
@@ -19,33 +15,21 @@ namespace {
 constexpr double kTarget = 200000;
 
 double Measure(bool snoop, bool out_buffered, long lines) {
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return 0;
+  BenchLine caller;
   const std::string text(78, 'x');
   const long total = lines * static_cast<long>(text.size() + 2);
-  long received = 0;
-  std::thread reader;
   std::chrono::steady_clock::time_point start;
   {
-    BenchDoor node(ttyname(slave));
+    BenchDoor node(caller.path);
     if (!node.problem.empty()) return 0;
     node.door.session.Snoop = snoop;
     node.door.session.OutBuffered = out_buffered;
-    reader = std::thread([&] {
-      char buffer[65536];
-      while (received < total) {
-        ssize_t n = read(master, buffer, sizeof buffer);
-        if (n <= 0) break;
-        received += n;
-      }
-    });
+    caller.Drain(total);
     start = std::chrono::steady_clock::now();
     for (long line = 0; line < lines; ++line) WriteLineToCaller(node.door, 0, 7, 0, text);
   }  // the driver hands the line what it still holds
-  reader.join();
+  const long received = caller.Drained();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  close(master);
-  close(slave);
   return received == total ? static_cast<double>(received) / seconds : 0;
 }
 
