@@ -28,7 +28,7 @@ std::string UploadName(int i) {
 // Names of the database's records, counted.
 std::map<std::string, int> Recorded(const BoardTree& board) {
   std::map<std::string, int> names;
-  for (const std::string& name : e2e::RecordNames(board.Database())) ++names[name];
+  for (const std::string& name : e2e::RecordNames(board)) ++names[name];
   return names;
 }
 

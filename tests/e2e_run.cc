@@ -321,12 +321,9 @@ FileListRecord RecordAt(const std::string& database, size_t n) {
   return DecodeFileListRecord(reinterpret_cast<const uint8_t*>(bytes.data()));
 }
 
-std::vector<std::string> RecordNames(const fs::path& database) {
-  std::string bytes = ReadFileBytes(database);
+std::vector<std::string> RecordNames(const BoardTree& board) {
   std::vector<std::string> names;
-  for (size_t n = 0; n < bytes.size() / kFileListRecordSize; ++n) {
-    names.push_back(RecordAt(bytes, n).FileName.str());
-  }
+  for (const FileListRecord& record : board.ReadDatabase()) names.push_back(record.FileName.str());
   return names;
 }
 
@@ -352,7 +349,7 @@ void ExpectNothingLost(const BoardTree& board, const Snapshot& before) {
   if (database != before.database) {
     EXPECT_EQ(database.size() % 147, 0u) << "the database holds a part of a record";
   }
-  std::vector<std::string> recorded = RecordNames(board.Database());
+  std::vector<std::string> recorded = RecordNames(board);
   for (const std::string& name : after.area) {
     if (Holds(before.area, name)) continue;
     EXPECT_TRUE(Holds(recorded, name)) << name << " was moved into the area without a record";

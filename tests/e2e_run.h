@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "door/startup.h"
 #include "tests/board_tree.h"
 #include "upload/command_line.h"
 #include "upload/file_list_record.h"
@@ -27,6 +28,10 @@ namespace e2e {
 namespace fs = std::filesystem;
 
 inline constexpr const char* kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+// What the session's start-up shows on the local screen before the run: an empty row and
+// its banner.
+inline const std::string kStartUp = "\r\n" + std::string(kStartBanner) + "\r\n";
 
 // The texts joined (a plain chain of + trips a false warning of this compiler).
 template <typename... Parts>
@@ -123,8 +128,8 @@ std::string AnswerFor(const std::string& name);  // "About NAME"
 
 // Record n of a database's bytes; a part of a record at the end is read padded with zeros.
 FileListRecord RecordAt(const std::string& database, size_t n);
-// The names of the database file's whole records, in order.
-std::vector<std::string> RecordNames(const fs::path& database);
+// The names of the board's database's whole records, in order.
+std::vector<std::string> RecordNames(const BoardTree& board);
 // Names of the plain files in a directory, sorted.
 std::vector<std::string> FilesIn(const fs::path& dir);
 

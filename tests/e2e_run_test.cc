@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "door/startup.h"
 #include "tests/board_tree.h"
 #include "upload/file_list_record.h"
 #include "upload/program_entry.h"
@@ -23,7 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kStartUp = "\r\n" + std::string(kStartBanner) + "\r\n";
+using e2e::kStartUp;
+
 const std::string kNow = "@2026-12-22 14:05:00";
 constexpr int16_t kToday = 15330;  // 22 December 2026, in days since 1 January 1985
 

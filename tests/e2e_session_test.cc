@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <string>
 
-#include "door/startup.h"
 #include "tests/board_tree.h"
 #include "tests/e2e_run.h"
 #include "upload/program_entry.h"
@@ -14,7 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kStartUp = "\r\n" + std::string(kStartBanner) + "\r\n";
+using e2e::kStartUp;
+
 const std::string kBanner(kClosingBanner);
 const std::string kFiledLine = " - Tamberlo uploaded \"NEW.ZIP\" = 1K";
 const std::string kAnswer = "New game";

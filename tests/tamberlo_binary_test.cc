@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "door/startup.h"
 #include "tests/board_tree.h"
 #include "tests/e2e_run.h"
 #include "upload/caller_number.h"
@@ -17,8 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the session's start-up shows before the run: an empty row and its banner.
-const std::string kStartUp = "\r\n" + std::string(kStartBanner) + "\r\n";
+using e2e::kStartUp;
+
 // The caller's answer to every description prompt.
 constexpr const char* kAnswer = "Described";
 

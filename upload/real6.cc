@@ -47,6 +47,16 @@ Real6 Join(bool negative, int exponent, uint64_t mantissa) {
   return r;
 }
 
+// Join for a mantissa just rounded: rounding up can carry it past 40 bits, into the
+// exponent.
+Real6 JoinRounded(bool negative, int exponent, uint64_t mantissa) {
+  if (mantissa > (kHiddenBit | kFractionMask)) {
+    mantissa >>= 1;
+    ++exponent;
+  }
+  return Join(negative, exponent, mantissa);
+}
+
 // Shifts right, rounding to nearest with ties to even; sticky says bits below value
 // were already lost (and were not all zero).
 uint64_t ShiftRightRounded(uint64_t value, int shift, bool sticky) {
@@ -75,11 +85,7 @@ Real6 Normalise(bool negative, int exponent, uint64_t wide, bool sticky) {
     exponent -= target - top;
   }
   uint64_t mantissa = ShiftRightRounded(wide, kGuardBits, sticky);
-  if (mantissa > (kHiddenBit | kFractionMask)) {
-    mantissa >>= 1;
-    ++exponent;
-  }
-  return Join(negative, exponent, mantissa);
+  return JoinRounded(negative, exponent, mantissa);
 }
 
 }  // namespace
@@ -103,11 +109,7 @@ Real6 Real6FromInteger(int64_t value) {
   int shift = top - kFractionBits;
   uint64_t mantissa = ShiftRightRounded(magnitude, shift, false);
   int exponent = top + kBias;
-  if (mantissa > (kHiddenBit | kFractionMask)) {
-    mantissa >>= 1;
-    ++exponent;
-  }
-  return Join(negative, exponent, mantissa);
+  return JoinRounded(negative, exponent, mantissa);
 }
 
 int64_t RoundReal6(const Real6& value) {
