@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "door_fixture.h"
+#include "upload/code_sites.h"
 #include "upload/file_list_record.h"
 #include "upload/text_helpers.h"
 

@@ -122,7 +122,7 @@ RunResult Run(const RunSpec& spec);
 
 // The parameters of a command line, without the program's name.
 std::vector<std::string> Parameters(const CommandLine& line);
-// The spec of a run of the board, its prompts answered with AnswerFor.
+// What a run of the board is given, its prompts answered with AnswerFor.
 RunSpec BoardRun(const BoardTree& board);
 std::string AnswerFor(const std::string& name);  // "About NAME"
 

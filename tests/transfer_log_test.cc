@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door_fixture.h"
+#include "upload/code_sites.h"
 
 namespace {
 

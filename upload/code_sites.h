@@ -1,6 +1,6 @@
-// Where each file operation of the filing run sits, as the runtime error report shows it
+// Where each file operation of the program sits, as the runtime error report shows it
 // (SSSS:OOOO). Every call site has its own constant, so a sysop's report names the
-// operation that failed. Segment 0001 is the filing run.
+// operation that failed. One segment per part of the run; 0001 is the filing itself.
 #pragma once
 
 #include "platform/program_end.h"
@@ -36,3 +36,14 @@ inline constexpr CodeSite kSiteUploadScanFirst{0x0001, 0x00B0};
 inline constexpr CodeSite kSiteUploadScanNext{0x0001, 0x00B8};
 inline constexpr CodeSite kSiteDuplicateDelete{0x0001, 0x00C8};
 inline constexpr CodeSite kSiteUploadMove{0x0001, 0x00D0};
+
+// Segment 0002 is the transfer log.
+inline constexpr CodeSite kSiteTransferLogOpen{0x0002, 0x0010};
+inline constexpr CodeSite kSiteTransferLogClose{0x0002, 0x0018};
+
+// Segment 0003 is the description pass.
+inline constexpr CodeSite kSiteDescribeOpen{0x0003, 0x0010};
+inline constexpr CodeSite kSiteDescribeRead{0x0003, 0x0018};
+inline constexpr CodeSite kSiteDescribeSeek{0x0003, 0x0020};
+inline constexpr CodeSite kSiteDescribeWrite{0x0003, 0x0028};
+inline constexpr CodeSite kSiteDescribeClose{0x0003, 0x0030};

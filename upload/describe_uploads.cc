@@ -7,6 +7,7 @@
 
 #include "door/input.h"
 #include "door/output.h"
+#include "upload/code_sites.h"
 #include "upload/file_list_record.h"
 #include "upload/text_helpers.h"
 

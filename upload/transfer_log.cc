@@ -4,6 +4,7 @@
 
 #include "door/output.h"
 #include "screen/console.h"
+#include "upload/code_sites.h"
 #include "upload/text_helpers.h"
 
 namespace {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "door/door.h"
-#include "platform/program_end.h"
 #include "platform/str.h"
 
 struct TransferLogEntry {
@@ -23,10 +22,6 @@ struct TransferLogEntry {
 inline constexpr std::string_view kTransferLogPath = "B\\BETA.LOG";
 inline constexpr int kTransferLogEntrySize = 236;
 inline constexpr int kTransferLogMaxEntries = 30;
-
-// Segment 0002 is the transfer log.
-inline constexpr CodeSite kSiteTransferLogOpen{0x0002, 0x0010};
-inline constexpr CodeSite kSiteTransferLogClose{0x0002, 0x0018};
 
 // Reads the log into entries, in the log's order, and sends "<name> found." to the
 // caller for each received entry. A missing log ends the program with the I/O error.
