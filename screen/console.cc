@@ -1,5 +1,6 @@
 #include "screen/console.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/program_end.h"
@@ -11,9 +12,8 @@ namespace {
 constexpr int kMaxKeyBytesAtOnce = 256;
 
 void ScrollWholeScreenUp(Screen& screen) {
-  for (int row = 1; row < kScreenRows; ++row)
-    for (int column = 1; column <= kScreenColumns; ++column)
-      screen.at(column, row) = screen.at(column, row + 1);
+  // One block move: every line the caller is sent scrolls the screen once.
+  std::copy(screen.cells.begin() + kScreenColumns, screen.cells.end(), screen.cells.begin());
   // The new bottom row takes the attribute of the cell at the cursor, as the BIOS
   // teletype scroll does.
   uint8_t attribute = screen.at(screen.cursor_column, kScreenRows).attribute;
