@@ -251,9 +251,10 @@ Measure MeasureArea(int area_files, bool lower) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--bare") == 0) return BareMain(argv[2]);
-  // For profiling: makes one tree and stops; files one tree's uploads.
-  if (argc == 4 && std::strcmp(argv[1], "--tree") == 0) {
-    MakeTree(argv[2], std::atoi(argv[3]), false);
+  // For profiling: makes one tree (upload names in lower case with "lower") and stops;
+  // files one tree's uploads.
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--tree") == 0) {
+    MakeTree(argv[2], std::atoi(argv[3]), argc == 5 && std::strcmp(argv[4], "lower") == 0);
     return 0;
   }
   if (argc == 3 && std::strcmp(argv[1], "--run") == 0) {
