@@ -20,7 +20,9 @@ DosTime RealClock::Time() {
 
 void RealClock::SleepMs(int milliseconds) {
   if (milliseconds <= 0) return;
-  struct timespec left {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  struct timespec left {
+    milliseconds / 1000, (milliseconds % 1000) * 1000000L
+  };
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
 }

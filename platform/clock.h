@@ -7,9 +7,9 @@
 #include <vector>
 
 struct DosDate {
-  int year;   // full year, 1980-2099 on DOS
-  int month;  // 1-12
-  int day;    // 1-31
+  int year;         // full year, 1980-2099 on DOS
+  int month;        // 1-12
+  int day;          // 1-31
   int day_of_week;  // 0 = Sunday
 };
 

@@ -26,11 +26,8 @@ struct Located {
 
 Located Locate(DosDrive& drive, std::string_view dos_path, bool drain = true) {
   Located located;
-  DosPath path = SplitDosPath(dos_path, drive.current_dir);
-  located.error = drive.ResolveDir(path.dirs, &located.dir);
-  if (located.error != kDosOk) return located;
-  located.last = path.last;
-  if (located.last.empty()) return located;
+  located.error = drive.ResolvePath(dos_path, &located.dir, &located.last);
+  if (located.error != kDosOk || located.last.empty()) return located;
   int error;
   if (DirIndex* index = drive.Index(located.dir, &error, drain)) {
     located.listed = true;
@@ -85,6 +82,10 @@ std::string Dos::CurrentName(std::string_view dos_dir, std::string_view name) {
   if (ResolveWholeDir(*drive_, dos_dir, &host_dir) != kDosOk) return std::string(name);
   return drive_->CurrentName(host_dir, name);
 }
+
+DosStep::DosStep(Dos& dos) : dos_(dos) { dos_.drive().BeginStep(); }
+
+DosStep::~DosStep() { dos_.drive().EndStep(); }
 
 bool DosFileExists(Dos& dos, std::string_view dos_path) {
   DosDrive& drive = dos.drive();

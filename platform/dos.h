@@ -86,6 +86,24 @@ class Dos {
   std::unique_ptr<DosDrive> drive_;
 };
 
+// Several operations on the drive made as one step, while the caller holds a lock that
+// every other writer of the directories concerned takes too (the nodes filing into one
+// area): the host's change reports are read once, as the step begins, and the
+// operations inside it see the directories as they were then, with the step's own
+// changes. Nobody who takes the lock can change them meanwhile; a process that ignores
+// it could, as it could between any report and the next call, and our moves and
+// deletes never replace a file, so that can only make an operation fail.
+class DosStep {
+ public:
+  explicit DosStep(Dos& dos);
+  ~DosStep();
+  DosStep(const DosStep&) = delete;
+  DosStep& operator=(const DosStep&) = delete;
+
+ private:
+  Dos& dos_;
+};
+
 // One directory search (find first / find next) with its own state, so a FileExists
 // during a scan does not disturb the scan.
 class DosSearch {

@@ -10,6 +10,11 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+bool HasDrive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
 void Apply(std::vector<std::string>& dirs, std::string_view part) {
   if (part.empty() || part == ".") return;
   if (part == "..") {
@@ -23,6 +28,15 @@ DirStamp StampOf(const FsStat& stat) {
   return {stat.mtime_ns, stat.ctime_ns, stat.inode, stat.device};
 }
 
+// A live entry of the index is shown under the alias.
+bool AliasTaken(const DirIndex& index, const std::string& alias) {
+  if (index.aliases.empty()) return false;
+  auto it = index.aliases.find(alias);
+  if (it == index.aliases.end()) return false;
+  return std::any_of(it->second.begin(), it->second.end(),
+                     [&](uint32_t i) { return !index.entries[i].removed; });
+}
+
 std::string FileKey(const std::string& dir, const std::string& host_name) {
   return dir + '\0' + host_name;
 }
@@ -31,10 +45,7 @@ std::string FileKey(const std::string& dir, const std::string& host_name) {
 
 DosPath SplitDosPath(std::string_view dos_path, const std::string& current_dir) {
   DosPath path;
-  if (dos_path.size() >= 2 && dos_path[1] == ':' &&
-      ((dos_path[0] >= 'A' && dos_path[0] <= 'Z') || (dos_path[0] >= 'a' && dos_path[0] <= 'z'))) {
-    dos_path.remove_prefix(2);
-  }
+  if (HasDrive(dos_path)) dos_path.remove_prefix(2);
   std::vector<std::string_view> parts;
   if (dos_path.empty() || !IsSeparator(dos_path[0])) {
     std::string_view cwd(current_dir);
@@ -96,6 +107,27 @@ int DosDrive::ResolveDir(const std::vector<std::string>& dirs, std::string* host
   return kDosOk;
 }
 
+int DosDrive::ResolvePath(std::string_view dos_path, std::string* host_dir, std::string* last) {
+  size_t cut = dos_path.find_last_of("\\/");
+  std::string_view written = dos_path.substr(0, cut == std::string_view::npos ? 0 : cut + 1);
+  std::string_view name = dos_path.substr(written.size());
+  std::string_view rooted = written;
+  if (HasDrive(rooted)) rooted.remove_prefix(2);
+  const bool cached = !rooted.empty() && IsSeparator(rooted[0]) && name != "." && name != "..";
+  if (cached) {
+    if (auto it = written_dirs_.find(written); it != written_dirs_.end()) {
+      *host_dir = it->second;
+      last->assign(name);
+      return kDosOk;
+    }
+  }
+  DosPath path = SplitDosPath(dos_path, current_dir);
+  if (int error = ResolveDir(path.dirs, host_dir)) return error;
+  if (cached) written_dirs_.emplace(written, *host_dir);
+  *last = std::move(path.last);
+  return kDosOk;
+}
+
 void DosDrive::Drop(const std::string& dir) {
   auto it = indexes_.find(dir);
   if (it == indexes_.end()) return;
@@ -106,8 +138,13 @@ void DosDrive::Drop(const std::string& dir) {
   indexes_.erase(it);
 }
 
+void DosDrive::BeginStep() {
+  if (steps_ == 0) Drain();
+  ++steps_;
+}
+
 void DosDrive::Drain() {
-  if (watched_.empty()) return;
+  if (watched_.empty() || steps_ > 0) return;
   std::vector<FsChange> changes;
   if (fs_.Changes(&changes) != kDosOk) changes = {{-1, FsChange::kLost, {}, FsType::kFile}};
   for (const FsChange& change : changes) {
@@ -261,7 +298,25 @@ void DosDrive::Build(DirIndex& index, std::vector<FsName> names) {
   std::swap(before.slots, index.slots);
   std::swap(before.aliases, index.aliases);
   ClearEntries(index, names.size());
-  for (FsName& name : names) AddEntry(index, std::move(name.name), name.type);
+  // Most names share their upper-case form with no other entry; only those that do are
+  // named as a group.
+  std::vector<bool> shared(names.size(), false);
+  for (size_t i = 0; i < names.size(); ++i) {
+    bool with_another;
+    AddEntry(index, std::move(names[i].name), names[i].type, &with_another);
+    if (with_another) shared[i] = true;
+  }
+  // An entry that shares its name: the entries it shares it with, added before it.
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (shared[i])
+      ForEachKeyed(
+          index, UpperAscii(index.entries[i].host),
+          [&](uint32_t j) {
+            shared[j] = true;
+            return false;
+          },
+          index.entries[i].hash);
+  }
   std::vector<bool> named(index.entries.size(), false);
   if (!before.entries.empty()) {
     for (uint32_t i = 0; i < index.entries.size(); ++i) {
@@ -273,7 +328,20 @@ void DosDrive::Build(DirIndex& index, std::vector<FsName> names) {
   }
   std::vector<uint32_t> need_alias;
   for (uint32_t i = 0; i < index.entries.size(); ++i) {
-    if (!named[i]) NameGroup(index, i, named, need_alias);
+    if (named[i]) continue;
+    DosEntry& entry = index.entries[i];
+    if (shared[i]) {
+      NameGroup(index, i, named, need_alias);
+      continue;
+    }
+    // Alone in its name: it keeps it, unless it is no DOS name or a kept alias has it.
+    std::string upper = UpperAscii(entry.host);
+    named[i] = true;
+    if (IsDosName(entry.host) && !AliasTaken(index, upper)) {
+      NameEntry(index, i, std::move(upper), false);
+    } else {
+      need_alias.push_back(i);
+    }
   }
   // Aliases numbered in name order, so the same directory gives the same aliases.
   std::sort(need_alias.begin(), need_alias.end(),

@@ -43,6 +43,10 @@ class DosDrive {
   // The host directory that the DOS directories name, each resolved case-insensitively
   // (exact spelling first); 3 when one does not exist.
   int ResolveDir(const std::vector<std::string>& dirs, std::string* host_dir);
+  // The host directory of a DOS path's directories and its last component, as
+  // SplitDosPath and ResolveDir give them; a directory written as an absolute path is
+  // resolved once, as every file of a run is named under the same few.
+  int ResolvePath(std::string_view dos_path, std::string* host_dir, std::string* last);
   // The directory's index, read again if the directory changed; null with *error set
   // when it cannot be read. The host's change reports are taken in first unless the
   // caller has just done so for the same operation (drain false).
@@ -64,8 +68,15 @@ class DosDrive {
   std::string CurrentName(const std::string& dir, std::string_view name);
   // True when the directory's index follows the host's change reports.
   bool Watched(const std::string& dir) const;
+  // A DosStep: the change reports are read as the outermost step begins and not again
+  // until it ends.
+  void BeginStep();
+  void EndStep() { --steps_; }
   // After a directory was moved: the resolved directories are forgotten.
-  void ForgetDirs() { dirs_.clear(); }
+  void ForgetDirs() {
+    dirs_.clear();
+    written_dirs_.clear();
+  }
 
  private:
   void Drain();
@@ -95,5 +106,12 @@ class DosDrive {
   std::unordered_map<std::string, std::string> alias_owner_;
   std::unordered_map<std::string, std::string> alias_of_;
   std::unordered_map<std::string, std::string> dirs_;  // DOS directory -> host directory
-  std::vector<uint32_t> group_;                        // NameGroup's scratch
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  // An absolute DOS directory as written, separator at its end -> host directory.
+  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> written_dirs_;
+  std::vector<uint32_t> group_;  // NameGroup's scratch
+  int steps_ = 0;                // DosSteps begun and not ended
 };

@@ -5,21 +5,29 @@
 
 namespace {
 
-char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-void Place(DirIndex& index, uint32_t i) {
+// Puts entry i into the table; true when a live entry of the same upper-case name is
+// there already (it lies on the way to the free slot).
+bool Place(DirIndex& index, uint32_t i) {
   size_t mask = index.slots.size() - 1;
-  size_t at = index.entries[i].hash & mask;
-  while (index.slots[at] != 0) at = (at + 1) & mask;
-  index.slots[at] = i + 1;
+  const DosEntry& entry = index.entries[i];
+  bool shared = false;
+  size_t at = entry.hash & mask;
+  for (; index.slots[at].entry != 0; at = (at + 1) & mask) {
+    if (shared || index.slots[at].hash != entry.hash) continue;
+    const DosEntry& other = index.entries[index.slots[at].entry - 1];
+    shared = !other.removed && CompareUpper(other.host, entry.host) == 0;
+  }
+  index.slots[at] = {i + 1, entry.hash};
+  return shared;
 }
 
 // Keeps the table at most half full.
 void Reserve(DirIndex& index, size_t count) {
+  if (2 * count <= index.slots.size()) return;
   size_t size = 16;
   while (size < 2 * count) size *= 2;
   if (size <= index.slots.size()) return;
-  index.slots.assign(size, 0);
+  index.slots.assign(size, DirIndex::Slot{});
   for (uint32_t i = 0; i < index.entries.size(); ++i) Place(index, i);
 }
 
@@ -28,8 +36,9 @@ void Reserve(DirIndex& index, size_t count) {
 int CompareUpper(std::string_view a, std::string_view b) {
   size_t size = std::min(a.size(), b.size());
   for (size_t i = 0; i < size; ++i) {
-    unsigned char x = static_cast<unsigned char>(Fold(a[i]));
-    unsigned char y = static_cast<unsigned char>(Fold(b[i]));
+    if (a[i] == b[i]) continue;
+    unsigned char x = static_cast<unsigned char>(UpperAsciiChar(a[i]));
+    unsigned char y = static_cast<unsigned char>(UpperAsciiChar(b[i]));
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
@@ -37,7 +46,11 @@ int CompareUpper(std::string_view a, std::string_view b) {
 
 uint32_t HashUpper(std::string_view name) {
   uint32_t hash = 2166136261u;  // FNV-1a
-  for (char c : name) hash = (hash ^ static_cast<unsigned char>(Fold(c))) * 16777619u;
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(UpperAsciiChar(c))) * 16777619u;
+  // Mixed down, as the table uses the low bits, which FNV leaves poorly mixed.
+  hash ^= hash >> 16;
+  hash *= 0x85EBCA6Bu;
+  hash ^= hash >> 13;
   return hash;
 }
 
@@ -49,13 +62,14 @@ void ClearEntries(DirIndex& index, size_t count) {
   Reserve(index, count);
 }
 
-uint32_t AddEntry(DirIndex& index, std::string host, FsType type) {
+uint32_t AddEntry(DirIndex& index, std::string host, FsType type, bool* shared) {
   uint32_t i = static_cast<uint32_t>(index.entries.size());
+  // The table grows first, so the new entry is placed once, into the table it stays in.
+  Reserve(index, index.entries.size() + 1);
   uint32_t hash = HashUpper(host);
   index.entries.push_back({std::move(host), std::string(), type, false, hash});
-  size_t before = index.slots.size();
-  Reserve(index, index.entries.size());
-  if (index.slots.size() == before) Place(index, i);  // else placed by the new table
+  bool placed_shared = Place(index, i);
+  if (shared != nullptr) *shared = placed_shared;
   return i;
 }
 

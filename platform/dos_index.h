@@ -30,10 +30,14 @@ struct DirStamp {
 struct DirIndex {
   std::string dir;  // host path
   DirStamp stamp;
-  int watch = -1;                 // -1: not watched, the stamp tells of changes
-  bool stale = false;             // reports were lost: read it again
+  int watch = -1;      // -1: not watched, the stamp tells of changes
+  bool stale = false;  // reports were lost: read it again
+  struct Slot {
+    uint32_t entry = 0;  // entry number + 1; 0 is free
+    uint32_t hash = 0;   // the entry's, so a probe need not look at the entry
+  };
   std::vector<DosEntry> entries;  // in the order read, then the ones added since
-  std::vector<uint32_t> slots;    // entry number + 1 by hash; 0 is free
+  std::vector<Slot> slots;        // by hash
   std::unordered_map<std::string, std::vector<uint32_t>> aliases;  // DOS name -> entries
 };
 
@@ -43,8 +47,9 @@ uint32_t HashUpper(std::string_view name);
 
 // Empties the index and makes room for count entries.
 void ClearEntries(DirIndex& index, size_t count);
-// Adds an entry without a DOS name yet; returns its number.
-uint32_t AddEntry(DirIndex& index, std::string host, FsType type);
+// Adds an entry without a DOS name yet; returns its number. *shared (when given) tells
+// whether a live entry of the same upper-case name was there already.
+uint32_t AddEntry(DirIndex& index, std::string host, FsType type, bool* shared = nullptr);
 // Gives the entry a DOS name; an alias (not its upper-case host name) is keyed too.
 void NameEntry(DirIndex& index, uint32_t i, std::string dos, bool alias);
 void NameEntry(DirIndex& index, uint32_t i, std::string dos);
@@ -57,14 +62,14 @@ template <typename F>
 bool ForEachKeyed(const DirIndex& index, const std::string& key, F f, uint32_t hash) {
   if (!index.slots.empty()) {
     size_t mask = index.slots.size() - 1;
-    for (size_t at = hash & mask; index.slots[at] != 0; at = (at + 1) & mask) {
-      uint32_t i = index.slots[at] - 1;
+    for (size_t at = hash & mask; index.slots[at].entry != 0; at = (at + 1) & mask) {
+      if (index.slots[at].hash != hash) continue;
+      uint32_t i = index.slots[at].entry - 1;
       const DosEntry& entry = index.entries[i];
-      if (entry.hash == hash && !entry.removed && CompareUpper(entry.host, key) == 0 && f(i)) {
-        return true;
-      }
+      if (!entry.removed && CompareUpper(entry.host, key) == 0 && f(i)) return true;
     }
   }
+  if (index.aliases.empty()) return false;
   auto alias = index.aliases.find(key);
   if (alias == index.aliases.end()) return false;
   for (uint32_t i : alias->second) {

@@ -1,29 +1,42 @@
 // DOS name rules: legal characters, device names, aliases and wildcard patterns.
 #include "platform/dos_name.h"
 
-#include <cstring>
+#include <array>
 
 std::string UpperAscii(std::string_view text) {
   std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : upper) c = UpperAsciiChar(c);
   return upper;
 }
 
-bool IsDosNameChar(unsigned char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
-}
+namespace {
+
+// Every name in a directory of 100,000 files is tested: a table, not a search.
+constexpr std::array<bool, 256> kDosNameChars = [] {
+  std::array<bool, 256> table{};
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = table[c - 'A' + 'a'] = true;
+  for (int c = '0'; c <= '9'; ++c) table[c] = true;
+  for (char c : std::string_view("!#$%&'()-@^_`{}~")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+}  // namespace
+
+bool IsDosNameChar(unsigned char c) { return kDosNameChars[c]; }
 
 namespace {
 
 bool IsDeviceName(std::string_view base) {
   static constexpr std::string_view kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
                                                   "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
-  std::string upper = UpperAscii(base);
   for (std::string_view device : kDevices) {
-    if (upper == device) return true;
+    if (device.size() != base.size()) continue;
+    bool same = true;
+    for (size_t i = 0; same && i < base.size(); ++i) {
+      char c = base[i];
+      same = (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) == device[i];
+    }
+    if (same) return true;
   }
   return false;
 }
@@ -73,7 +86,10 @@ std::string AliasCandidate(std::string_view host_name, int n) {
 }
 
 bool HasWildcards(std::string_view name) {
-  return name.find_first_of("*?") != std::string_view::npos;
+  for (char c : name) {
+    if (c == '*' || c == '?') return true;
+  }
+  return false;
 }
 
 namespace {

@@ -67,19 +67,21 @@ int DosSearch::FindFirst(std::string_view pattern, uint8_t attribute_mask, DosDi
       if (MatchesDosPattern(dos_pattern, dots)) state.candidates.push_back({"", dots});
     }
   }
-  size_t dots = state.candidates.size();
-  for (const DosEntry& entry : index->entries) {
+  const std::vector<DosEntry>& entries = index->entries;
+  std::vector<uint32_t> matching;
+  for (uint32_t i = 0; i < entries.size(); ++i) {
+    const DosEntry& entry = entries[i];
     if (entry.removed || !MaskAdmits(KindAttributes(entry.host, entry.type), state.mask)) continue;
-    if (MatchesDosPattern(dos_pattern, entry.dos)) {
-      state.candidates.push_back({entry.host, entry.dos});
-    }
+    if (MatchesDosPattern(dos_pattern, entry.dos)) matching.push_back(i);
   }
   // In name order (upper case first), so a scan does not depend on the host's order.
-  std::sort(state.candidates.begin() + static_cast<ptrdiff_t>(dots), state.candidates.end(),
-            [](const State::Candidate& a, const State::Candidate& b) {
-              int order = CompareUpper(a.host, b.host);
-              return order != 0 ? order < 0 : a.host < b.host;
-            });
+  // Sorted as entry numbers: cheaper to move than the names.
+  std::sort(matching.begin(), matching.end(), [&](uint32_t a, uint32_t b) {
+    int order = CompareUpper(entries[a].host, entries[b].host);
+    return order != 0 ? order < 0 : entries[a].host < entries[b].host;
+  });
+  state.candidates.reserve(state.candidates.size() + matching.size());
+  for (uint32_t i : matching) state.candidates.push_back({entries[i].host, entries[i].dos});
   return FindNext(found);
 }
 

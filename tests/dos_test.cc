@@ -91,6 +91,24 @@ TEST_F(DosTest, FileExistsSeesChangesOfOtherProcesses) {
   EXPECT_FALSE(DosFileExists(dos_, "/srv/bbs/files/FOO.ZIP"));
 }
 
+TEST_F(DosTest, AStepReadsTheChangeReportsOnceAsItBegins) {
+  EXPECT_FALSE(DosFileExists(dos_, "/srv/bbs/files/FOO.ZIP"));
+  fs_.AddFile("/srv/bbs/files/Foo.Zip");  // by another node, before the step
+  const int before = fs_.Count("Changes");
+  {
+    DosStep step(dos_);
+    EXPECT_TRUE(DosFileExists(dos_, "/srv/bbs/files/FOO.ZIP"));
+    EXPECT_EQ(DosRename(dos_, "/SRV/BBS/UPLOAD/FOO.ZIP", "/SRV/BBS/FILES/BAR.ZIP"), kDosOk);
+    EXPECT_TRUE(DosFileExists(dos_, "/srv/bbs/files/BAR.ZIP"));  // the step's own change
+    EXPECT_EQ(DosRename(dos_, "/SRV/BBS/FILES/BAR.ZIP", "/SRV/BBS/FILES/FOO.ZIP"),
+              kDosAccessDenied);
+  }
+  EXPECT_EQ(fs_.Count("Changes"), before + 1);
+  fs_.AddFile("/srv/bbs/files/Baz.Zip");  // after it
+  EXPECT_TRUE(DosFileExists(dos_, "/srv/bbs/files/BAZ.ZIP"));
+  EXPECT_EQ(fs_.Count("Changes"), before + 2);
+}
+
 TEST_F(DosTest, DeleteRemovesTheHostFile) {
   EXPECT_EQ(DosDelete(dos_, "/SRV/BBS/UPLOAD/FOO.ZIP"), kDosOk);
   EXPECT_FALSE(fs_.Exists("/srv/bbs/upload/foo.zip"));

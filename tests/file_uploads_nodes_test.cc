@@ -90,6 +90,59 @@ TEST_P(OtherNodeTest, FilesUnderANameThatIsItsOwnAndLosesNothing) {
   EXPECT_EQ(file_system.database_unlocks, 1);
 }
 
+// The host file system, counting the reads of the change reports made while the
+// database is locked.
+class CountingChangeReads : public RealFileSystem {
+ public:
+  int Open(const std::string& path, FsOpen mode, int* handle) override {
+    int error = RealFileSystem::Open(path, mode, handle);
+    if (error == kDosOk && fs::path(path).filename() == BoardTree::kDatabaseName) {
+      database_ = *handle;
+    }
+    return error;
+  }
+  int Lock(int handle) override {
+    int error = RealFileSystem::Lock(handle);
+    if (handle == database_) {
+      reads_under_lock.push_back(0);
+      locked_ = true;
+    }
+    return error;
+  }
+  int Unlock(int handle) override {
+    if (handle == database_) locked_ = false;
+    return RealFileSystem::Unlock(handle);
+  }
+  int Changes(std::vector<FsChange>* changes) override {
+    if (locked_) ++reads_under_lock.back();
+    return RealFileSystem::Changes(changes);
+  }
+  std::vector<int> reads_under_lock;  // one count per lock
+
+ private:
+  int database_ = -1;
+  bool locked_ = false;
+};
+
+TEST(FilingUnderTheLockTest, EachFileReadsTheChangeReportsOnceUnderTheLock) {
+  BoardTree tree;
+  WriteFileBytes(tree.upload / "one.zip", "1");
+  WriteFileBytes(tree.upload / "two.zip", "2");
+  WriteFileBytes(tree.upload / "AREADY.ZIP", "3");
+  WriteFileBytes(tree.files / "AREADY.ZIP", "in the area");
+  CountingChangeReads file_system;
+  DoorFixture t{file_system};
+  ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
+  t.AnswerEveryPrompt();
+  try {
+    FileUploads(t.door, tree.Line());
+  } catch (const RuntimeError& failure) {
+    FAIL() << RuntimeErrorReport(failure);
+  }
+  EXPECT_EQ(file_system.reads_under_lock, (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(tree.ReadDatabase().size(), 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, OtherNodeTest,
     testing::Values(

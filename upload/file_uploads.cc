@@ -47,27 +47,16 @@ void PrepareRecord(UploadRun& run) {
   run.record.Spare = 0;
 }
 
-// found: the scan's entry, whose size the search took from the file when it found it.
-void FileOne(Door& door, const CommandLine& line, UploadRun& run, const DosDirEntry& found) {
-  Str<78> description;
-  MatchUpload(door, run.LogEntries, found.name, description);
-  run.record.Description = description.empty() ? Str<78>("?") : description;
-  uint32_t size = found.size;
-
-  // From the duplicate test to the move the database stays locked, so another node
-  // filing into the area cannot put a file of this name there in between; the test
-  // itself takes in what the nodes that held the lock before have moved in.
-  CheckIo(run.database.Lock(), kSiteDatabaseLock);
-  // An alias named no file of the area when the scan gave it; another node may have
-  // filed one of that name since.
-  const std::string name = door.dos.CurrentName(line[1], found.name);
+// The duplicate test, the record, the log line and the move of one upload, made while
+// the database is locked; false for a duplicate, deleted.
+bool FileLocked(Door& door, const CommandLine& line, UploadRun& run, const std::string& name,
+                uint32_t size) {
   std::string received = UpperPath(line[1]) + name;
   std::string target = line[2] + name;
   if (FileExists(door.dos, target)) {
     CheckIo(DosDelete(door.dos, received), kSiteDuplicateDelete);
     WriteLog(run, DuplicateLine(name), kSiteDuplicateLine);
-    CheckIo(run.database.Unlock(), kSiteDatabaseUnlock);
-    return;
+    return false;
   }
 
   run.record.FileName = std::string_view(name);
@@ -87,8 +76,31 @@ void FileOne(Door& door, const CommandLine& line, UploadRun& run, const DosDirEn
   // The record is written before the move, so a failed move leaves a record and the file
   // still in the upload directory.
   CheckIo(DosRename(door.dos, received, target), kSiteUploadMove);
+  return true;
+}
+
+// found: the scan's entry, whose size the search took from the file when it found it.
+void FileOne(Door& door, const CommandLine& line, UploadRun& run, const DosDirEntry& found) {
+  Str<78> description;
+  MatchUpload(door, run.LogEntries, found.name, description);
+  run.record.Description = description.empty() ? Str<78>("?") : description;
+
+  // From the duplicate test to the move the database stays locked, so another node
+  // filing into the area cannot put a file of this name there in between; the test
+  // itself takes in what the nodes that held the lock before have moved in, as the
+  // step's one read of the change reports.
+  CheckIo(run.database.Lock(), kSiteDatabaseLock);
+  std::string name;
+  bool filed;
+  {
+    DosStep step(door.dos);
+    // An alias named no file of the area when the scan gave it; another node may have
+    // filed one of that name since.
+    name = door.dos.CurrentName(line[1], found.name);
+    filed = FileLocked(door, line, run, name, found.size);
+  }
   CheckIo(run.database.Unlock(), kSiteDatabaseUnlock);
-  if (run.DebugOn) WriteLog(run, DebugMoveLine(line[2], name), kSiteDebugMoveLine);
+  if (filed && run.DebugOn) WriteLog(run, DebugMoveLine(line[2], name), kSiteDebugMoveLine);
 }
 
 void ScanUploads(Door& door, const CommandLine& line, UploadRun& run) {
