@@ -30,18 +30,17 @@ void SendCharacters(Door& door, std::string_view text) {
     WriteStdout(door.console, text);
     return;
   }
-  std::string shown;
-  shown.reserve(text.size());
+  Str<255> shown;  // texts are Str[255]: no allocation for each
   try {
     for (char ch : text) {
       FossilSend(door, static_cast<uint8_t>(ch));
       if (s.Snoop && ch != kBell) shown += ch;
     }
   } catch (...) {
-    WriteStdout(door.console, shown);
+    WriteStdout(door.console, shown.view());
     throw;
   }
-  WriteStdout(door.console, shown);
+  WriteStdout(door.console, shown.view());
 }
 
 }  // namespace

@@ -13,9 +13,15 @@ DosDate RealClock::Date() {
 DosTime RealClock::Time() {
   struct timespec now {};
   clock_gettime(CLOCK_REALTIME, &now);
-  struct tm local {};
-  localtime_r(&now.tv_sec, &local);
-  return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 10000000)};
+  if (now.tv_sec != converted_second_) {
+    struct tm local {};
+    localtime_r(&now.tv_sec, &local);
+    converted_second_ = now.tv_sec;
+    converted_ = {local.tm_hour, local.tm_min, local.tm_sec, 0};
+  }
+  DosTime time = converted_;
+  time.hundredths = static_cast<int>(now.tv_nsec / 10000000);
+  return time;
 }
 
 void RealClock::SleepMs(int milliseconds) {

@@ -37,6 +37,12 @@ class RealClock : public Clock {
   DosTime Time() override;
   void SleepMs(int milliseconds) override;
   int64_t MonotonicMs() override;
+
+ private:
+  // The local time of the second read last: every poll reads the clock, and a second
+  // converts to the same local time each time.
+  int64_t converted_second_ = -1;
+  DosTime converted_{};
 };
 
 // Holds a date and time that tests set; SleepMs advances the time and is recorded.

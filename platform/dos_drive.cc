@@ -108,8 +108,9 @@ int DosDrive::ResolveDir(const std::vector<std::string>& dirs, std::string* host
 }
 
 int DosDrive::ResolvePath(std::string_view dos_path, std::string* host_dir, std::string* last) {
-  size_t cut = dos_path.find_last_of("\\/");
-  std::string_view written = dos_path.substr(0, cut == std::string_view::npos ? 0 : cut + 1);
+  size_t end = dos_path.size();
+  while (end > 0 && !IsSeparator(dos_path[end - 1])) --end;
+  std::string_view written = dos_path.substr(0, end);
   std::string_view name = dos_path.substr(written.size());
   std::string_view rooted = written;
   if (HasDrive(rooted)) rooted.remove_prefix(2);
@@ -145,7 +146,7 @@ void DosDrive::BeginStep() {
 
 void DosDrive::Drain() {
   if (watched_.empty() || steps_ > 0) return;
-  std::vector<FsChange> changes;
+  std::vector<FsChange>& changes = changes_;
   if (fs_.Changes(&changes) != kDosOk) changes = {{-1, FsChange::kLost, {}, FsType::kFile}};
   for (const FsChange& change : changes) {
     if (change.watch < 0) {  // reports were lost
@@ -154,12 +155,11 @@ void DosDrive::Drain() {
     }
     auto watched = watched_.find(change.watch);
     if (watched == watched_.end()) continue;
-    std::string dir = watched->second;
+    DirIndex& index = *watched->second;
     if (change.kind == FsChange::kLost) {
-      Drop(dir);
+      Drop(std::string(index.dir));  // a copy: the index goes
       continue;
     }
-    DirIndex& index = *indexes_.at(dir);
     // Our own changes are reported too and are already applied.
     bool present = FindExact(index, change.name) != nullptr;
     if (change.kind == FsChange::kAdded && !present) Add(index, change.name, change.type);
@@ -193,7 +193,7 @@ DirIndex* DosDrive::Index(const std::string& dir, int* error, bool drain) {
     int watch;
     if (fs_.Watch(dir, &watch) == kDosOk && watched_.count(watch) == 0) {
       slot->watch = watch;
-      watched_[watch] = dir;
+      watched_[watch] = slot.get();
     }
   }
   DirIndex& index = *slot;

@@ -101,7 +101,8 @@ class DosDrive {
 
   FileSystem& fs_;
   std::unordered_map<std::string, std::unique_ptr<DirIndex>> indexes_;
-  std::unordered_map<int, std::string> watched_;  // watch -> directory
+  std::unordered_map<int, DirIndex*> watched_;  // watch -> its directory's index
+  std::vector<FsChange> changes_;               // Drain's, kept for the next
   // Every alias ever given stays with its file ("dir\0host") for the run.
   std::unordered_map<std::string, std::string> alias_owner_;
   std::unordered_map<std::string, std::string> alias_of_;

@@ -41,13 +41,6 @@ bool IsDeviceName(std::string_view base) {
   return false;
 }
 
-bool AllNameChars(std::string_view text) {
-  for (char c : text) {
-    if (!IsDosNameChar(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
 // Upper case, illegal characters as "_", spaces and dots left out.
 std::string AliasPiece(std::string_view text) {
   std::string piece;
@@ -61,13 +54,22 @@ std::string AliasPiece(std::string_view text) {
 }  // namespace
 
 bool IsDosName(std::string_view host_name) {
-  size_t dot = host_name.find('.');
-  std::string_view base = host_name.substr(0, dot);
-  std::string_view extension =
-      dot == std::string_view::npos ? std::string_view() : host_name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || !AllNameChars(base)) return false;
-  if (dot != std::string_view::npos && (extension.empty() || extension.size() > 3)) return false;
-  return AllNameChars(extension) && !IsDeviceName(base);
+  if (host_name.size() > 12) return false;  // 8, the dot and 3
+  size_t dot = std::string_view::npos;
+  for (size_t i = 0; i < host_name.size(); ++i) {
+    if (host_name[i] != '.') {
+      if (!IsDosNameChar(static_cast<unsigned char>(host_name[i]))) return false;
+    } else if (dot == std::string_view::npos) {
+      dot = i;
+    } else {
+      return false;  // a second dot
+    }
+  }
+  const bool dotted = dot != std::string_view::npos;
+  const size_t base = dotted ? dot : host_name.size();
+  const size_t extension = dotted ? host_name.size() - dot - 1 : 0;
+  if (base == 0 || base > 8 || (dotted && (extension == 0 || extension > 3))) return false;
+  return !IsDeviceName(host_name.substr(0, base));
 }
 
 std::string AliasCandidate(std::string_view host_name, int n) {
@@ -86,10 +88,7 @@ std::string AliasCandidate(std::string_view host_name, int n) {
 }
 
 bool HasWildcards(std::string_view name) {
-  for (char c : name) {
-    if (c == '*' || c == '?') return true;
-  }
-  return false;
+  return name.find('*') != std::string_view::npos || name.find('?') != std::string_view::npos;
 }
 
 namespace {

@@ -21,6 +21,17 @@ uint8_t KindAttributes(std::string_view host_name, FsType type) {
   return attributes;
 }
 
+// The first eight characters of a name in upper case as one number that orders as
+// CompareUpper does, so most comparisons of a sort need not look at the names.
+uint64_t SortKey(std::string_view name) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    key <<= 8;
+    if (i < name.size()) key |= static_cast<unsigned char>(UpperAsciiChar(name[i]));
+  }
+  return key;
+}
+
 bool MaskAdmits(uint8_t attributes, uint8_t mask) {
   return (attributes & kFilteredAttributes & ~mask) == 0;
 }
@@ -36,6 +47,7 @@ struct DosSearch::State {
   uint8_t mask = 0;
   std::vector<Candidate> candidates;
   size_t next = 0;
+  std::string path;  // of the candidate looked at, kept for the next
 };
 
 DosSearch::DosSearch(Dos& dos) : dos_(dos) {}
@@ -68,20 +80,28 @@ int DosSearch::FindFirst(std::string_view pattern, uint8_t attribute_mask, DosDi
     }
   }
   const std::vector<DosEntry>& entries = index->entries;
-  std::vector<uint32_t> matching;
+  struct Match {
+    uint64_t key;  // SortKey of the host name
+    uint32_t entry;
+  };
+  std::vector<Match> matching;
   for (uint32_t i = 0; i < entries.size(); ++i) {
     const DosEntry& entry = entries[i];
     if (entry.removed || !MaskAdmits(KindAttributes(entry.host, entry.type), state.mask)) continue;
-    if (MatchesDosPattern(dos_pattern, entry.dos)) matching.push_back(i);
+    if (MatchesDosPattern(dos_pattern, entry.dos)) matching.push_back({SortKey(entry.host), i});
   }
   // In name order (upper case first), so a scan does not depend on the host's order.
-  // Sorted as entry numbers: cheaper to move than the names.
-  std::sort(matching.begin(), matching.end(), [&](uint32_t a, uint32_t b) {
-    int order = CompareUpper(entries[a].host, entries[b].host);
-    return order != 0 ? order < 0 : entries[a].host < entries[b].host;
+  std::sort(matching.begin(), matching.end(), [&](const Match& a, const Match& b) {
+    if (a.key != b.key) return a.key < b.key;
+    const std::string& x = entries[a.entry].host;
+    const std::string& y = entries[b.entry].host;
+    int order = CompareUpper(x, y);
+    return order != 0 ? order < 0 : x < y;
   });
   state.candidates.reserve(state.candidates.size() + matching.size());
-  for (uint32_t i : matching) state.candidates.push_back({entries[i].host, entries[i].dos});
+  for (const Match& match : matching) {
+    state.candidates.push_back({entries[match.entry].host, entries[match.entry].dos});
+  }
   return FindNext(found);
 }
 
@@ -95,7 +115,10 @@ int DosSearch::FindNext(DosDirEntry* found) {
       return kDosOk;
     }
     FsStat stat;
-    if (dos_.fs().Stat(JoinHostPath(state.dir, candidate.host), &stat) != kDosOk) {
+    state.path.assign(state.dir);
+    if (state.path.empty() || state.path.back() != '/') state.path += '/';
+    state.path += candidate.host;
+    if (dos_.fs().Stat(state.path, &stat) != kDosOk) {
       continue;  // gone since the search began
     }
     uint8_t attributes = KindAttributes(candidate.host, stat.type);

@@ -36,7 +36,9 @@ class Str {
 
   // Appends what fits; the rest is dropped, as a Pascal concatenation into Str[N] does.
   Str& operator+=(std::string_view text) {
-    Assign(std::string(view()) + std::string(text));
+    const size_t added = text.size() < static_cast<size_t>(N - length_) ? text.size() : N - length_;
+    std::char_traits<char>::move(chars_.data() + length_, text.data(), added);
+    length_ = static_cast<uint8_t>(length_ + added);
     return *this;
   }
   Str& operator+=(char c) {

@@ -92,6 +92,7 @@ int TextReader::Close() {
 
 struct TextAppender::State {
   int handle = -1;
+  std::string line;  // the line with its end, kept for the next
 };
 
 TextAppender::TextAppender(Dos& dos) : dos_(dos), state_(std::make_unique<State>()) {}
@@ -131,7 +132,8 @@ int TextAppender::Open(std::string_view dos_path) {
 
 int TextAppender::WriteLine(std::string_view text) {
   if (state_->handle < 0) return kDosFileNotOpen;
-  std::string line(text);
+  std::string& line = state_->line;
+  line.assign(text);
   line += "\r\n";
   return dos_.fs().Append(state_->handle, line.data(), line.size());
 }

@@ -48,10 +48,11 @@ void PrepareRecord(UploadRun& run) {
 }
 
 // The duplicate test, the record, the log line and the move of one upload, made while
-// the database is locked; false for a duplicate, deleted.
-bool FileLocked(Door& door, const CommandLine& line, UploadRun& run, const std::string& name,
-                uint32_t size) {
-  std::string received = UpperPath(line[1]) + name;
+// the database is locked; false for a duplicate, deleted. received_dir: parameter 1 in
+// upper case.
+bool FileLocked(Door& door, const CommandLine& line, UploadRun& run,
+                const std::string& received_dir, const std::string& name, uint32_t size) {
+  std::string received = received_dir + name;
   std::string target = line[2] + name;
   if (FileExists(door.dos, target)) {
     CheckIo(DosDelete(door.dos, received), kSiteDuplicateDelete);
@@ -80,7 +81,8 @@ bool FileLocked(Door& door, const CommandLine& line, UploadRun& run, const std::
 }
 
 // found: the scan's entry, whose size the search took from the file when it found it.
-void FileOne(Door& door, const CommandLine& line, UploadRun& run, const DosDirEntry& found) {
+void FileOne(Door& door, const CommandLine& line, UploadRun& run, const std::string& received_dir,
+             const DosDirEntry& found) {
   Str<78> description;
   MatchUpload(door, run.LogEntries, found.name, description);
   run.record.Description = description.empty() ? Str<78>("?") : description;
@@ -97,7 +99,7 @@ void FileOne(Door& door, const CommandLine& line, UploadRun& run, const DosDirEn
     // An alias named no file of the area when the scan gave it; another node may have
     // filed one of that name since.
     name = door.dos.CurrentName(line[1], found.name);
-    filed = FileLocked(door, line, run, name, found.size);
+    filed = FileLocked(door, line, run, received_dir, name, found.size);
   }
   CheckIo(run.database.Unlock(), kSiteDatabaseUnlock);
   if (filed && run.DebugOn) WriteLog(run, DebugMoveLine(line[2], name), kSiteDebugMoveLine);
@@ -111,8 +113,9 @@ void ScanUploads(Door& door, const CommandLine& line, UploadRun& run) {
   // not taken for a caller who sent nothing.
   if (error != kDosFileNotFound && error != kDosNoMoreFiles) CheckIo(error, kSiteUploadScanFirst);
   if (run.DebugOn) WriteLog(run, kDebugScanLine, kSiteDebugScanLine);
+  const std::string received_dir = UpperPath(line[1]);
   while (error == kDosOk) {
-    FileOne(door, line, run, found);
+    FileOne(door, line, run, received_dir, found);
     error = scan.FindNext(&found);
     if (error != kDosNoMoreFiles && error != kDosFileNotFound) CheckIo(error, kSiteUploadScanNext);
   }

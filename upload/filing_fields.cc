@@ -35,8 +35,12 @@ std::string DuplicateLine(std::string_view name) {
 }
 
 std::string FiledLine(std::string_view name, int64_t kilobytes) {
-  return " - Tamberlo uploaded \"" + std::string(name) +
-         "\" = " + std::string(NumberText(kilobytes).view()) + "K";
+  constexpr std::string_view kStart = " - Tamberlo uploaded \"";
+  const Text number = NumberText(kilobytes);
+  std::string line;
+  line.reserve(kStart.size() + name.size() + 4 + number.view().size() + 1);
+  line.append(kStart).append(name).append("\" = ").append(number.view()).append("K");
+  return line;
 }
 
 std::string TotalsLine(int64_t files, int64_t kilobytes, const DosTime& time) {
