@@ -55,8 +55,10 @@ uint32_t HashUpper(std::string_view name) {
 }
 
 void ClearEntries(DirIndex& index, size_t count) {
+  // Room for the files a run moves in as well, so a large area's entries are not all
+  // moved when the first arrives; room not used costs no memory.
   index.entries.clear();
-  index.entries.reserve(count);
+  index.entries.reserve(count + count / 2 + 1024);
   index.slots.clear();
   index.aliases.clear();
   Reserve(index, count);

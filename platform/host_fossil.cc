@@ -46,6 +46,7 @@ std::string HostFossil::OpenPort(uint16_t port) {
   hung_up_ = false;
   dcd_ = true;
   after_transmit_ = false;
+  status_read_line_ = false;
   FossilPortName name = NameFossilPort(environment_, port);
   stdio_ = name.kind == FossilPortName::Kind::kStdio;
   telnet_ = name.kind == FossilPortName::Kind::kTelnet;
@@ -79,11 +80,13 @@ uint16_t HostFossil::Request(uint8_t function, uint8_t argument, uint16_t port) 
 
 void HostFossil::Flush() {
   after_transmit_ = false;
+  status_read_line_ = false;  // the poll's carrier test that follows reads the line
   WriteOut();
 }
 
 uint16_t HostFossil::Transmit(uint8_t byte) {
   after_transmit_ = true;
+  status_read_line_ = false;
   if (!Carrier()) return StatusBits();  // lost with the line; the poll ends the run
   if (Room() < kRoomForAByte) {
     WaitForRoom(kRoomForAByte, options_.transmit_wait_ms);
@@ -104,6 +107,7 @@ uint16_t HostFossil::Transmit(uint8_t byte) {
 
 uint16_t HostFossil::Receive() {
   after_transmit_ = false;
+  status_read_line_ = false;
   WriteOut();
   if (received_taken_ == received_.size()) ReadIn();
   // Never waits: the door receives only after data-ready said a byte is here.
@@ -112,9 +116,12 @@ uint16_t HostFossil::Receive() {
 }
 
 uint16_t HostFossil::Status() {
-  bool waiting_for_room = after_transmit_ && Room() >= kRoomForAByte;
+  const bool room = Room() >= kRoomForAByte;
+  const bool waiting_for_room = after_transmit_ && room;
+  const bool asked_again = status_read_line_ && room;
   after_transmit_ = false;
-  if (!waiting_for_room && Carrier()) {
+  status_read_line_ = false;
+  if (!waiting_for_room && !asked_again && Carrier()) {
     WriteOut();
     if (Carrier() && Room() < kRoomForAByte) {
       line_.WaitWritable(options_.room_wait_ms);
@@ -122,6 +129,7 @@ uint16_t HostFossil::Status() {
     }
     ReadIn();
     if (Carrier()) dcd_ = line_.CarrierDetect();
+    status_read_line_ = true;
   }
   return StatusBits();
 }

@@ -5,10 +5,18 @@
 // Transmit (01h) puts the byte into our own transmit buffer; "room in the transmit
 // buffer" (03h, AH bit 5) is room in it. The buffer goes to the device in blocks, with
 // non-blocking writes: when it fills, at Flush() (the session poll's carrier test),
-// at every status request that does not directly follow a transmit, and before every
-// receive. A status request right after a transmit is the door's wait for room before
-// its next character: it is answered from what we know, without a system call, so a
-// text costs a write per block instead of two system calls per character.
+// at every status request that reads the line (below), and before every receive. A
+// status request right after a transmit is the door's wait for room before its next
+// character: it is answered from what we know, without a system call, so a text costs
+// a write per block instead of two system calls per character.
+//
+// A status request also reads the line (what has arrived, and whether the other side is
+// still there), except right after a transmit or right after a status request that
+// read it, while the buffer has room. The door asks twice in a row when it tests for
+// room before a text's first character and for a key, each just after the poll's
+// carrier test: the second answer comes from the first one's read. The request after
+// it reads again, so no loop of status requests waits on old news, and the carrier test
+// of every poll, after Flush(), always reads.
 //
 // Receive (02h) and data-ready (03h, AH bit 0) see the caller's bytes after the telnet
 // layer on a telnet:K line; a negotiation alone is no data.
@@ -87,6 +95,7 @@ class HostFossil : public Fossil {
   bool hung_up_ = false;
   bool dcd_ = true;
   bool after_transmit_ = false;
+  bool status_read_line_ = false;  // the last request was a status that read the line
   std::optional<uint8_t> flow_control_;
   std::string transmit_;       // encoded bytes not yet taken by the device
   std::string received_;       // the caller's bytes not yet taken by 02h

@@ -7,6 +7,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -85,6 +86,12 @@ int RealFileSystem::List(const std::string& dir, std::vector<FsName>* names) {
   std::unique_ptr<DIR, DirCloser> stream(opendir(dir.c_str()));
   if (!stream) return errno == ENOENT ? kDosPathNotFound : LastError();
   int dir_handle = dirfd(stream.get());
+  // Room for as many names as the directory's size suggests (local file systems use
+  // some 20 to 30 bytes a short name), so a large area's list is not copied as it grows.
+  struct stat dir_stat;
+  if (fstat(dir_handle, &dir_stat) == 0 && dir_stat.st_size > 0) {
+    names->reserve(static_cast<size_t>(std::min<off_t>(dir_stat.st_size / 24, 1 << 20)));
+  }
   for (;;) {
     errno = 0;
     dirent* entry = readdir(stream.get());
@@ -144,10 +151,12 @@ int RealFileSystem::Open(const std::string& path, FsOpen mode, int* handle) {
 
 int RealFileSystem::Close(int handle) { return close(handle) == 0 ? kDosOk : LastError(); }
 
+// The end as a seek gives it: cheaper than a stat, and every read and write here names
+// its offset or goes at the end, so moving the file's position changes nothing.
 int RealFileSystem::Size(int handle, uint64_t* size) {
-  struct stat st;
-  if (fstat(handle, &st) != 0) return LastError();
-  *size = static_cast<uint64_t>(st.st_size);
+  off_t end = lseek(handle, 0, SEEK_END);
+  if (end < 0) return LastError();
+  *size = static_cast<uint64_t>(end);
   return kDosOk;
 }
 

@@ -51,9 +51,17 @@ void SendLikeTheDoor(HostFossil& fossil, const std::string& text) {
   }
 }
 
-// Takes what the caller typed, as the door does: data-ready, then receive.
+// The session poll's part: what is buffered goes out, then the carrier test.
+bool PollCarrier(HostFossil& fossil) {
+  fossil.Flush();
+  return fossil.Request(kStatus, 0, 0) & kFossilCarrier;
+}
+
+// Takes what the caller typed, as the door's key wait does: the poll, data-ready, then
+// receive.
 std::string ReceiveAll(HostFossil& fossil) {
   std::string got;
+  EXPECT_TRUE(PollCarrier(fossil));
   while (fossil.Request(kStatus, 0, 0) & kFossilDataReady) {
     got.push_back(static_cast<char>(fossil.Request(kReceive, 0, 0) & 0xFF));
   }
@@ -119,11 +127,31 @@ TEST_F(HostFossilPtyTest, CarrierLastsWhileTheOtherSideIsOpen) {
   auto fossil = Open();
   EXPECT_TRUE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);
   pty_.HangUp();
-  EXPECT_FALSE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);
+  EXPECT_FALSE(PollCarrier(*fossil));
   // Writing to a dead line is harmless and still no carrier.
   EXPECT_FALSE(fossil->Request(kSend, 'x', 0) & kFossilTimeout);
   fossil->Flush();
   EXPECT_FALSE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);
+}
+
+TEST_F(HostFossilPtyTest, AStatusRightAfterOneThatReadTheLineIsAnsweredFromItTheNextReads) {
+  auto fossil = Open();
+  EXPECT_TRUE(PollCarrier(*fossil));  // reads the line: nothing yet
+  ASSERT_EQ(write(pty_.master, "x", 1), 1);
+  WaitForInput(*fossil);
+  EXPECT_FALSE(fossil->Request(kStatus, 0, 0) & kFossilDataReady);  // from the poll's read
+  EXPECT_TRUE(fossil->Request(kStatus, 0, 0) & kFossilDataReady);   // reads again
+  pty_.HangUp();
+  EXPECT_TRUE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);  // from the read before
+  EXPECT_FALSE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);
+  EXPECT_FALSE(PollCarrier(*fossil));  // and every poll reads
+}
+
+TEST_F(HostFossilPtyTest, EveryPollsCarrierTestReadsTheLine) {
+  auto fossil = Open();
+  EXPECT_TRUE(PollCarrier(*fossil));
+  pty_.HangUp();
+  EXPECT_FALSE(PollCarrier(*fossil));
 }
 
 TEST_F(HostFossilPtyTest, FlowControlAskedBeforeTheOpenAppliesToThePortAndIsUndoneAtTheEnd) {
@@ -225,7 +253,7 @@ TEST(HostFossilSocketTest, FdLineSendsReceivesAndLosesCarrierWhenThePeerCloses) 
     EXPECT_EQ(fossil.Request(kReceive, 0, 0), kFossilTimeout);  // nothing there: no wait
     EXPECT_TRUE(fossil.Request(kStatus, 0, 0) & kFossilCarrier);
     line.HangUp();
-    EXPECT_FALSE(fossil.Request(kStatus, 0, 0) & kFossilCarrier);
+    EXPECT_FALSE(PollCarrier(fossil));
   }
   EXPECT_EQ(fcntl(line.ours, F_GETFL), flags_before);  // the board's descriptor: left as it was
 }
