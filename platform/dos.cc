@@ -12,12 +12,14 @@ namespace {
 // entry (a copy, as a later index read may move entries).
 struct Located {
   int error = kDosOk;
-  std::string dir;
+  const std::string* host_dir = nullptr;  // the drive's, valid until it forgets its dirs
   std::string last;
   bool listed = false;  // the directory's index could be read
   std::optional<DosEntry> entry;
 
+  const std::string& dir() const { return *host_dir; }
   std::string HostPath() const {
+    const std::string& dir = *host_dir;
     if (last.empty()) return dir;
     if (entry) return JoinHostPath(dir, entry->host);
     return JoinHostPath(dir, listed ? UpperAscii(last) : last);
@@ -26,10 +28,10 @@ struct Located {
 
 Located Locate(DosDrive& drive, std::string_view dos_path, bool drain = true) {
   Located located;
-  located.error = drive.ResolvePath(dos_path, &located.dir, &located.last);
+  located.error = drive.ResolvePath(dos_path, &located.host_dir, &located.last);
   if (located.error != kDosOk || located.last.empty()) return located;
   int error;
-  if (DirIndex* index = drive.Index(located.dir, &error, drain)) {
+  if (DirIndex* index = drive.Index(located.dir(), &error, drain)) {
     located.listed = true;
     if (const DosEntry* entry = drive.Lookup(*index, located.last)) located.entry = *entry;
   }
@@ -104,7 +106,7 @@ bool DosFileExists(Dos& dos, std::string_view dos_path) {
     if (!located.entry) return false;
     // An entry from the index is confirmed, so a file that has gone since the directory
     // was read is never taken for a duplicate; a failed confirmation reads it again.
-    if (drive.Confirm(located.dir, *located.entry)) return true;
+    if (drive.Confirm(located.dir(), *located.entry)) return true;
   }
   return false;
 }
@@ -116,7 +118,7 @@ int DosDelete(Dos& dos, std::string_view dos_path) {
   if (located.listed && !located.entry) return kDosFileNotFound;
   if (located.entry && located.entry->type == FsType::kDirectory) return kDosAccessDenied;
   if (int error = dos.fs().Unlink(located.HostPath())) return error;
-  if (located.entry) dos.drive().NoteRemoved(located.dir, located.entry->host);
+  if (located.entry) dos.drive().NoteRemoved(located.dir(), located.entry->host);
   return kDosOk;
 }
 
@@ -141,16 +143,16 @@ int DosRename(Dos& dos, std::string_view from, std::string_view to) {
   // knows every other spelling; in one that is not watched the upper-case spelling, the
   // one DOS programs write, is looked for too.
   FsStat stat;
-  if (new_name != UpperAscii(new_name) && !drive.Watched(target.dir) &&
-      dos.fs().Stat(JoinHostPath(target.dir, UpperAscii(new_name)), &stat) == kDosOk) {
+  if (new_name != UpperAscii(new_name) && !drive.Watched(target.dir()) &&
+      dos.fs().Stat(JoinHostPath(target.dir(), UpperAscii(new_name)), &stat) == kDosOk) {
     return kDosAccessDenied;
   }
-  if (int error = dos.fs().Rename(source.HostPath(), JoinHostPath(target.dir, new_name))) {
+  if (int error = dos.fs().Rename(source.HostPath(), JoinHostPath(target.dir(), new_name))) {
     return error;
   }
   FsType type = source.entry ? source.entry->type : FsType::kFile;
-  if (source.entry) drive.NoteRemoved(source.dir, source.entry->host);
-  drive.NoteAdded(target.dir, new_name, type);
+  if (source.entry) drive.NoteRemoved(source.dir(), source.entry->host);
+  drive.NoteAdded(target.dir(), new_name, type);
   if (type == FsType::kDirectory) drive.ForgetDirs();
   return kDosOk;
 }

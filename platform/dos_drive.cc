@@ -107,25 +107,32 @@ int DosDrive::ResolveDir(const std::vector<std::string>& dirs, std::string* host
   return kDosOk;
 }
 
-int DosDrive::ResolvePath(std::string_view dos_path, std::string* host_dir, std::string* last) {
+int DosDrive::ResolvePath(std::string_view dos_path, const std::string** host_dir,
+                          std::string* last) {
+  if (HasDrive(dos_path)) dos_path.remove_prefix(2);
   size_t end = dos_path.size();
   while (end > 0 && !IsSeparator(dos_path[end - 1])) --end;
   std::string_view written = dos_path.substr(0, end);
-  std::string_view name = dos_path.substr(written.size());
-  std::string_view rooted = written;
-  if (HasDrive(rooted)) rooted.remove_prefix(2);
-  const bool cached = !rooted.empty() && IsSeparator(rooted[0]) && name != "." && name != "..";
-  if (cached) {
-    if (auto it = written_dirs_.find(written); it != written_dirs_.end()) {
-      *host_dir = it->second;
-      last->assign(name);
-      return kDosOk;
-    }
+  std::string_view name = dos_path.substr(end);
+  if (name == "." || name == "..") {  // names a directory: the whole path is one
+    written = dos_path;
+    name = {};
   }
-  DosPath path = SplitDosPath(dos_path, current_dir);
-  if (int error = ResolveDir(path.dirs, host_dir)) return error;
-  if (cached) written_dirs_.emplace(written, *host_dir);
-  *last = std::move(path.last);
+  // A relative directory is taken from the current one.
+  std::string_view key = written;
+  if (written.empty() || !IsSeparator(written[0])) {
+    relative_key_.assign(current_dir).append(1, '\0').append(written);
+    key = relative_key_;
+  }
+  auto it = written_dirs_.find(key);
+  if (it == written_dirs_.end()) {
+    DosPath path = SplitDosPath(dos_path, current_dir);
+    std::string host;
+    if (int error = ResolveDir(path.dirs, &host)) return error;
+    it = written_dirs_.emplace(key, std::move(host)).first;
+  }
+  *host_dir = &it->second;
+  last->assign(name);
   return kDosOk;
 }
 

@@ -44,9 +44,10 @@ class DosDrive {
   // (exact spelling first); 3 when one does not exist.
   int ResolveDir(const std::vector<std::string>& dirs, std::string* host_dir);
   // The host directory of a DOS path's directories and its last component, as
-  // SplitDosPath and ResolveDir give them; a directory written as an absolute path is
-  // resolved once, as every file of a run is named under the same few.
-  int ResolvePath(std::string_view dos_path, std::string* host_dir, std::string* last);
+  // SplitDosPath and ResolveDir give them. Each directory as written is resolved once,
+  // as every file of a run is named under the same few; *host_dir stays valid until
+  // ForgetDirs.
+  int ResolvePath(std::string_view dos_path, const std::string** host_dir, std::string* last);
   // The directory's index, read again if the directory changed; null with *error set
   // when it cannot be read. The host's change reports are taken in first unless the
   // caller has just done so for the same operation (drain false).
@@ -111,8 +112,10 @@ class DosDrive {
     using is_transparent = void;
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
-  // An absolute DOS directory as written, separator at its end -> host directory.
+  // A DOS directory as written, separator at its end (a relative one after the current
+  // directory and a NUL) -> host directory.
   std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> written_dirs_;
+  std::string relative_key_;     // ResolvePath's, kept for the next
   std::vector<uint32_t> group_;  // NameGroup's scratch
   int steps_ = 0;                // DosSteps begun and not ended
 };
