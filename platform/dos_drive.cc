@@ -307,12 +307,8 @@ void DosDrive::Build(DirIndex& index, std::vector<FsName> names) {
   ClearEntries(index, names.size());
   // Most names share their upper-case form with no other entry; only those that do are
   // named as a group.
-  std::vector<bool> shared(names.size(), false);
-  for (size_t i = 0; i < names.size(); ++i) {
-    bool with_another;
-    AddEntry(index, std::move(names[i].name), names[i].type, &with_another);
-    if (with_another) shared[i] = true;
-  }
+  std::vector<bool> shared;
+  AddEntries(index, names, shared);
   // An entry that shares its name: the entries it shares it with, added before it.
   for (size_t i = 0; i < names.size(); ++i) {
     if (shared[i])

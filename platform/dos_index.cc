@@ -75,6 +75,25 @@ uint32_t AddEntry(DirIndex& index, std::string host, FsType type, bool* shared) 
   return i;
 }
 
+void AddEntries(DirIndex& index, std::vector<FsName>& names, std::vector<bool>& shared) {
+  const auto first = static_cast<uint32_t>(index.entries.size());
+  Reserve(index, index.entries.size() + names.size());
+  for (FsName& name : names) {
+    uint32_t hash = HashUpper(name.name);
+    index.entries.push_back({std::move(name.name), std::string(), name.type, false, hash});
+  }
+  // The slots are met in no order: each is fetched a few entries ahead, so a large
+  // directory's table is filled at the pace of the memory, not of its latency.
+  constexpr uint32_t kAhead = 8;
+  const size_t mask = index.slots.size() - 1;
+  const auto end = static_cast<uint32_t>(index.entries.size());
+  shared.assign(names.size(), false);
+  for (uint32_t i = first; i < end; ++i) {
+    if (i + kAhead < end) __builtin_prefetch(&index.slots[index.entries[i + kAhead].hash & mask]);
+    if (Place(index, i)) shared[i - first] = true;
+  }
+}
+
 void NameEntry(DirIndex& index, uint32_t i, std::string dos, bool alias) {
   if (alias) index.aliases[dos].push_back(i);
   index.entries[i].dos = std::move(dos);

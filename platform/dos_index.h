@@ -50,6 +50,9 @@ void ClearEntries(DirIndex& index, size_t count);
 // Adds an entry without a DOS name yet; returns its number. *shared (when given) tells
 // whether a live entry of the same upper-case name was there already.
 uint32_t AddEntry(DirIndex& index, std::string host, FsType type, bool* shared = nullptr);
+// Adds a directory's entries to an index just emptied, as AddEntry does one by one;
+// shared[i] as AddEntry's *shared for the i-th.
+void AddEntries(DirIndex& index, std::vector<FsName>& names, std::vector<bool>& shared);
 // Gives the entry a DOS name; an alias (not its upper-case host name) is keyed too.
 void NameEntry(DirIndex& index, uint32_t i, std::string dos, bool alias);
 void NameEntry(DirIndex& index, uint32_t i, std::string dos);

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 enum class FsType : uint8_t { kFile, kDirectory, kOther };  // kOther: fifo, device, socket
@@ -117,7 +118,26 @@ class RealFileSystem : public FileSystem {
   int Changes(std::vector<FsChange>* changes) override;
 
  private:
+  // The handle of the watched directory holding path's last component, and that
+  // component; false when there is none, and the whole path is to be used.
+  bool InWatchedDir(const std::string& path, int* dir_handle, const char** name) const;
+  void CloseDirHandle(int watch);
+
   int notify_ = -1;  // inotify instance, made on the first watch
+  // Each watched directory is also held open, so that a call on one of its entries
+  // names it by handle rather than walking the whole path again. A handle is closed as
+  // soon as its watch ends or reports the directory moved or gone, so it always names
+  // the directory whose changes are reported.
+  struct DirHandle {
+    std::string dir;
+    int handle = -1;
+  };
+  std::unordered_map<int, DirHandle> dir_handles_;  // watch -> its directory
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, int, TextHash, std::equal_to<>> handle_of_;  // dir -> handle
 };
 
 // An in-memory tree of absolute paths. Every call is recorded in calls as the operation's

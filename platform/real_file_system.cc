@@ -116,9 +116,28 @@ int RealFileSystem::List(const std::string& dir, std::vector<FsName>* names) {
   return kDosOk;
 }
 
+bool RealFileSystem::InWatchedDir(const std::string& path, int* dir_handle,
+                                  const char** name) const {
+  if (handle_of_.empty()) return false;
+  size_t cut = path.rfind('/');
+  if (cut == std::string::npos) return false;
+  std::string_view last = std::string_view(path).substr(cut + 1);
+  if (last.empty() || last == "." || last == "..") return false;
+  auto it =
+      handle_of_.find(cut == 0 ? std::string_view("/") : std::string_view(path).substr(0, cut));
+  if (it == handle_of_.end()) return false;
+  *dir_handle = it->second;
+  *name = path.c_str() + cut + 1;
+  return true;
+}
+
 int RealFileSystem::Stat(const std::string& path, FsStat* stat_out) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return LastError();
+  int dir;
+  const char* name;
+  int result =
+      InWatchedDir(path, &dir, &name) ? fstatat(dir, name, &st, 0) : stat(path.c_str(), &st);
+  if (result != 0) return LastError();
   stat_out->type = TypeOf(st.st_mode);
   stat_out->owner_writable = (st.st_mode & S_IWUSR) != 0;
   stat_out->size = static_cast<uint64_t>(st.st_size);
@@ -221,7 +240,14 @@ int RealFileSystem::Lock(int handle) { return SetLock(handle, F_WRLCK, true); }
 int RealFileSystem::Unlock(int handle) { return SetLock(handle, F_UNLCK, false); }
 
 int RealFileSystem::Rename(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return kDosOk;
+  int from_dir, to_dir;
+  const char *from_name, *to_name;
+  if (!InWatchedDir(from, &from_dir, &from_name) || !InWatchedDir(to, &to_dir, &to_name)) {
+    from_dir = to_dir = AT_FDCWD;
+    from_name = from.c_str();
+    to_name = to.c_str();
+  }
+  if (renameat2(from_dir, from_name, to_dir, to_name, RENAME_NOREPLACE) == 0) return kDosOk;
   if (errno != EINVAL && errno != ENOSYS) return LastError();
   // The file system cannot rename without replacing: a new link fails when the target
   // exists. A directory cannot be linked; it is moved only when the target is absent.
@@ -235,7 +261,10 @@ int RealFileSystem::Rename(const std::string& from, const std::string& to) {
 }
 
 int RealFileSystem::Unlink(const std::string& path) {
-  return unlink(path.c_str()) == 0 ? kDosOk : LastError();
+  int dir;
+  const char* name;
+  int result = InWatchedDir(path, &dir, &name) ? unlinkat(dir, name, 0) : unlink(path.c_str());
+  return result == 0 ? kDosOk : LastError();
 }
 
 int RealFileSystem::ChangeDir(const std::string& dir) {
@@ -251,7 +280,16 @@ int RealFileSystem::CurrentDir(std::string* dir) {
 }
 
 RealFileSystem::~RealFileSystem() {
+  for (auto& [watch, dir] : dir_handles_) close(dir.handle);
   if (notify_ >= 0) close(notify_);
+}
+
+void RealFileSystem::CloseDirHandle(int watch) {
+  auto it = dir_handles_.find(watch);
+  if (it == dir_handles_.end()) return;
+  handle_of_.erase(it->second.dir);
+  close(it->second.handle);
+  dir_handles_.erase(it);
 }
 
 int RealFileSystem::Watch(const std::string& dir, int* watch) {
@@ -269,15 +307,32 @@ int RealFileSystem::Watch(const std::string& dir, int* watch) {
     notify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (notify_ < 0) return LastError();
   }
+  int handle = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   int added = inotify_add_watch(notify_, dir.c_str(),
                                 IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                     IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
-  if (added < 0) return LastError();
+  if (added < 0) {
+    int error = LastError();
+    if (handle >= 0) close(handle);
+    return error;
+  }
   *watch = added;
+  // The handle is kept only when it holds the directory that is watched: one that
+  // another process put in its place meanwhile is not.
+  struct stat held, watched;
+  bool same = handle >= 0 && fstat(handle, &held) == 0 && stat(dir.c_str(), &watched) == 0 &&
+              held.st_dev == watched.st_dev && held.st_ino == watched.st_ino;
+  if (same && dir_handles_.count(added) == 0 && handle_of_.count(dir) == 0) {
+    dir_handles_[added] = {dir, handle};
+    handle_of_.emplace(dir, handle);
+  } else if (handle >= 0) {
+    close(handle);
+  }
   return kDosOk;
 }
 
 void RealFileSystem::Unwatch(int watch) {
+  CloseDirHandle(watch);
   if (notify_ >= 0) inotify_rm_watch(notify_, watch);
 }
 
@@ -304,8 +359,11 @@ int RealFileSystem::Changes(std::vector<FsChange>* changes) {
       if ((event.mask & IN_Q_OVERFLOW) != 0) {
         change.watch = -1;
         change.kind = FsChange::kLost;
+        // A lost report may have told of a directory moved: no handle is trusted.
+        while (!dir_handles_.empty()) CloseDirHandle(dir_handles_.begin()->first);
       } else if ((event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
         change.kind = FsChange::kLost;
+        CloseDirHandle(event.wd);  // at once: the path may name another directory now
       } else if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0) {
         change.kind = FsChange::kAdded;
       } else if ((event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) {

@@ -89,6 +89,49 @@ TEST_F(RealFileSystemTest, RenameNeverReplaces) {
   EXPECT_EQ(fs_.Rename(Path("a"), Path("d")), kDosFileNotFound);
 }
 
+// Entries of a watched directory are reached through its handle, with the same results.
+TEST_F(RealFileSystemTest, CallsOnEntriesOfWatchedDirectoriesActAsByPath) {
+  std::filesystem::create_directory(Path("up"));
+  std::filesystem::create_directory(Path("area"));
+  int watch;
+  ASSERT_EQ(fs_.Watch(Path("up"), &watch), kDosOk);
+  ASSERT_EQ(fs_.Watch(Path("area"), &watch), kDosOk);
+  Write("up/a", "new");
+  Write("area/b", "old");
+  EXPECT_EQ(fs_.Rename(Path("up/a"), Path("area/b")), kDosAccessDenied);
+  EXPECT_EQ(Read("area/b"), "old");
+  EXPECT_EQ(fs_.Rename(Path("up/a"), Path("area/c")), kDosOk);
+  EXPECT_EQ(Read("area/c"), "new");
+  EXPECT_EQ(fs_.Rename(Path("up/a"), Path("area/d")), kDosFileNotFound);
+  EXPECT_EQ(fs_.Rename(Path("area/b"), Path("b")), kDosOk);  // out to one not watched
+  FsStat stat;
+  ASSERT_EQ(fs_.Stat(Path("area/c"), &stat), kDosOk);
+  EXPECT_EQ(stat.size, 3u);
+  EXPECT_EQ(fs_.Stat(Path("area/b"), &stat), kDosFileNotFound);
+  EXPECT_EQ(fs_.Unlink(Path("area/c")), kDosOk);
+  EXPECT_EQ(fs_.Unlink(Path("area/c")), kDosFileNotFound);
+  EXPECT_TRUE(std::filesystem::is_empty(Path("area")));
+}
+
+TEST_F(RealFileSystemTest, AWatchedDirectoryMovedAwayIsReachedByItsPathOnceReported) {
+  std::filesystem::create_directory(Path("area"));
+  Write("area/x", "old");
+  int watch;
+  ASSERT_EQ(fs_.Watch(Path("area"), &watch), kDosOk);
+  std::filesystem::rename(Path("area"), Path("area.old"));
+  Write("area/x", "newer");
+  std::vector<FsChange> changes;
+  ASSERT_EQ(fs_.Changes(&changes), kDosOk);
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes[0].kind, FsChange::kLost);
+  FsStat stat;
+  ASSERT_EQ(fs_.Stat(Path("area/x"), &stat), kDosOk);
+  EXPECT_EQ(stat.size, 5u);
+  EXPECT_EQ(fs_.Rename(Path("area/x"), Path("area/y")), kDosOk);
+  EXPECT_EQ(Read("area/y"), "newer");
+  EXPECT_EQ(Read("area.old/x"), "old");
+}
+
 TEST_F(RealFileSystemTest, ReadOnlyDirectoryGivesAccessDenied) {
   if (geteuid() == 0) GTEST_SKIP() << "root ignores permissions";
   Write("ro/a.zip", "x");
