@@ -134,16 +134,17 @@ int DosRename(Dos& dos, std::string_view from, std::string_view to) {
   if (target.entry) return kDosAccessDenied;
   // A file moved under its own DOS name keeps its host spelling (foo.zip stays foo.zip);
   // otherwise it takes the DOS name, so a file shown under an alias is given the alias.
-  std::string new_name = target.listed ? UpperAscii(target.last) : target.last;
-  if (source.entry && source.entry->dos == UpperAscii(source.entry->host) &&
-      UpperAscii(target.last) == source.entry->dos) {
+  const std::string target_upper = UpperAscii(target.last);
+  std::string new_name = target.listed ? target_upper : target.last;
+  if (source.entry && target_upper == source.entry->dos &&
+      source.entry->dos == UpperAscii(source.entry->host)) {
     new_name = source.entry->host;
   }
   // The host refuses only a target of the very same spelling. A watched directory's index
   // knows every other spelling; in one that is not watched the upper-case spelling, the
   // one DOS programs write, is looked for too.
   FsStat stat;
-  if (new_name != UpperAscii(new_name) && !drive.Watched(target.dir()) &&
+  if (!drive.Watched(target.dir()) && new_name != UpperAscii(new_name) &&
       dos.fs().Stat(JoinHostPath(target.dir(), UpperAscii(new_name)), &stat) == kDosOk) {
     return kDosAccessDenied;
   }

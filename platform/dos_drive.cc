@@ -74,7 +74,9 @@ DosPath SplitDosPath(std::string_view dos_path, const std::string& current_dir) 
 }
 
 std::string JoinHostPath(const std::string& dir, std::string_view name) {
-  std::string path = dir;
+  std::string path;
+  path.reserve(dir.size() + 1 + name.size());
+  path += dir;
   if (path.empty() || path.back() != '/') path += '/';
   path += name;
   return path;
