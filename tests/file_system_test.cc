@@ -79,31 +79,32 @@ TEST_F(RealFileSystemTest, OpenNeverCreatesNorBlocksOnAFifo) {
   EXPECT_EQ(fs_.Open(Path("dir"), FsOpen::kRead, &handle), kDosAccessDenied);
 }
 
+// Between directories watched or not: the entries of watched ones are reached by handle.
 TEST_F(RealFileSystemTest, RenameNeverReplaces) {
-  Write("a", "new");
-  Write("b", "old");
-  EXPECT_EQ(fs_.Rename(Path("a"), Path("b")), kDosAccessDenied);
-  EXPECT_EQ(Read("b"), "old");
-  EXPECT_EQ(fs_.Rename(Path("a"), Path("c")), kDosOk);
-  EXPECT_EQ(Read("c"), "new");
-  EXPECT_EQ(fs_.Rename(Path("a"), Path("d")), kDosFileNotFound);
+  for (std::string dir : {"", "watched/"}) {
+    SCOPED_TRACE(dir);
+    if (!dir.empty()) {
+      std::filesystem::create_directory(Path(dir));
+      int watch;
+      ASSERT_EQ(fs_.Watch(Path(dir.substr(0, dir.size() - 1)), &watch), kDosOk);
+    }
+    Write(dir + "a", "new");
+    Write(dir + "b", "old");
+    EXPECT_EQ(fs_.Rename(Path(dir + "a"), Path(dir + "b")), kDosAccessDenied);
+    EXPECT_EQ(Read(dir + "b"), "old");
+    EXPECT_EQ(fs_.Rename(Path(dir + "a"), Path(dir + "c")), kDosOk);
+    EXPECT_EQ(Read(dir + "c"), "new");
+    EXPECT_EQ(fs_.Rename(Path(dir + "a"), Path(dir + "d")), kDosFileNotFound);
+  }
+  EXPECT_EQ(fs_.Rename(Path("watched/c"), Path("e")), kDosOk);  // out of a watched one
+  EXPECT_EQ(Read("e"), "new");
 }
 
-// Entries of a watched directory are reached through its handle, with the same results.
-TEST_F(RealFileSystemTest, CallsOnEntriesOfWatchedDirectoriesActAsByPath) {
-  std::filesystem::create_directory(Path("up"));
+TEST_F(RealFileSystemTest, StatAndUnlinkInAWatchedDirectory) {
   std::filesystem::create_directory(Path("area"));
   int watch;
-  ASSERT_EQ(fs_.Watch(Path("up"), &watch), kDosOk);
   ASSERT_EQ(fs_.Watch(Path("area"), &watch), kDosOk);
-  Write("up/a", "new");
-  Write("area/b", "old");
-  EXPECT_EQ(fs_.Rename(Path("up/a"), Path("area/b")), kDosAccessDenied);
-  EXPECT_EQ(Read("area/b"), "old");
-  EXPECT_EQ(fs_.Rename(Path("up/a"), Path("area/c")), kDosOk);
-  EXPECT_EQ(Read("area/c"), "new");
-  EXPECT_EQ(fs_.Rename(Path("up/a"), Path("area/d")), kDosFileNotFound);
-  EXPECT_EQ(fs_.Rename(Path("area/b"), Path("b")), kDosOk);  // out to one not watched
+  Write("area/c", "new");
   FsStat stat;
   ASSERT_EQ(fs_.Stat(Path("area/c"), &stat), kDosOk);
   EXPECT_EQ(stat.size, 3u);

@@ -15,11 +15,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The host file system, except that the other node moves its file into the area while
-// the run waits for its first lock of the database.
-class OtherNodeAtTheLock : public RealFileSystem {
+// The host file system, counting the database's locks and the reads of the change
+// reports made while it is locked; with a staged file, the other node moves that file
+// into the area while the run waits for its first lock of the database.
+class WatchedDatabase : public RealFileSystem {
  public:
-  OtherNodeAtTheLock(fs::path staged, fs::path area_file)
+  WatchedDatabase() = default;
+  WatchedDatabase(fs::path staged, fs::path area_file)
       : staged_(std::move(staged)), area_file_(std::move(area_file)) {}
   int Open(const std::string& path, FsOpen mode, int* handle) override {
     int error = RealFileSystem::Open(path, mode, handle);
@@ -29,20 +31,45 @@ class OtherNodeAtTheLock : public RealFileSystem {
     return error;
   }
   int Lock(int handle) override {
-    if (handle == database_ && database_locks++ == 0) fs::rename(staged_, area_file_);
-    return RealFileSystem::Lock(handle);
+    if (handle != database_) return RealFileSystem::Lock(handle);
+    if (database_locks++ == 0 && !staged_.empty()) fs::rename(staged_, area_file_);
+    int error = RealFileSystem::Lock(handle);
+    reads_under_lock.push_back(0);
+    locked_ = true;
+    return error;
   }
   int Unlock(int handle) override {
-    if (handle == database_) ++database_unlocks;
+    if (handle == database_) {
+      ++database_unlocks;
+      locked_ = false;
+    }
     return RealFileSystem::Unlock(handle);
+  }
+  int Changes(std::vector<FsChange>* changes) override {
+    if (locked_) ++reads_under_lock.back();
+    return RealFileSystem::Changes(changes);
   }
   int database_locks = 0;
   int database_unlocks = 0;
+  std::vector<int> reads_under_lock;  // one count per lock
 
  private:
   fs::path staged_, area_file_;
   int database_ = -1;
+  bool locked_ = false;
 };
+
+// Files the tree's uploads on the given host file system, answering every prompt.
+void FileTheUploads(BoardTree& tree, FileSystem& file_system) {
+  DoorFixture t{file_system};
+  ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
+  t.AnswerEveryPrompt();
+  try {
+    FileUploads(t.door, tree.Line());
+  } catch (const RuntimeError& failure) {
+    FAIL() << RuntimeErrorReport(failure);
+  }
+}
 
 struct ArrivalCase {
   const char* upload;       // the host name the caller sent
@@ -58,15 +85,9 @@ TEST_P(OtherNodeTest, FilesUnderANameThatIsItsOwnAndLosesNothing) {
   BoardTree tree;
   WriteFileBytes(tree.upload / c.upload, "ours");
   WriteFileBytes(tree.root / "staged", "the other node's");
-  OtherNodeAtTheLock file_system(tree.root / "staged", tree.files / c.other);
-  DoorFixture t{file_system};
-  ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
-  t.AnswerEveryPrompt();
-  try {
-    FileUploads(t.door, tree.Line());
-  } catch (const RuntimeError& failure) {
-    FAIL() << RuntimeErrorReport(failure);
-  }
+  WatchedDatabase file_system(tree.root / "staged", tree.files / c.other);
+  FileTheUploads(tree, file_system);
+  if (HasFatalFailure()) return;
 
   EXPECT_EQ(ReadFileBytes(tree.files / c.other), "the other node's");
   EXPECT_TRUE(fs::is_empty(tree.upload));
@@ -90,59 +111,6 @@ TEST_P(OtherNodeTest, FilesUnderANameThatIsItsOwnAndLosesNothing) {
   EXPECT_EQ(file_system.database_unlocks, 1);
 }
 
-// The host file system, counting the reads of the change reports made while the
-// database is locked.
-class CountingChangeReads : public RealFileSystem {
- public:
-  int Open(const std::string& path, FsOpen mode, int* handle) override {
-    int error = RealFileSystem::Open(path, mode, handle);
-    if (error == kDosOk && fs::path(path).filename() == BoardTree::kDatabaseName) {
-      database_ = *handle;
-    }
-    return error;
-  }
-  int Lock(int handle) override {
-    int error = RealFileSystem::Lock(handle);
-    if (handle == database_) {
-      reads_under_lock.push_back(0);
-      locked_ = true;
-    }
-    return error;
-  }
-  int Unlock(int handle) override {
-    if (handle == database_) locked_ = false;
-    return RealFileSystem::Unlock(handle);
-  }
-  int Changes(std::vector<FsChange>* changes) override {
-    if (locked_) ++reads_under_lock.back();
-    return RealFileSystem::Changes(changes);
-  }
-  std::vector<int> reads_under_lock;  // one count per lock
-
- private:
-  int database_ = -1;
-  bool locked_ = false;
-};
-
-TEST(FilingUnderTheLockTest, EachFileReadsTheChangeReportsOnceUnderTheLock) {
-  BoardTree tree;
-  WriteFileBytes(tree.upload / "one.zip", "1");
-  WriteFileBytes(tree.upload / "two.zip", "2");
-  WriteFileBytes(tree.upload / "AREADY.ZIP", "3");
-  WriteFileBytes(tree.files / "AREADY.ZIP", "in the area");
-  CountingChangeReads file_system;
-  DoorFixture t{file_system};
-  ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
-  t.AnswerEveryPrompt();
-  try {
-    FileUploads(t.door, tree.Line());
-  } catch (const RuntimeError& failure) {
-    FAIL() << RuntimeErrorReport(failure);
-  }
-  EXPECT_EQ(file_system.reads_under_lock, (std::vector<int>{1, 1, 1}));
-  EXPECT_EQ(tree.ReadDatabase().size(), 2u);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Table, OtherNodeTest,
     testing::Values(
@@ -151,5 +119,18 @@ INSTANTIATE_TEST_SUITE_P(
         ArrivalCase{"FOO.ZIP", "FOO.ZIP", nullptr, "ThePlainNameTaken"},
         ArrivalCase{"foo.zip", "FOO.ZIP", nullptr, "ThePlainNameTakenInAnotherCase"}),
     [](const testing::TestParamInfo<ArrivalCase>& info) { return info.param.description; });
+
+TEST(FilingUnderTheLockTest, EachFileReadsTheChangeReportsOnceUnderTheLock) {
+  BoardTree tree;
+  WriteFileBytes(tree.upload / "one.zip", "1");
+  WriteFileBytes(tree.upload / "two.zip", "2");
+  WriteFileBytes(tree.upload / "AREADY.ZIP", "3");
+  WriteFileBytes(tree.files / "AREADY.ZIP", "in the area");
+  WatchedDatabase file_system;
+  FileTheUploads(tree, file_system);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(file_system.reads_under_lock, (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(tree.ReadDatabase().size(), 2u);
+}
 
 }  // namespace
