@@ -41,7 +41,7 @@ constexpr double kTargetRatio = 1.5;
 // How much more the run's time per file may grow than the bare calls' between the two
 // area sizes: the noise of these measurements.
 constexpr double kTargetGrowth = 1.15;
-constexpr int kRounds = 3;
+constexpr int kRounds = 7;
 constexpr const char* kCallerText = "Matching upload with log...\r\n";
 
 double NowMs() {
@@ -124,13 +124,22 @@ class FilingEndFileSystem : public RealFileSystem {
     }
     return RealFileSystem::Open(path, mode, handle);
   }
+  // The area's directory is read once, whatever its size: the one cost that grows with it.
+  int List(const std::string& dir, std::vector<FsName>* names) override {
+    double start = NowMs();
+    int error = RealFileSystem::List(dir, names);
+    if (dir.ends_with("/files")) area_list_ms += NowMs() - start;
+    return error;
+  }
   int database_opens = 0;
   double filing_end_ms = 0;
+  double area_list_ms = 0;
 };
 
 // The filing run in this process, as a node runs it: the caller's line a pty through the
-// host driver, remote mode, the real clock; the local screen discarded.
-double TimeRun(const std::string& root) {
+// host driver, remote mode, the real clock; the local screen discarded. *list_ms: the
+// part of it spent reading the area's directory.
+double TimeRun(const std::string& root, double* list_ms = nullptr) {
   BenchLine caller;
   caller.Drain();
   FilingEndFileSystem file_system;
@@ -148,6 +157,7 @@ double TimeRun(const std::string& root) {
   }
   Check(reached_the_pass, "the filing run did not reach the description pass");
   Check(dos.ChangeDir(fs::temp_directory_path().string()) == kDosOk, "ChangeDir");
+  if (list_ms != nullptr) *list_ms = file_system.area_list_ms;
   return file_system.filing_end_ms - start;
 }
 
@@ -215,36 +225,59 @@ void ResetTree(const std::string& root, int area_files, bool lower) {
 }
 
 struct Measure {
+  int area_files = 0;
+  std::string root;       // holds the tree "run" and its twin "bare"
   double run_ms = 1e300;  // the fastest of the rounds
   double bare_ms = 1e300;
+  double list_ms = 0;  // the fastest run's reading of the area's directory
 };
 
-Measure MeasureArea(int area_files, bool lower) {
-  std::string base = (fs::temp_directory_path() / "tamberlo-bench-XXXXXX").string();
-  Check(mkdtemp(base.data()) != nullptr, "mkdtemp");
-  MakeTree(base + "/run", area_files, lower);
-  MakeTree(base + "/bare", area_files, lower);
-  Measure m;
-  for (int round = 0; round < kRounds; ++round) {
-    if (round > 0) {
-      ResetTree(base + "/run", area_files, lower);
-      ResetTree(base + "/bare", area_files, lower);
-    }
-    // Alternate which goes first, so neither always finds the caches the other left.
-    if (round % 2 == 0) m.bare_ms = std::min(m.bare_ms, TimeBare(base + "/bare"));
-    m.run_ms = std::min(m.run_ms, TimeRun(base + "/run"));
-    if (round % 2 == 1) m.bare_ms = std::min(m.bare_ms, TimeBare(base + "/bare"));
-  }
-  std::error_code ignored;
-  fs::remove_all(base, ignored);
+void Report(const Measure& m, bool lower) {
   std::printf("%d uploads (%s names) into an area of %d files and %d records, best of %d:\n",
-              kUploads, lower ? "lower-case" : "upper-case", area_files, area_files, kRounds);
-  std::printf("  filing run  %8.1f ms  %6.1f us per file\n", m.run_ms, 1000 * m.run_ms / kUploads);
+              kUploads, lower ? "lower-case" : "upper-case", m.area_files, m.area_files, kRounds);
+  std::printf("  filing run  %8.1f ms  %6.1f us per file, of which %.1f ms reading the area\n",
+              m.run_ms, 1000 * m.run_ms / kUploads, m.list_ms);
   std::printf("  bare calls  %8.1f ms  %6.1f us per file\n", m.bare_ms,
               1000 * m.bare_ms / kUploads);
   std::printf("  ratio       %8.2f     (target %.1f or less)\n", m.run_ms / m.bare_ms,
               kTargetRatio);
-  return m;
+}
+
+// Measures the areas in the same rounds, one after the other, so that the machine's
+// speed, which drifts over seconds, weighs on every area alike.
+void MeasureAreas(std::vector<Measure>& areas, bool lower) {
+  for (Measure& m : areas) {
+    m.root = (fs::temp_directory_path() / "tamberlo-bench-XXXXXX").string();
+    Check(mkdtemp(m.root.data()) != nullptr, "mkdtemp");
+    MakeTree(m.root + "/run", m.area_files, lower);
+    MakeTree(m.root + "/bare", m.area_files, lower);
+  }
+  // The trees just written reach the disk before anything is timed, so their writeback
+  // does not compete with the runs.
+  sync();
+  for (int round = 0; round < kRounds; ++round) {
+    for (Measure& m : areas) {
+      if (round > 0) {
+        ResetTree(m.root + "/run", m.area_files, lower);
+        ResetTree(m.root + "/bare", m.area_files, lower);
+        sync();
+      }
+      // Alternate which goes first, so neither always finds the caches the other left.
+      if (round % 2 == 0) m.bare_ms = std::min(m.bare_ms, TimeBare(m.root + "/bare"));
+      double list_ms = 0;
+      double run_ms = TimeRun(m.root + "/run", &list_ms);
+      if (run_ms < m.run_ms) {
+        m.run_ms = run_ms;
+        m.list_ms = list_ms;
+      }
+      if (round % 2 == 1) m.bare_ms = std::min(m.bare_ms, TimeBare(m.root + "/bare"));
+    }
+  }
+  for (Measure& m : areas) {
+    std::error_code ignored;
+    fs::remove_all(m.root, ignored);
+    Report(m, lower);
+  }
 }
 
 }  // namespace
@@ -263,8 +296,12 @@ int main(int argc, char** argv) {
   }
   bool ok = true;
   for (bool lower : {false, true}) {
-    Measure small = MeasureArea(10000, lower);
-    Measure large = MeasureArea(100000, lower);
+    std::vector<Measure> areas(2);
+    areas[0].area_files = 10000;
+    areas[1].area_files = 100000;
+    MeasureAreas(areas, lower);
+    const Measure& small = areas[0];
+    const Measure& large = areas[1];
     // The host's own calls take longer in a larger directory: the run's growth is judged
     // beside theirs.
     double growth = large.run_ms / small.run_ms;
