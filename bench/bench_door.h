@@ -16,15 +16,17 @@
 
 #include "door/door.h"
 #include "door/session.h"
-#include "platform/clock.h"
-#include "platform/dos.h"
-#include "platform/environment.h"
-#include "platform/file_system.h"
-#include "platform/host_fossil.h"
-#include "platform/keyboard.h"
-#include "platform/poll_waiter.h"
-#include "platform/terminal.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/file_system.h"
+#include "platform/line/host_fossil.h"
+#include "platform/line/poll_waiter.h"
+#include "platform/process/clock.h"
+#include "platform/process/environment.h"
+#include "platform/term/keyboard.h"
+#include "platform/term/terminal.h"
 #include "screen/console.h"
+#include "tests/fakes/fake_environment.h"
+#include "tests/fakes/fake_keyboard.h"
 
 // A pty standing for the caller's modem, in raw mode: the benchmark holds the master, the
 // node opens the slave by its path. No pty ends the benchmark.

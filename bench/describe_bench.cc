@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
-#include "tests/door_fixture.h"
+#include "platform/dos/file_system.h"
+#include "records/file_list_record.h"
+#include "tests/support/door_fixture.h"
 #include "upload/describe_uploads.h"
-#include "upload/file_list_record.h"
 
 namespace {
 

@@ -22,14 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_door.h"
-#include "platform/dos.h"
-#include "platform/file_system.h"
-#include "platform/program_end.h"
+#include "bench_door.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/file_system.h"
+#include "platform/process/program_end.h"
+#include "records/file_list_record.h"
+#include "records/user_record.h"
 #include "upload/command_line.h"
-#include "upload/file_list_record.h"
 #include "upload/file_uploads.h"
-#include "upload/user_record.h"
 
 namespace fs = std::filesystem;
 

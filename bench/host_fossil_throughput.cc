@@ -5,9 +5,10 @@
 #include <chrono>
 #include <cstdio>
 
-#include "bench/bench_door.h"
-#include "platform/environment.h"
-#include "platform/host_fossil.h"
+#include "bench_door.h"
+#include "platform/line/host_fossil.h"
+#include "platform/process/environment.h"
+#include "tests/fakes/fake_environment.h"
 
 int main() {
   BenchLine caller;

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "bench/bench_door.h"
+#include "bench_door.h"
 #include "door/input.h"
 
 namespace {

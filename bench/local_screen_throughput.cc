@@ -10,10 +10,11 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/real_terminal.h"
+#include "platform/term/real_terminal.h"
 #include "screen/console.h"
 #include "screen/rect.h"
 #include "screen/video.h"
+#include "tests/fakes/fake_keyboard.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <tuple>
 
-#include "bench/bench_door.h"
+#include "bench_door.h"
 #include "door/output.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "door/session.h"
-#include "platform/clock.h"
-#include "platform/dos.h"
-#include "platform/environment.h"
-#include "platform/fossil.h"
-#include "platform/input_waiter.h"
+#include "platform/dos/dos.h"
+#include "platform/line/fossil.h"
+#include "platform/line/input_waiter.h"
+#include "platform/process/clock.h"
+#include "platform/process/environment.h"
 #include "screen/console.h"
 
 struct Door {

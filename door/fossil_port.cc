@@ -1,7 +1,7 @@
 #include "door/fossil_port.h"
 
-#include "platform/program_end.h"
-#include "platform/signals.h"
+#include "platform/process/program_end.h"
+#include "platform/process/signals.h"
 
 namespace {
 

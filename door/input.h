@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/str.h"
 #include "door/door.h"
-#include "platform/str.h"
 
 uint8_t GetKey(Door& door);
 // echo: only its first character is used; empty echoes keys as typed. upper_case 1

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "base/str.h"
 #include "door/fossil_port.h"
 #include "door/poll.h"
-#include "platform/str.h"
 #include "screen/console.h"
 #include "screen/rect.h"
 

@@ -2,8 +2,8 @@
 
 #include "door/fossil_port.h"
 #include "door/status_lines.h"
-#include "platform/program_end.h"
-#include "platform/signals.h"
+#include "platform/process/program_end.h"
+#include "platform/process/signals.h"
 #include "screen/console.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/str.h"
+#include "base/str.h"
 
 struct DoorSession {
-  uint8_t StatusPage = 1;  // 1 to 10
+  uint8_t StatusPage = 1;                       // 1 to 10
   std::array<Str<78>, 11> StatusTopLines{};     // index 1 to 10; 0 unused
   std::array<Str<78>, 11> StatusBottomLines{};  // index 1 to 10; 0 unused
   Str<255> InputBuffer;

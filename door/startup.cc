@@ -5,7 +5,7 @@
 #include "door/clock_text.h"
 #include "door/fossil_port.h"
 #include "door/output.h"
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "screen/console.h"
 #include "screen/video.h"
 

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
+#include "base/str.h"
 #include "door/door.h"
-#include "platform/str.h"
 
 void SessionStartUp(Door& door);  // may end the program with exit code 6
 // OUTBUFF (and the flow-control request it decides), then the REZUV directory test.

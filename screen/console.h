@@ -8,9 +8,9 @@
 #include <limits>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/terminal.h"
+#include "platform/process/clock.h"
+#include "platform/term/keyboard.h"
+#include "platform/term/terminal.h"
 #include "screen/key_decoder.h"
 #include "screen/renderer.h"
 #include "screen/screen.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/term/keyboard.h"
 
 // An escape sequence (or any byte sequence) that a terminal sends for one key.
 struct KeySequence {

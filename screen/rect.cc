@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "screen/video.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/str.h"
+#include "base/str.h"
 #include "screen/console.h"
 
 // Corner and edge characters of a frame.

@@ -1,6 +1,6 @@
 #include "screen/renderer.h"
 
-#include "screen/cp437.h"
+#include "base/cp437.h"
 
 namespace {
 

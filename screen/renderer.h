@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/terminal.h"
+#include "platform/term/terminal.h"
 #include "screen/screen.h"
 
 // What the terminal is known to show.

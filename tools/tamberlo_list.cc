@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "upload/record_listing.h"
+#include "records/record_listing.h"
 
 namespace {
 

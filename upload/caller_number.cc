@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 #include "upload/code_sites.h"
 #include "upload/text_helpers.h"
 

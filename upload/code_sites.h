@@ -3,7 +3,7 @@
 // operation that failed. One segment per part of the run; 0001 is the filing itself.
 #pragma once
 
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 
 // Caller number: CALLERS.LOG.
 inline constexpr CodeSite kSiteCallersLogOpen{0x0001, 0x0010};

@@ -7,8 +7,8 @@
 
 #include "door/input.h"
 #include "door/output.h"
+#include "records/file_list_record.h"
 #include "upload/code_sites.h"
-#include "upload/file_list_record.h"
 #include "upload/text_helpers.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "platform/program_end.h"
-#include "upload/calendar.h"
+#include "platform/process/program_end.h"
+#include "records/calendar.h"
 #include "upload/caller_number.h"
 #include "upload/code_sites.h"
 #include "upload/describe_uploads.h"

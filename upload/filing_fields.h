@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/clock.h"
-#include "platform/str.h"
+#include "base/str.h"
+#include "platform/process/clock.h"
 
 // 128-byte blocks, half a block rounding up; 65535 for 8,388,544 bytes and more, where
 // the 16-bit field cannot hold the count.

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/dos.h"
-#include "platform/str.h"
+#include "base/str.h"
+#include "platform/dos/dos.h"
 
 using Text = Str<255>;
 

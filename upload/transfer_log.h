@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/str.h"
 #include "door/door.h"
-#include "platform/str.h"
 
 struct TransferLogEntry {
   Str<78> Description;  // trailing spaces removed

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/dos.h"
-#include "upload/file_list_record.h"
+#include "platform/dos/dos.h"
+#include "platform/process/clock.h"
+#include "records/file_list_record.h"
+#include "records/user_record.h"
 #include "upload/transfer_log.h"
-#include "upload/user_record.h"
 
 struct UploadRun {
   explicit UploadRun(Dos& dos)

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/program_end.h"
-#include "tests/door_fixture.h"
-#include "tests/fuzz/fuzz_check.h"
+#include "fuzz_check.h"
+#include "platform/process/program_end.h"
+#include "tests/support/door_fixture.h"
 #include "upload/caller_number.h"
 
 namespace {

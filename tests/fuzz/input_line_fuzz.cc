@@ -7,9 +7,11 @@
 #include <string_view>
 
 #include "door/input.h"
-#include "platform/program_end.h"
-#include "tests/door_fixture.h"
-#include "tests/fuzz/fuzz_check.h"
+#include "fuzz_check.h"
+#include "platform/process/program_end.h"
+#include "tests/fakes/fake_clock.h"
+#include "tests/fakes/fake_fossil.h"
+#include "tests/support/door_fixture.h"
 
 namespace {
 

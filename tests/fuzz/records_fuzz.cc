@@ -7,10 +7,10 @@
 #include <cstring>
 #include <limits>
 
-#include "tests/fuzz/fuzz_check.h"
-#include "upload/file_list_record.h"
-#include "upload/real6.h"
-#include "upload/user_record.h"
+#include "fuzz_check.h"
+#include "records/file_list_record.h"
+#include "records/real6.h"
+#include "records/user_record.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/telnet.h"
-#include "tests/fuzz/fuzz_check.h"
+#include "fuzz_check.h"
+#include "platform/line/telnet.h"
 
 // Input: 8 bytes whose high nibbles give the lengths of the reads, 1 to 16 in turn, then
 // the client's bytes.

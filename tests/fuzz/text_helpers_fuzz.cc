@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "tests/fuzz/fuzz_check.h"
+#include "fuzz_check.h"
 #include "upload/text_helpers.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/door_fixture.h"
-#include "tests/fuzz/fuzz_check.h"
+#include "fuzz_check.h"
+#include "tests/support/door_fixture.h"
 #include "upload/transfer_log.h"
 
 namespace {

@@ -1,0 +1,215 @@
+// DOS file services on a Linux host: DOS paths (any case, "\" or "/"), 8.3 names,
+// directory search with attribute masks, record files, text files and the DOS error
+// numbers. Every DOS path goes through Dos::Map. Built on the FileSystem service, so it
+// runs on the host or on an in-memory file system in tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/file_system.h"
+
+// DOS error numbers and the runtime's file errors; 0 is success.
+enum DosError : int {
+  kDosOk = 0,
+  kDosFileNotFound = 2,
+  kDosPathNotFound = 3,
+  kDosTooManyOpenFiles = 4,
+  kDosAccessDenied = 5,
+  kDosNotSameDevice = 17,
+  kDosNoMoreFiles = 18,
+  kDosReadPastEnd = 100,
+  kDosDiskFull = 101,
+  kDosFileNotOpen = 103,
+};
+
+constexpr uint8_t kAttrReadOnly = 0x01;
+constexpr uint8_t kAttrHidden = 0x02;
+constexpr uint8_t kAttrSystem = 0x04;
+constexpr uint8_t kAttrVolume = 0x08;
+constexpr uint8_t kAttrDirectory = 0x10;
+constexpr uint8_t kAttrArchive = 0x20;
+
+struct DosDirEntry {
+  std::string name;  // 8.3, upper case: the host name or its alias
+  uint8_t attributes = 0;
+  uint32_t size = 0;
+};
+
+class DosDrive;  // the mapping state: directory indexes and aliases
+
+// The DOS drive of the run. Owns the directory indexes, so one instance serves the
+// whole run.
+class Dos {
+ public:
+  explicit Dos(FileSystem& fs);
+  ~Dos();
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+
+  FileSystem& fs() { return fs_; }
+  DosDrive& drive() { return *drive_; }
+
+  // The one mapping function: a DOS path to the host path it names, each component
+  // resolved case-insensitively (exact spelling first) and through 8.3 aliases. "\" and
+  // "/" separate; a relative path starts at the current directory; "." and ".." are
+  // applied as written. A drive prefix ("C:") is ignored: the host is one drive. A last
+  // component that does not exist maps to its upper-case spelling in the resolved
+  // directory. error is set when a directory on the way does not exist (3).
+  struct Mapped {
+    std::string host_path;
+    int error = kDosOk;
+  };
+  Mapped Map(std::string_view dos_path);
+
+  // Current directory, as DOS would change it; an empty path or a drive ("C:") succeeds.
+  int ChangeDir(std::string_view dos_path);
+  std::string CurrentDir();  // host path
+
+  // Reads the directory's index now, so that aliases given from now on name none of its
+  // entries: the filing run names its destination before it scans the uploads. (Every
+  // directory looked at before counts too.)
+  int IndexDirectory(std::string_view dos_dir);
+
+  // The name to file an entry under that a search of the directory showed as name, taken
+  // right before it is filed. An alias was chosen to name no entry of the directories
+  // looked at (the destination among them); when another process (a second node) has
+  // since put a file of that name there, the entry is given a new alias, which maps to
+  // it from then on. A name that is no alias comes back at once, without a look at the
+  // host.
+  std::string CurrentName(std::string_view dos_dir, std::string_view name);
+
+ private:
+  FileSystem& fs_;
+  std::unique_ptr<DosDrive> drive_;
+};
+
+// Several operations on the drive made as one step, while the caller holds a lock that
+// every other writer of the directories concerned takes too (the nodes filing into one
+// area): the host's change reports are read once, as the step begins, and the
+// operations inside it see the directories as they were then, with the step's own
+// changes. Nobody who takes the lock can change them meanwhile; a process that ignores
+// it could, as it could between any report and the next call, and our moves and
+// deletes never replace a file, so that can only make an operation fail.
+class DosStep {
+ public:
+  explicit DosStep(Dos& dos);
+  ~DosStep();
+  DosStep(const DosStep&) = delete;
+  DosStep& operator=(const DosStep&) = delete;
+
+ private:
+  Dos& dos_;
+};
+
+// One directory search (find first / find next) with its own state, so a FileExists
+// during a scan does not disturb the scan.
+class DosSearch {
+ public:
+  explicit DosSearch(Dos& dos);
+  ~DosSearch();
+  // kDosOk with *found filled; kDosNoMoreFiles when nothing (more) matches,
+  // kDosPathNotFound when the directory does not exist. Normal files are always found;
+  // hidden (a host name starting with "."), system (fifos, devices) and directory
+  // entries only when their bit is in the mask. "." and ".." are shown in directories
+  // other than the root when the mask has the directory bit.
+  int FindFirst(std::string_view pattern, uint8_t attribute_mask, DosDirEntry* found);
+  int FindNext(DosDirEntry* found);
+
+ private:
+  struct State;
+  Dos& dos_;
+  std::unique_ptr<State> state_;
+};
+
+// A file of fixed-size records, opened (never created) for reading and writing.
+class RecordFile {
+ public:
+  RecordFile(Dos& dos, int record_size);
+  ~RecordFile();
+  int Open(std::string_view dos_path);
+  int Seek(int64_t record);
+  // Reads the record at the position and moves on; kDosReadPastEnd past the last whole
+  // record.
+  int Read(uint8_t* record);
+  // The same without the copy: *record points into the file's read-ahead block and
+  // stays valid until the next call on this file.
+  int ReadView(const uint8_t** record);
+  // Writes the record at the position and moves on.
+  int Write(const uint8_t* record);
+  // Writes the record after the last whole record as the file is at this moment, even
+  // when another process appended since; several nodes may append at once (each append
+  // holds a lock of the file). A partial record at the end is overwritten, and a failed
+  // write is cut back, so the file holds whole records. The position moves past it.
+  int Append(const uint8_t* record);
+  // Holds the file's exclusive lock until Unlock or Close (other processes that lock it
+  // wait), so several operations are one step to them; an Append meanwhile does not lock
+  // again.
+  int Lock();
+  int Unlock();
+  int64_t SizeInRecords(int* error);
+  bool AtEnd();
+  int Close();
+
+ private:
+  struct State;
+  Dos& dos_;
+  int record_size_;
+  std::unique_ptr<State> state_;
+};
+
+// A text file read from the start. CR LF, a lone LF or a lone CR end a line; 1Ah ends
+// the text.
+class TextReader {
+ public:
+  explicit TextReader(Dos& dos);
+  ~TextReader();
+  int Open(std::string_view dos_path);
+  bool AtEnd();
+  // Up to max characters, stopping before a line end or the end of the text.
+  std::string Read(size_t max);
+  // Consumes one line end if one is next; true if it did.
+  bool SkipLineEnd();
+  // The rest of the line, cut to max characters; the line end is consumed.
+  std::string ReadLine(size_t max);
+  int Close();
+
+ private:
+  struct State;
+  Dos& dos_;
+  std::unique_ptr<State> state_;
+};
+
+// A text file opened for appending (it must exist). At open, an end-of-file mark (1Ah)
+// in the last 128 bytes cuts the file there. Each line is written whole in one append,
+// so lines of two nodes never interleave.
+class TextAppender {
+ public:
+  explicit TextAppender(Dos& dos);
+  ~TextAppender();
+  int Open(std::string_view dos_path);
+  int WriteLine(std::string_view text);  // text then CR LF
+  int Close();
+
+ private:
+  struct State;
+  Dos& dos_;
+  std::unique_ptr<State> state_;
+};
+
+// Maps the path and opens the existing regular file it names.
+int DosOpen(Dos& dos, std::string_view dos_path, FsOpen mode, int* handle);
+
+// Directory search with mask 3Fh; wildcards honoured. A positive answer is confirmed on
+// the host, so a file that has gone is never reported.
+bool DosFileExists(Dos& dos, std::string_view dos_path);
+int DosDelete(Dos& dos, std::string_view dos_path);
+// Moves within one file system (17 otherwise); never replaces an existing target (5),
+// whatever its spelling. A file moved under its own DOS name keeps its host spelling;
+// otherwise it takes the target's DOS name in upper case, so a file shown under an alias
+// gets the alias as its name.
+int DosRename(Dos& dos, std::string_view from, std::string_view to);
+// Opens the file and takes its size in bytes (4 GiB and over shows as FFFFFFFFh).
+int DosFileSize(Dos& dos, std::string_view dos_path, uint32_t* size);

@@ -1,0 +1,135 @@
+// DOS name rules: legal characters, device names, aliases and wildcard patterns.
+#include "platform/dos/dos_name.h"
+
+#include <array>
+
+std::string UpperAscii(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = UpperAsciiChar(c);
+  return upper;
+}
+
+namespace {
+
+// Every name in a directory of 100,000 files is tested: a table, not a search.
+constexpr std::array<bool, 256> kDosNameChars = [] {
+  std::array<bool, 256> table{};
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = table[c - 'A' + 'a'] = true;
+  for (int c = '0'; c <= '9'; ++c) table[c] = true;
+  for (char c : std::string_view("!#$%&'()-@^_`{}~")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+}  // namespace
+
+bool IsDosNameChar(unsigned char c) { return kDosNameChars[c]; }
+
+namespace {
+
+bool IsDeviceName(std::string_view base) {
+  static constexpr std::string_view kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
+                                                  "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+  for (std::string_view device : kDevices) {
+    if (device.size() != base.size()) continue;
+    bool same = true;
+    for (size_t i = 0; same && i < base.size(); ++i) {
+      char c = base[i];
+      same = (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) == device[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+// Upper case, illegal characters as "_", spaces and dots left out.
+std::string AliasPiece(std::string_view text) {
+  std::string piece;
+  for (char c : text) {
+    if (c == ' ' || c == '.') continue;
+    piece += IsDosNameChar(static_cast<unsigned char>(c)) ? c : '_';
+  }
+  return UpperAscii(piece);
+}
+
+}  // namespace
+
+bool IsDosName(std::string_view host_name) {
+  if (host_name.size() > 12) return false;  // 8, the dot and 3
+  size_t dot = std::string_view::npos;
+  for (size_t i = 0; i < host_name.size(); ++i) {
+    if (host_name[i] != '.') {
+      if (!IsDosNameChar(static_cast<unsigned char>(host_name[i]))) return false;
+    } else if (dot == std::string_view::npos) {
+      dot = i;
+    } else {
+      return false;  // a second dot
+    }
+  }
+  const bool dotted = dot != std::string_view::npos;
+  const size_t base = dotted ? dot : host_name.size();
+  const size_t extension = dotted ? host_name.size() - dot - 1 : 0;
+  if (base == 0 || base > 8 || (dotted && (extension == 0 || extension > 3))) return false;
+  return !IsDeviceName(host_name.substr(0, base));
+}
+
+std::string AliasCandidate(std::string_view host_name, int n) {
+  std::string_view stem =
+      host_name.substr(std::min(host_name.find_first_not_of('.'), host_name.size()));
+  size_t dot = stem.rfind('.');
+  std::string base = AliasPiece(stem.substr(0, dot));
+  std::string extension =
+      dot == std::string_view::npos ? std::string() : AliasPiece(stem.substr(dot + 1));
+  if (base.empty()) base.assign(1, '_');  // assign: works round a false -Wrestrict
+  std::string tail = std::to_string(n);
+  std::string alias = base.substr(0, 7 - tail.size());
+  alias.append(1, '~').append(tail);
+  if (!extension.empty()) alias.append(1, '.').append(extension, 0, 3);
+  return alias;
+}
+
+bool HasWildcards(std::string_view name) {
+  return name.find('*') != std::string_view::npos || name.find('?') != std::string_view::npos;
+}
+
+namespace {
+
+// Fills a field from text: "*" turns the rest of the field into "?".
+void FillField(std::string_view text, char* field, size_t size) {
+  for (size_t i = 0; i < size; ++i) field[i] = ' ';
+  for (size_t i = 0; i < size && i < text.size(); ++i) {
+    if (text[i] == '*') {
+      for (size_t j = i; j < size; ++j) field[j] = '?';
+      return;
+    }
+    field[i] = text[i];
+  }
+}
+
+std::array<char, 11> Fields(std::string_view name) {
+  std::array<char, 11> fields;
+  if (name == "." || name == "..") {
+    FillField(name, fields.data(), 8);
+    FillField("", fields.data() + 8, 3);
+    return fields;
+  }
+  size_t dot = name.find('.');
+  FillField(name.substr(0, dot), fields.data(), 8);
+  std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  FillField(extension.substr(0, extension.find('.')), fields.data() + 8, 3);
+  return fields;
+}
+
+}  // namespace
+
+DosPattern MakeDosPattern(std::string_view pattern) {
+  return DosPattern{Fields(UpperAscii(pattern))};
+}
+
+bool MatchesDosPattern(const DosPattern& pattern, std::string_view name) {
+  std::array<char, 11> fields = Fields(name);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (pattern.fields[i] != '?' && pattern.fields[i] != fields[i]) return false;
+  }
+  return true;
+}

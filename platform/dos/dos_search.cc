@@ -1,0 +1,134 @@
+// DosSearch: find first / find next over a directory's index. FindFirst takes its own
+// list of the matching entries, so a scan is not disturbed by lookups, renames or
+// deletes made while it runs; each entry is looked at (stat) only when it is returned.
+#include <algorithm>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_drive.h"
+#include "platform/dos/dos_name.h"
+
+namespace {
+
+constexpr uint8_t kFilteredAttributes = kAttrHidden | kAttrSystem | kAttrDirectory;
+
+// The attributes that the host entry's kind and name give, before its stat.
+uint8_t KindAttributes(std::string_view host_name, FsType type) {
+  uint8_t attributes = 0;
+  if (!host_name.empty() && host_name[0] == '.') attributes |= kAttrHidden;
+  if (type == FsType::kDirectory) attributes |= kAttrDirectory;
+  if (type == FsType::kOther) attributes |= kAttrSystem;
+  return attributes;
+}
+
+// The first eight characters of a name in upper case as one number that orders as
+// CompareUpper does, so most comparisons of a sort need not look at the names.
+uint64_t SortKey(std::string_view name) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    key <<= 8;
+    if (i < name.size()) key |= static_cast<unsigned char>(UpperAsciiChar(name[i]));
+  }
+  return key;
+}
+
+bool MaskAdmits(uint8_t attributes, uint8_t mask) {
+  return (attributes & kFilteredAttributes & ~mask) == 0;
+}
+
+}  // namespace
+
+struct DosSearch::State {
+  struct Candidate {
+    std::string host;  // empty for "." and ".."
+    std::string dos;
+  };
+  std::string dir;
+  uint8_t mask = 0;
+  std::vector<Candidate> candidates;
+  size_t next = 0;
+  std::string path;  // of the candidate looked at, kept for the next
+};
+
+DosSearch::DosSearch(Dos& dos) : dos_(dos) {}
+
+DosSearch::~DosSearch() = default;
+
+int DosSearch::FindFirst(std::string_view pattern, uint8_t attribute_mask, DosDirEntry* found) {
+  state_ = std::make_unique<State>();
+  State& state = *state_;
+  state.mask = attribute_mask;
+  DosDrive& drive = dos_.drive();
+  DosPath path = SplitDosPath(pattern, drive.current_dir);
+  if (drive.ResolveDir(path.dirs, &state.dir) != kDosOk) return kDosPathNotFound;
+  if (path.last.empty()) return kDosNoMoreFiles;
+  int error;
+  DirIndex* index = drive.Index(state.dir, &error);
+  if (index == nullptr) return error == kDosPathNotFound ? error : kDosNoMoreFiles;
+  if (!HasWildcards(path.last)) {
+    const DosEntry* entry = drive.Lookup(*index, path.last);
+    if (entry != nullptr && MaskAdmits(KindAttributes(entry->host, entry->type), state.mask)) {
+      state.candidates.push_back({entry->host, entry->dos});
+    }
+    return FindNext(found);
+  }
+  DosPattern dos_pattern = MakeDosPattern(path.last);
+  // A directory other than the root shows "." and ".." to searches for directories.
+  if ((state.mask & kAttrDirectory) != 0 && state.dir != "/") {
+    for (const char* dots : {".", ".."}) {
+      if (MatchesDosPattern(dos_pattern, dots)) state.candidates.push_back({"", dots});
+    }
+  }
+  const std::vector<DosEntry>& entries = index->entries;
+  struct Match {
+    uint64_t key;  // SortKey of the host name
+    uint32_t entry;
+  };
+  std::vector<Match> matching;
+  for (uint32_t i = 0; i < entries.size(); ++i) {
+    const DosEntry& entry = entries[i];
+    if (entry.removed || !MaskAdmits(KindAttributes(entry.host, entry.type), state.mask)) continue;
+    if (MatchesDosPattern(dos_pattern, entry.dos)) matching.push_back({SortKey(entry.host), i});
+  }
+  // In name order (upper case first), so a scan does not depend on the host's order.
+  std::sort(matching.begin(), matching.end(), [&](const Match& a, const Match& b) {
+    if (a.key != b.key) return a.key < b.key;
+    const std::string& x = entries[a.entry].host;
+    const std::string& y = entries[b.entry].host;
+    int order = CompareUpper(x, y);
+    return order != 0 ? order < 0 : x < y;
+  });
+  state.candidates.reserve(state.candidates.size() + matching.size());
+  for (const Match& match : matching) {
+    state.candidates.push_back({entries[match.entry].host, entries[match.entry].dos});
+  }
+  return FindNext(found);
+}
+
+int DosSearch::FindNext(DosDirEntry* found) {
+  if (!state_) return kDosNoMoreFiles;
+  State& state = *state_;
+  while (state.next < state.candidates.size()) {
+    const State::Candidate& candidate = state.candidates[state.next++];
+    if (candidate.host.empty()) {
+      *found = {candidate.dos, kAttrDirectory, 0};
+      return kDosOk;
+    }
+    FsStat stat;
+    state.path.assign(state.dir);
+    if (state.path.empty() || state.path.back() != '/') state.path += '/';
+    state.path += candidate.host;
+    if (dos_.fs().Stat(state.path, &stat) != kDosOk) {
+      continue;  // gone since the search began
+    }
+    uint8_t attributes = KindAttributes(candidate.host, stat.type);
+    if (!MaskAdmits(attributes, state.mask)) continue;
+    if (stat.type == FsType::kFile) attributes |= kAttrArchive;
+    if (!stat.owner_writable) attributes |= kAttrReadOnly;
+    found->name = candidate.dos;
+    found->attributes = attributes;
+    found->size = DosSize(stat.size);
+    return kDosOk;
+  }
+  return kDosNoMoreFiles;
+}

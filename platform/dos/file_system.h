@@ -1,0 +1,141 @@
+// The host file system service, below the DOS layer: only what that layer needs. Abstract
+// so the DOS layer can be tested on FakeFileSystem, an in-memory tree that records the
+// calls made of it; RealFileSystem makes the system calls. Every operation returns 0 or
+// a DOS error number (2 file not found, 3 path not found, 4 too many open files,
+// 5 access denied, 17 not the same device, 101 disk full, 103 file not open).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+enum class FsType : uint8_t { kFile, kDirectory, kOther };  // kOther: fifo, device, socket
+
+struct FsName {
+  std::string name;
+  FsType type = FsType::kFile;
+};
+
+struct FsStat {
+  FsType type = FsType::kFile;
+  bool owner_writable = true;
+  uint64_t size = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t mtime_ns = 0;  // last change of the contents (of a directory: of its entries)
+  int64_t ctime_ns = 0;
+};
+
+// A change to a watched directory, made by any process.
+struct FsChange {
+  enum Kind : uint8_t {
+    kAdded,    // name appeared (created or moved in)
+    kRemoved,  // name went (deleted or moved out)
+    kLost,     // the watch ended (the directory went); watch -1: changes were lost
+  };
+  int watch = -1;
+  Kind kind = kAdded;
+  std::string name;
+  FsType type = FsType::kFile;  // of an added name: kDirectory or kFile
+};
+
+enum class FsOpen : uint8_t {
+  kRead,       // read only
+  kReadWrite,  // read and write at any offset
+  kAppend,     // read and write, every write goes at the end of the file
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // The entries of a directory, "." and ".." left out, in no particular order.
+  virtual int List(const std::string& dir, std::vector<FsName>* names) = 0;
+  // Follows symbolic links.
+  virtual int Stat(const std::string& path, FsStat* stat) = 0;
+  // Opens an existing regular file; never creates one. Anything else gives 5.
+  virtual int Open(const std::string& path, FsOpen mode, int* handle) = 0;
+  virtual int Close(int handle) = 0;
+  virtual int Size(int handle, uint64_t* size) = 0;
+  // Reads up to size bytes; *done < size only at the end of the file.
+  virtual int ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) = 0;
+  // Writes all bytes or fails (101 when the disk fills; what fitted stays written).
+  virtual int WriteAt(int handle, uint64_t offset, const void* data, size_t size) = 0;
+  // One write at the end of a file opened with kAppend, so writers never interleave. On
+  // a full disk (101) nothing of it stays written.
+  virtual int Append(int handle, const void* data, size_t size) = 0;
+  virtual int Truncate(int handle, uint64_t size) = 0;
+  // Waits for an exclusive lock of the whole file, held until Unlock or Close; other
+  // processes that lock the same file wait meanwhile.
+  virtual int Lock(int handle) = 0;
+  virtual int Unlock(int handle) = 0;
+  // Never replaces an existing target (5); 17 across file systems.
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  virtual int Unlink(const std::string& path) = 0;
+  virtual int ChangeDir(const std::string& dir) = 0;
+  virtual int CurrentDir(std::string* dir) = 0;
+  // Starts reporting the entries that appear in or leave a directory. An error means
+  // the directory cannot be watched (a network file system, no watches left); callers
+  // then rely on its modification time.
+  virtual int Watch(const std::string& dir, int* watch) = 0;
+  virtual void Unwatch(int watch) = 0;
+  // The changes since the last call, in the order they were made; never waits. One
+  // reader per file system object: the DOS drive that made the watches.
+  virtual int Changes(std::vector<FsChange>* changes) = 0;
+};
+
+// The DOS error number of a failed system call's errno value.
+int DosErrorFromErrno(int errno_value);
+
+class RealFileSystem : public FileSystem {
+ public:
+  RealFileSystem() = default;
+  ~RealFileSystem() override;
+  RealFileSystem(const RealFileSystem&) = delete;
+  RealFileSystem& operator=(const RealFileSystem&) = delete;
+
+  int List(const std::string& dir, std::vector<FsName>* names) override;
+  int Stat(const std::string& path, FsStat* stat) override;
+  int Open(const std::string& path, FsOpen mode, int* handle) override;
+  int Close(int handle) override;
+  int Size(int handle, uint64_t* size) override;
+  int ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) override;
+  int WriteAt(int handle, uint64_t offset, const void* data, size_t size) override;
+  int Append(int handle, const void* data, size_t size) override;
+  int Truncate(int handle, uint64_t size) override;
+  int Lock(int handle) override;
+  int Unlock(int handle) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Unlink(const std::string& path) override;
+  int ChangeDir(const std::string& dir) override;
+  int CurrentDir(std::string* dir) override;
+  int Watch(const std::string& dir, int* watch) override;
+  void Unwatch(int watch) override;
+  int Changes(std::vector<FsChange>* changes) override;
+
+ private:
+  // The handle of the watched directory holding path's last component, and that
+  // component; false when there is none, and the whole path is to be used.
+  bool InWatchedDir(const std::string& path, int* dir_handle, const char** name) const;
+  void CloseDirHandle(int watch);
+
+  int notify_ = -1;  // inotify instance, made on the first watch
+  // Each watched directory is also held open, so that a call on one of its entries
+  // names it by handle rather than walking the whole path again. A handle is closed as
+  // soon as its watch ends or reports the directory moved or gone, so it always names
+  // the directory whose changes are reported.
+  struct DirHandle {
+    std::string dir;
+    int handle = -1;
+  };
+  std::unordered_map<int, DirHandle> dir_handles_;  // watch -> its directory
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, int, TextHash, std::equal_to<>> handle_of_;  // dir -> handle
+};

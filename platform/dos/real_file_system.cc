@@ -1,0 +1,381 @@
+// RealFileSystem: the POSIX system calls behind the DOS layer, errno mapped to the DOS
+// error numbers.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/file_system.h"
+
+int DosErrorFromErrno(int errno_value) {
+  switch (errno_value) {
+    case 0:
+      return kDosOk;
+    case ENOENT:
+      return kDosFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kDosTooManyOpenFiles;
+    case EXDEV:
+      return kDosNotSameDevice;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDosDiskFull;
+    case EBADF:
+      return kDosFileNotOpen;
+    default:  // EACCES, EPERM, EROFS, EEXIST, EISDIR, ENOTEMPTY, EBUSY, ETXTBSY, ...
+      return kDosAccessDenied;
+  }
+}
+
+namespace {
+
+int LastError() { return DosErrorFromErrno(errno); }
+
+FsType TypeOf(mode_t mode) {
+  if (S_ISREG(mode)) return FsType::kFile;
+  if (S_ISDIR(mode)) return FsType::kDirectory;
+  return FsType::kOther;
+}
+
+int64_t Nanoseconds(const timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+// Locks with open-file-description locks where the kernel has them: they belong to the
+// handle, so closing another handle of the same file (a size query) does not drop them.
+int SetLock(int handle, short type, bool wait) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  for (;;) {
+    if (fcntl(handle, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return kDosOk;
+    if (errno == EINTR) continue;
+    if (errno != EINVAL) return LastError();
+    break;
+  }
+  while (fcntl(handle, wait ? F_SETLKW : F_SETLK, &lock) != 0) {
+    if (errno != EINTR) return LastError();
+  }
+  return kDosOk;
+}
+
+}  // namespace
+
+int RealFileSystem::List(const std::string& dir, std::vector<FsName>* names) {
+  names->clear();
+  std::unique_ptr<DIR, DirCloser> stream(opendir(dir.c_str()));
+  if (!stream) return errno == ENOENT ? kDosPathNotFound : LastError();
+  int dir_handle = dirfd(stream.get());
+  // Room for as many names as the directory's size suggests (local file systems use
+  // some 20 to 30 bytes a short name), so a large area's list is not copied as it grows.
+  struct stat dir_stat;
+  if (fstat(dir_handle, &dir_stat) == 0 && dir_stat.st_size > 0) {
+    names->reserve(static_cast<size_t>(std::min<off_t>(dir_stat.st_size / 24, 1 << 20)));
+  }
+  for (;;) {
+    errno = 0;
+    dirent* entry = readdir(stream.get());
+    if (entry == nullptr) {
+      if (errno != 0) return LastError();
+      break;
+    }
+    std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    FsType type = FsType::kOther;
+    if (entry->d_type == DT_REG) {
+      type = FsType::kFile;
+    } else if (entry->d_type == DT_DIR) {
+      type = FsType::kDirectory;
+    } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat st;
+      if (fstatat(dir_handle, entry->d_name, &st, 0) != 0) continue;  // dangling link
+      type = TypeOf(st.st_mode);
+    }
+    names->push_back({std::string(name), type});
+  }
+  return kDosOk;
+}
+
+bool RealFileSystem::InWatchedDir(const std::string& path, int* dir_handle,
+                                  const char** name) const {
+  if (handle_of_.empty()) return false;
+  size_t cut = path.rfind('/');
+  if (cut == std::string::npos) return false;
+  std::string_view last = std::string_view(path).substr(cut + 1);
+  if (last.empty() || last == "." || last == "..") return false;
+  auto it =
+      handle_of_.find(cut == 0 ? std::string_view("/") : std::string_view(path).substr(0, cut));
+  if (it == handle_of_.end()) return false;
+  *dir_handle = it->second;
+  *name = path.c_str() + cut + 1;
+  return true;
+}
+
+int RealFileSystem::Stat(const std::string& path, FsStat* stat_out) {
+  struct stat st;
+  int dir;
+  const char* name;
+  int result =
+      InWatchedDir(path, &dir, &name) ? fstatat(dir, name, &st, 0) : stat(path.c_str(), &st);
+  if (result != 0) return LastError();
+  stat_out->type = TypeOf(st.st_mode);
+  stat_out->owner_writable = (st.st_mode & S_IWUSR) != 0;
+  stat_out->size = static_cast<uint64_t>(st.st_size);
+  stat_out->device = st.st_dev;
+  stat_out->inode = st.st_ino;
+  stat_out->mtime_ns = Nanoseconds(st.st_mtim);
+  stat_out->ctime_ns = Nanoseconds(st.st_ctim);
+  return kDosOk;
+}
+
+int RealFileSystem::Open(const std::string& path, FsOpen mode, int* handle) {
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // a fifo must not block the open
+  if (mode == FsOpen::kRead) flags |= O_RDONLY;
+  if (mode == FsOpen::kReadWrite) flags |= O_RDWR;
+  if (mode == FsOpen::kAppend) flags |= O_RDWR | O_APPEND;
+  int fd;
+  do {
+    fd = open(path.c_str(), flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return LastError();
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return kDosAccessDenied;
+  }
+  // O_NONBLOCK stays: it changes nothing for a regular file.
+  *handle = fd;
+  return kDosOk;
+}
+
+int RealFileSystem::Close(int handle) { return close(handle) == 0 ? kDosOk : LastError(); }
+
+// The end as a seek gives it: cheaper than a stat, and every read and write here names
+// its offset or goes at the end, so moving the file's position changes nothing.
+int RealFileSystem::Size(int handle, uint64_t* size) {
+  off_t end = lseek(handle, 0, SEEK_END);
+  if (end < 0) return LastError();
+  *size = static_cast<uint64_t>(end);
+  return kDosOk;
+}
+
+int RealFileSystem::ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) {
+  *done = 0;
+  auto* bytes = static_cast<char*>(data);
+  while (*done < size) {
+    ssize_t got = pread(handle, bytes + *done, size - *done, static_cast<off_t>(offset + *done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (got == 0) break;
+    *done += static_cast<size_t>(got);
+  }
+  return kDosOk;
+}
+
+int RealFileSystem::WriteAt(int handle, uint64_t offset, const void* data, size_t size) {
+  size_t done = 0;
+  auto* bytes = static_cast<const char*>(data);
+  while (done < size) {
+    ssize_t put = pwrite(handle, bytes + done, size - done, static_cast<off_t>(offset + done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (put == 0) return kDosDiskFull;
+    done += static_cast<size_t>(put);
+  }
+  return kDosOk;
+}
+
+int RealFileSystem::Append(int handle, const void* data, size_t size) {
+  ssize_t put;
+  do {
+    put = write(handle, data, size);
+  } while (put < 0 && errno == EINTR);
+  if (put < 0) return LastError();
+  if (static_cast<size_t>(put) == size) return kDosOk;
+  // A short append means the disk is full; writing the rest later could let another
+  // node's line in between. The part that fitted is cut off again, so the file keeps
+  // whole lines only, unless another writer has appended after it meanwhile.
+  off_t end = lseek(handle, 0, SEEK_CUR);
+  struct stat st;
+  if (SetLock(handle, F_WRLCK, true) == kDosOk) {
+    if (end >= put && fstat(handle, &st) == 0 && st.st_size == end) {
+      int cut = ftruncate(handle, end - put);
+      (void)cut;  // the disk-full report is what counts
+    }
+    SetLock(handle, F_UNLCK, false);
+  }
+  return kDosDiskFull;
+}
+
+int RealFileSystem::Truncate(int handle, uint64_t size) {
+  return ftruncate(handle, static_cast<off_t>(size)) == 0 ? kDosOk : LastError();
+}
+
+int RealFileSystem::Lock(int handle) { return SetLock(handle, F_WRLCK, true); }
+
+int RealFileSystem::Unlock(int handle) { return SetLock(handle, F_UNLCK, false); }
+
+int RealFileSystem::Rename(const std::string& from, const std::string& to) {
+  int from_dir, to_dir;
+  const char *from_name, *to_name;
+  if (!InWatchedDir(from, &from_dir, &from_name) || !InWatchedDir(to, &to_dir, &to_name)) {
+    from_dir = to_dir = AT_FDCWD;
+    from_name = from.c_str();
+    to_name = to.c_str();
+  }
+  if (renameat2(from_dir, from_name, to_dir, to_name, RENAME_NOREPLACE) == 0) return kDosOk;
+  if (errno != EINVAL && errno != ENOSYS) return LastError();
+  // The file system cannot rename without replacing: a new link fails when the target
+  // exists. A directory cannot be linked; it is moved only when the target is absent.
+  if (link(from.c_str(), to.c_str()) == 0) {
+    return unlink(from.c_str()) == 0 ? kDosOk : LastError();
+  }
+  if (errno != EPERM) return LastError();
+  struct stat st;
+  if (lstat(to.c_str(), &st) == 0) return kDosAccessDenied;
+  return rename(from.c_str(), to.c_str()) == 0 ? kDosOk : LastError();
+}
+
+int RealFileSystem::Unlink(const std::string& path) {
+  int dir;
+  const char* name;
+  int result = InWatchedDir(path, &dir, &name) ? unlinkat(dir, name, 0) : unlink(path.c_str());
+  return result == 0 ? kDosOk : LastError();
+}
+
+int RealFileSystem::ChangeDir(const std::string& dir) {
+  return chdir(dir.c_str()) == 0 ? kDosOk : kDosPathNotFound;
+}
+
+int RealFileSystem::CurrentDir(std::string* dir) {
+  std::string buffer(PATH_MAX, '\0');
+  if (getcwd(buffer.data(), buffer.size()) == nullptr) return LastError();
+  buffer.resize(buffer.find('\0'));
+  *dir = buffer;
+  return kDosOk;
+}
+
+RealFileSystem::~RealFileSystem() {
+  for (auto& [watch, dir] : dir_handles_) close(dir.handle);
+  if (notify_ >= 0) close(notify_);
+}
+
+void RealFileSystem::CloseDirHandle(int watch) {
+  auto it = dir_handles_.find(watch);
+  if (it == dir_handles_.end()) return;
+  handle_of_.erase(it->second.dir);
+  close(it->second.handle);
+  dir_handles_.erase(it);
+}
+
+int RealFileSystem::Watch(const std::string& dir, int* watch) {
+  // Reports cover only the changes made through this machine's kernel: a directory that
+  // other machines share is not watched.
+  static constexpr unsigned long kShared[] = {0x6969,     0x517B,     0xFF534D42, 0xFE534D42,
+                                              0x65735546, 0x00C36400, 0x01021997, 0x5346414F,
+                                              0x73757245, 0x47504653};
+  struct statfs info;
+  if (statfs(dir.c_str(), &info) != 0) return LastError();
+  for (unsigned long type : kShared) {
+    if (static_cast<unsigned long>(info.f_type) == type) return kDosAccessDenied;
+  }
+  if (notify_ < 0) {
+    notify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (notify_ < 0) return LastError();
+  }
+  int handle = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int added = inotify_add_watch(notify_, dir.c_str(),
+                                IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+  if (added < 0) {
+    int error = LastError();
+    if (handle >= 0) close(handle);
+    return error;
+  }
+  *watch = added;
+  // The handle is kept only when it holds the directory that is watched: one that
+  // another process put in its place meanwhile is not.
+  struct stat held, watched;
+  bool same = handle >= 0 && fstat(handle, &held) == 0 && stat(dir.c_str(), &watched) == 0 &&
+              held.st_dev == watched.st_dev && held.st_ino == watched.st_ino;
+  if (same && dir_handles_.count(added) == 0 && handle_of_.count(dir) == 0) {
+    dir_handles_[added] = {dir, handle};
+    handle_of_.emplace(dir, handle);
+  } else if (handle >= 0) {
+    close(handle);
+  }
+  return kDosOk;
+}
+
+void RealFileSystem::Unwatch(int watch) {
+  CloseDirHandle(watch);
+  if (notify_ >= 0) inotify_rm_watch(notify_, watch);
+}
+
+int RealFileSystem::Changes(std::vector<FsChange>* changes) {
+  changes->clear();
+  if (notify_ < 0) return kDosOk;
+  alignas(inotify_event) char buffer[64 * 1024];
+  for (;;) {
+    ssize_t got = read(notify_, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) return kDosOk;
+      return LastError();
+    }
+    for (ssize_t at = 0; at < got;) {
+      inotify_event event;
+      std::memcpy(&event, buffer + at, sizeof event);
+      std::string name(buffer + at + sizeof event, strnlen(buffer + at + sizeof event, event.len));
+      at += static_cast<ssize_t>(sizeof event + event.len);
+      FsChange change;
+      change.watch = event.wd;
+      change.name = std::move(name);
+      change.type = (event.mask & IN_ISDIR) != 0 ? FsType::kDirectory : FsType::kFile;
+      if ((event.mask & IN_Q_OVERFLOW) != 0) {
+        change.watch = -1;
+        change.kind = FsChange::kLost;
+        // A lost report may have told of a directory moved: no handle is trusted.
+        while (!dir_handles_.empty()) CloseDirHandle(dir_handles_.begin()->first);
+      } else if ((event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
+        change.kind = FsChange::kLost;
+        CloseDirHandle(event.wd);  // at once: the path may name another directory now
+      } else if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0) {
+        change.kind = FsChange::kAdded;
+      } else if ((event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) {
+        change.kind = FsChange::kRemoved;
+      } else {
+        continue;
+      }
+      changes->push_back(std::move(change));
+    }
+    // A read that did not fill the buffer emptied the queue.
+    if (static_cast<size_t>(got) < sizeof buffer - sizeof(inotify_event) - NAME_MAX - 1) {
+      return kDosOk;
+    }
+  }
+}

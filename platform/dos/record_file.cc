@@ -1,0 +1,160 @@
+// RecordFile: a file of fixed-size records, opened read/write and never created.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/dos/dos.h"
+
+namespace {
+
+// Reading goes ahead in blocks of about this size, so a pass over a large database
+// costs one system call per block rather than two per record.
+constexpr size_t kReadAheadBytes = 64 * 1024;
+
+}  // namespace
+
+struct RecordFile::State {
+  int handle = -1;
+  int64_t position = 0;  // in records
+  // Whole records read ahead, from record ahead_first on. Dropped by every write, so
+  // a record read after a write (or after the long wait before one) is read afresh.
+  std::vector<uint8_t> ahead;
+  int64_t ahead_first = 0;
+  int64_t ahead_count = 0;
+  bool locked = false;  // by Lock, until Unlock or Close
+
+  bool Holds(int64_t record) const {
+    return record >= ahead_first && record < ahead_first + ahead_count;
+  }
+  void DropAhead() { ahead_count = 0; }
+};
+
+RecordFile::RecordFile(Dos& dos, int record_size)
+    : dos_(dos), record_size_(record_size), state_(std::make_unique<State>()) {}
+
+RecordFile::~RecordFile() {
+  if (state_->handle >= 0) Close();
+}
+
+int RecordFile::Open(std::string_view dos_path) {
+  if (state_->handle >= 0) Close();
+  int handle;
+  if (int error = DosOpen(dos_, dos_path, FsOpen::kReadWrite, &handle)) return error;
+  state_->handle = handle;
+  state_->position = 0;
+  state_->DropAhead();
+  return kDosOk;
+}
+
+int RecordFile::Seek(int64_t record) {
+  if (state_->handle < 0) return kDosFileNotOpen;
+  if (record < 0) return kDosReadPastEnd;
+  state_->position = record;
+  return kDosOk;
+}
+
+int RecordFile::ReadView(const uint8_t** record) {
+  State& s = *state_;
+  if (s.handle < 0) return kDosFileNotOpen;
+  const size_t size = static_cast<size_t>(record_size_);
+  if (!s.Holds(s.position)) {
+    s.ahead.resize(std::max<size_t>(1, kReadAheadBytes / size) * size);
+    s.DropAhead();
+    size_t done;
+    uint64_t offset = static_cast<uint64_t>(s.position) * size;
+    if (int error = dos_.fs().ReadAt(s.handle, offset, s.ahead.data(), s.ahead.size(), &done)) {
+      return error;
+    }
+    s.ahead_first = s.position;
+    s.ahead_count = static_cast<int64_t>(done / size);  // whole records only
+    if (s.ahead_count == 0) return kDosReadPastEnd;
+  }
+  *record = s.ahead.data() + static_cast<size_t>(s.position - s.ahead_first) * size;
+  ++s.position;
+  return kDosOk;
+}
+
+int RecordFile::Read(uint8_t* record) {
+  const uint8_t* view;
+  if (int error = ReadView(&view)) return error;
+  std::memcpy(record, view, static_cast<size_t>(record_size_));
+  return kDosOk;
+}
+
+int RecordFile::Write(const uint8_t* record) {
+  if (state_->handle < 0) return kDosFileNotOpen;
+  state_->DropAhead();
+  uint64_t offset = static_cast<uint64_t>(state_->position) * record_size_;
+  if (int error = dos_.fs().WriteAt(state_->handle, offset, record, record_size_)) return error;
+  ++state_->position;
+  return kDosOk;
+}
+
+// Under an exclusive lock, so two nodes appending at once take different places. A
+// partial record at the end (left by a writer that failed) is overwritten from the last
+// record boundary, as a write after the last whole record always did; a write that
+// fails is cut back to that boundary, so the file holds whole records only.
+int RecordFile::Append(const uint8_t* record) {
+  if (state_->handle < 0) return kDosFileNotOpen;
+  state_->DropAhead();
+  FileSystem& fs = dos_.fs();
+  const bool held = state_->locked;
+  if (!held) {
+    if (int error = fs.Lock(state_->handle)) return error;
+  }
+  uint64_t size = 0;
+  int error = fs.Size(state_->handle, &size);
+  uint64_t boundary = size / record_size_ * record_size_;
+  if (error == kDosOk) {
+    error = fs.WriteAt(state_->handle, boundary, record, record_size_);
+    if (error != kDosOk) {
+      fs.Truncate(state_->handle, boundary);
+    } else {
+      state_->position = static_cast<int64_t>(boundary / record_size_) + 1;
+    }
+  }
+  int unlock_error = held ? kDosOk : fs.Unlock(state_->handle);
+  return error != kDosOk ? error : unlock_error;
+}
+
+int RecordFile::Lock() {
+  if (state_->handle < 0) return kDosFileNotOpen;
+  if (state_->locked) return kDosOk;
+  if (int error = dos_.fs().Lock(state_->handle)) return error;
+  state_->locked = true;
+  return kDosOk;
+}
+
+int RecordFile::Unlock() {
+  if (state_->handle < 0) return kDosFileNotOpen;
+  if (!state_->locked) return kDosOk;
+  state_->locked = false;
+  return dos_.fs().Unlock(state_->handle);
+}
+
+int64_t RecordFile::SizeInRecords(int* error) {
+  *error = kDosOk;
+  if (state_->handle < 0) {
+    *error = kDosFileNotOpen;
+    return 0;
+  }
+  uint64_t size = 0;
+  *error = dos_.fs().Size(state_->handle, &size);
+  return static_cast<int64_t>(size / record_size_);
+}
+
+bool RecordFile::AtEnd() {
+  if (state_->handle >= 0 && state_->Holds(state_->position)) return false;
+  int error;
+  int64_t records = SizeInRecords(&error);
+  return error != kDosOk || state_->position >= records;
+}
+
+int RecordFile::Close() {
+  if (state_->handle < 0) return kDosFileNotOpen;
+  int error = dos_.fs().Close(state_->handle);  // drops a lock held
+  state_->handle = -1;
+  state_->locked = false;
+  state_->DropAhead();
+  return error;
+}

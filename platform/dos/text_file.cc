@@ -1,0 +1,146 @@
+// TextReader and TextAppender: DOS text files on the host.
+#include <algorithm>
+
+#include "platform/dos/dos.h"
+
+namespace {
+
+constexpr char kEndOfFile = 0x1A;
+constexpr size_t kReadChunk = 64 * 1024;
+constexpr uint64_t kEndMarkWindow = 128;
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+}  // namespace
+
+struct TextReader::State {
+  bool open = false;
+  std::string text;  // the whole file up to its first end-of-file mark
+  size_t position = 0;
+};
+
+TextReader::TextReader(Dos& dos) : dos_(dos), state_(std::make_unique<State>()) {}
+
+TextReader::~TextReader() = default;
+
+int TextReader::Open(std::string_view dos_path) {
+  *state_ = State();
+  FileSystem& fs = dos_.fs();
+  int handle;
+  if (int error = DosOpen(dos_, dos_path, FsOpen::kRead, &handle)) return error;
+  std::string text;
+  int error = kDosOk;
+  for (;;) {
+    size_t old_size = text.size();
+    text.resize(old_size + kReadChunk);
+    size_t done = 0;
+    error = fs.ReadAt(handle, old_size, text.data() + old_size, kReadChunk, &done);
+    text.resize(old_size + done);
+    if (error != kDosOk || done < kReadChunk) break;
+  }
+  int close_error = fs.Close(handle);
+  if (error == kDosOk) error = close_error;
+  if (error != kDosOk) return error;
+  text.resize(std::min(text.find(kEndOfFile), text.size()));
+  state_->text = std::move(text);
+  state_->open = true;
+  return kDosOk;
+}
+
+bool TextReader::AtEnd() { return !state_->open || state_->position >= state_->text.size(); }
+
+std::string TextReader::Read(size_t max) {
+  const std::string& text = state_->text;
+  size_t start = state_->position;
+  size_t end = start;
+  while (end < text.size() && end - start < max && !IsLineEnd(text[end])) ++end;
+  state_->position = end;
+  return text.substr(start, end - start);
+}
+
+bool TextReader::SkipLineEnd() {
+  const std::string& text = state_->text;
+  size_t& position = state_->position;
+  if (position >= text.size()) return false;
+  if (text[position] == '\r') {
+    ++position;
+    if (position < text.size() && text[position] == '\n') ++position;
+    return true;
+  }
+  if (text[position] == '\n') {
+    ++position;
+    return true;
+  }
+  return false;
+}
+
+std::string TextReader::ReadLine(size_t max) {
+  std::string line = Read(max);
+  const std::string& text = state_->text;
+  while (state_->position < text.size() && !IsLineEnd(text[state_->position])) {
+    ++state_->position;
+  }
+  SkipLineEnd();
+  return line;
+}
+
+int TextReader::Close() {
+  if (!state_->open) return kDosFileNotOpen;
+  *state_ = State();
+  return kDosOk;
+}
+
+struct TextAppender::State {
+  int handle = -1;
+  std::string line;  // the line with its end, kept for the next
+};
+
+TextAppender::TextAppender(Dos& dos) : dos_(dos), state_(std::make_unique<State>()) {}
+
+TextAppender::~TextAppender() {
+  if (state_->handle >= 0) Close();
+}
+
+int TextAppender::Open(std::string_view dos_path) {
+  if (state_->handle >= 0) Close();
+  FileSystem& fs = dos_.fs();
+  int handle;
+  if (int error = DosOpen(dos_, dos_path, FsOpen::kAppend, &handle)) return error;
+  // The cut at an end-of-file mark is made under the lock, so two nodes opening at once
+  // do not both cut.
+  int error = fs.Lock(handle);
+  uint64_t size = 0;
+  if (error == kDosOk) error = fs.Size(handle, &size);
+  if (error == kDosOk) {
+    uint64_t start = size > kEndMarkWindow ? size - kEndMarkWindow : 0;
+    std::string tail(size - start, '\0');
+    size_t done = 0;
+    error = fs.ReadAt(handle, start, tail.data(), tail.size(), &done);
+    tail.resize(done);
+    size_t mark = tail.find(kEndOfFile);
+    if (error == kDosOk && mark != std::string::npos) error = fs.Truncate(handle, start + mark);
+    int unlock_error = fs.Unlock(handle);
+    if (error == kDosOk) error = unlock_error;
+  }
+  if (error != kDosOk) {
+    fs.Close(handle);
+    return error;
+  }
+  state_->handle = handle;
+  return kDosOk;
+}
+
+int TextAppender::WriteLine(std::string_view text) {
+  if (state_->handle < 0) return kDosFileNotOpen;
+  std::string& line = state_->line;
+  line.assign(text);
+  line += "\r\n";
+  return dos_.fs().Append(state_->handle, line.data(), line.size());
+}
+
+int TextAppender::Close() {
+  if (state_->handle < 0) return kDosFileNotOpen;
+  int error = dos_.fs().Close(state_->handle);
+  state_->handle = -1;
+  return error;
+}

@@ -1,0 +1,26 @@
+// The serial driver service: FOSSIL requests as the door makes them through interrupt
+// 14h (AH = function, AL = argument, DX = port in; AX out). Abstract so the door can be
+// tested against FakeFossil; HostFossil (host_fossil.h) reaches a tty, pty or socket.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+class Fossil {
+ public:
+  virtual ~Fossil() = default;
+  // Returns AX as the driver leaves it.
+  virtual uint16_t Request(uint8_t function, uint8_t argument, uint16_t port) = 0;
+  // Hands what the driver holds for the line to the device now. The session poll calls
+  // it at its carrier test, so nothing written waits past a poll; a driver that sends
+  // each byte at once has nothing to do.
+  virtual void Flush() {}
+};
+
+// Status bits of function 03h, as returned in AX.
+constexpr uint16_t kFossilDataReady = 0x0100;     // AH bit 0
+constexpr uint16_t kFossilTransmitRoom = 0x2000;  // AH bit 5
+constexpr uint16_t kFossilCarrier = 0x0080;       // AL bit 7
+constexpr uint16_t kFossilTimeout = 0x8000;       // AH bit 7 after a transmit

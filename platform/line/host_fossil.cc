@@ -1,0 +1,189 @@
+#include "platform/line/host_fossil.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/process/signals.h"
+
+namespace {
+
+constexpr uint16_t kTransmitterEmpty = 0x4000;  // AH bit 6
+constexpr uint16_t kAlwaysSet = 0x0008;         // AL bit 3, set by every FOSSIL driver
+// A telnet 255 goes out as two bytes; room means room for either.
+constexpr size_t kRoomForAByte = 2;
+// Received bytes held here before we stop reading and let the kernel hold the rest.
+constexpr size_t kReceiveLimit = 16384;
+// Long waits are cut into slices, to notice DCD dropping on a serial port.
+constexpr int kWaitSliceMs = 100;
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+HostFossil::HostFossil(const Environment& environment, HostFossilOptions options)
+    : environment_(environment), options_(options) {
+  options_.transmit_capacity = std::max(options_.transmit_capacity, kRoomForAByte);
+  transmit_.reserve(options_.transmit_capacity);
+}
+
+HostFossil::~HostFossil() {
+  // What the caller was last sent must not be lost because we end right after it.
+  WaitForRoom(options_.transmit_capacity, options_.close_wait_ms);
+}
+
+std::string HostFossil::OpenPort(uint16_t port) {
+  WriteOut();
+  line_.Close();
+  port_ = port;
+  transmit_.clear();
+  received_.clear();
+  received_taken_ = 0;
+  telnet_decoder_ = TelnetDecoder();
+  hung_up_ = false;
+  dcd_ = true;
+  after_transmit_ = false;
+  status_read_line_ = false;
+  FossilPortName name = NameFossilPort(environment_, port);
+  stdio_ = name.kind == FossilPortName::Kind::kStdio;
+  telnet_ = name.kind == FossilPortName::Kind::kTelnet;
+  std::string reason = line_.Open(name);
+  if (!reason.empty()) return FossilPortError(name, reason);
+  if (flow_control_) line_.SetFlowControl(*flow_control_);
+  dcd_ = line_.CarrierDetect();
+  return "";
+}
+
+uint16_t HostFossil::Request(uint8_t function, uint8_t argument, uint16_t port) {
+  if (function == 0x0F) {
+    // Start-up asks before the session's port is known: kept for the port when it opens.
+    flow_control_ = argument;
+    line_.SetFlowControl(argument);
+    return 0;
+  }
+  if (function > 0x03) return 0;  // nothing else is asked of us
+  if (port_ != port) OpenPort(port);
+  switch (function) {
+    case 0x01:
+      return Transmit(argument);
+    case 0x02:
+      return Receive();
+    case 0x03:
+      return Status();
+    default:
+      return 0;
+  }
+}
+
+void HostFossil::Flush() {
+  after_transmit_ = false;
+  status_read_line_ = false;  // the poll's carrier test that follows reads the line
+  WriteOut();
+}
+
+uint16_t HostFossil::Transmit(uint8_t byte) {
+  after_transmit_ = true;
+  status_read_line_ = false;
+  if (!Carrier()) return StatusBits();  // lost with the line; the poll ends the run
+  if (Room() < kRoomForAByte) {
+    WaitForRoom(kRoomForAByte, options_.transmit_wait_ms);
+    if (!Carrier()) return StatusBits();
+    if (Room() < kRoomForAByte) {
+      // A run asked to end drops the byte and leaves the ending to the poll.
+      return TerminationRequested() ? StatusBits() : kFossilTimeout | StatusBits();
+    }
+  }
+  if (telnet_) {
+    TelnetEncode(byte, transmit_);
+  } else {
+    transmit_.push_back(static_cast<char>(byte));
+  }
+  if (Room() < kRoomForAByte) WriteOut();
+  return StatusBits();
+}
+
+uint16_t HostFossil::Receive() {
+  after_transmit_ = false;
+  status_read_line_ = false;
+  WriteOut();
+  if (received_taken_ == received_.size()) ReadIn();
+  // Never waits: the door receives only after data-ready said a byte is here.
+  if (received_taken_ == received_.size()) return kFossilTimeout;
+  return static_cast<uint8_t>(received_[received_taken_++]);
+}
+
+uint16_t HostFossil::Status() {
+  const bool room = Room() >= kRoomForAByte;
+  const bool waiting_for_room = after_transmit_ && room;
+  const bool asked_again = status_read_line_ && room;
+  after_transmit_ = false;
+  status_read_line_ = false;
+  if (!waiting_for_room && !asked_again && Carrier()) {
+    WriteOut();
+    if (Carrier() && Room() < kRoomForAByte) {
+      line_.WaitWritable(options_.room_wait_ms);
+      WriteOut();
+    }
+    ReadIn();
+    if (Carrier()) dcd_ = line_.CarrierDetect();
+    status_read_line_ = true;
+  }
+  return StatusBits();
+}
+
+uint16_t HostFossil::StatusBits() const {
+  uint16_t bits = kAlwaysSet;
+  if (received_taken_ < received_.size()) bits |= kFossilDataReady;
+  if (Room() >= kRoomForAByte) bits |= kFossilTransmitRoom;
+  if (transmit_.empty()) bits |= kTransmitterEmpty;
+  if (Carrier()) bits |= kFossilCarrier;
+  return bits;
+}
+
+void HostFossil::WriteOut() {
+  while (!transmit_.empty() && Carrier()) {
+    LineDevice::Transfer sent = line_.Write(transmit_.data(), transmit_.size());
+    if (sent.gone) HangUp();
+    if (sent.bytes == 0) return;
+    transmit_.erase(0, sent.bytes);
+  }
+}
+
+void HostFossil::ReadIn() {
+  if (!Carrier()) return;
+  if (received_taken_ == received_.size()) {
+    received_.clear();
+    received_taken_ = 0;
+  }
+  if (received_.size() - received_taken_ >= kReceiveLimit) return;
+  char chunk[4096];
+  LineDevice::Transfer got = line_.Read(chunk, sizeof chunk);
+  if (got.gone) HangUp();
+  if (got.bytes == 0) return;
+  if (telnet_) {
+    telnet_decoder_.Decode({chunk, got.bytes}, received_);
+  } else {
+    received_.append(chunk, got.bytes);
+  }
+}
+
+void HostFossil::WaitForRoom(size_t room, int max_ms) {
+  int64_t deadline = NowMs() + max_ms;
+  WriteOut();
+  // A run asked to end stops waiting: what is left is dropped, and the poll ends it.
+  while (Carrier() && Room() < room && !TerminationRequested()) {
+    int64_t left = deadline - NowMs();
+    if (left <= 0) return;
+    line_.WaitWritable(static_cast<int>(std::min<int64_t>(left, kWaitSliceMs)));
+    WriteOut();
+    if (Carrier()) dcd_ = line_.CarrierDetect();
+  }
+}
+
+void HostFossil::HangUp() {
+  hung_up_ = true;
+  transmit_.clear();
+}

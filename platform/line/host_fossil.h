@@ -1,0 +1,104 @@
+// The FOSSIL driver of this host: the door's requests reach the line named by
+// FOSSIL_COM<n+1> (see fossil_port.h) through a buffering layer, as a FOSSIL driver
+// buffers in front of the UART.
+//
+// Transmit (01h) puts the byte into our own transmit buffer; "room in the transmit
+// buffer" (03h, AH bit 5) is room in it. The buffer goes to the device in blocks, with
+// non-blocking writes: when it fills, at Flush() (the session poll's carrier test),
+// at every status request that reads the line (below), and before every receive. A
+// status request right after a transmit is the door's wait for room before its next
+// character: it is answered from what we know, without a system call, so a text costs
+// a write per block instead of two system calls per character.
+//
+// A status request also reads the line (what has arrived, and whether the other side is
+// still there), except right after a transmit or right after a status request that
+// read it, while the buffer has room. The door asks twice in a row when it tests for
+// room before a text's first character and for a key, each just after the poll's
+// carrier test: the second answer comes from the first one's read. The request after
+// it reads again, so no loop of status requests waits on old news, and the carrier test
+// of every poll, after Flush(), always reads.
+//
+// Receive (02h) and data-ready (03h, AH bit 0) see the caller's bytes after the telnet
+// layer on a telnet:K line; a negotiation alone is no data.
+//
+// A line that cannot be opened, and one whose other side has gone (DCD low on a serial
+// port, the pty's other side closed, the socket's peer closed, EIO, EPIPE), reports no
+// carrier (03h, AL bit 7); what is written to it from then on is dropped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/line/fossil.h"
+#include "platform/line/fossil_port.h"
+#include "platform/line/line_device.h"
+#include "platform/line/telnet.h"
+#include "platform/process/environment.h"
+
+struct HostFossilOptions {
+  size_t transmit_capacity = 4096;
+  // How long a transmit waits for a device that takes nothing before it reports a
+  // time-out (AH bit 7). The door waits for room itself unless OUTBUFF is on; then the
+  // driver's wait is the only bound.
+  int transmit_wait_ms = 60000;
+  // How long a status request with the buffer full waits for the device to take some,
+  // so the door's wait for room sleeps instead of spinning.
+  int room_wait_ms = 10;
+  // How long closing waits for the device to take what is still buffered.
+  int close_wait_ms = 5000;
+};
+
+class HostFossil : public Fossil {
+ public:
+  explicit HostFossil(const Environment& environment, HostFossilOptions options = {});
+  ~HostFossil() override;
+  HostFossil(const HostFossil&) = delete;
+  HostFossil& operator=(const HostFossil&) = delete;
+
+  uint16_t Request(uint8_t function, uint8_t argument, uint16_t port) override;
+  void Flush() override;
+
+  // Opens the line of FOSSIL port `port` (closing one opened before) and applies a flow
+  // control request made before. Returns "" when it is open, else the line to show the
+  // operator, naming the device and the reason; the port then reports no carrier.
+  // Requests for a port not opened so far open it on the way.
+  std::string OpenPort(uint16_t port);
+
+  // The descriptor the caller's bytes arrive on, for the idle wait; -1 when none is open.
+  int LineReadFd() const { return line_.read_fd(); }
+  // Whether the open line is standard input and output (see FossilPortIsStdio).
+  bool LineIsStdio() const { return stdio_; }
+
+ private:
+  uint16_t Transmit(uint8_t byte);
+  uint16_t Receive();
+  uint16_t Status();
+  uint16_t StatusBits() const;
+  // Hands the device what it takes now, without waiting.
+  void WriteOut();
+  // Takes what has arrived, without waiting.
+  void ReadIn();
+  // Writes until the buffer has `room` free, the line is gone, or max_ms have passed.
+  void WaitForRoom(size_t room, int max_ms);
+  size_t Room() const { return options_.transmit_capacity - transmit_.size(); }
+  void HangUp();
+  bool Carrier() const { return line_.is_open() && !hung_up_ && dcd_; }
+
+  const Environment& environment_;
+  HostFossilOptions options_;
+  LineDevice line_;
+  std::optional<uint16_t> port_;  // the port asked for last, open or not
+  bool stdio_ = false;
+  bool telnet_ = false;
+  bool hung_up_ = false;
+  bool dcd_ = true;
+  bool after_transmit_ = false;
+  bool status_read_line_ = false;  // the last request was a status that read the line
+  std::optional<uint8_t> flow_control_;
+  std::string transmit_;       // encoded bytes not yet taken by the device
+  std::string received_;       // the caller's bytes not yet taken by 02h
+  size_t received_taken_ = 0;  // of received_
+  TelnetDecoder telnet_decoder_;
+};

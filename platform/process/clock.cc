@@ -1,0 +1,40 @@
+#include "platform/process/clock.h"
+
+#include <errno.h>
+#include <time.h>
+
+DosDate RealClock::Date() {
+  time_t now = ::time(nullptr);
+  struct tm local {};
+  localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
+}
+
+DosTime RealClock::Time() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (now.tv_sec != converted_second_) {
+    struct tm local {};
+    localtime_r(&now.tv_sec, &local);
+    converted_second_ = now.tv_sec;
+    converted_ = {local.tm_hour, local.tm_min, local.tm_sec, 0};
+  }
+  DosTime time = converted_;
+  time.hundredths = static_cast<int>(now.tv_nsec / 10000000);
+  return time;
+}
+
+void RealClock::SleepMs(int milliseconds) {
+  if (milliseconds <= 0) return;
+  struct timespec left {
+    milliseconds / 1000, (milliseconds % 1000) * 1000000L
+  };
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+int64_t RealClock::MonotonicMs() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}

@@ -1,0 +1,47 @@
+#include "platform/term/real_terminal.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include "platform/term/terminal_restore.h"
+#include "platform/term/terminfo.h"
+
+namespace {
+
+// Bytes held back before they are written without waiting for a flush.
+constexpr size_t kHoldLimit = 1 << 16;
+
+}  // namespace
+
+RealTerminal::RealTerminal(int fd, const std::string& term) : fd_(fd) {
+  if (isatty(fd) != 1) return;
+  TerminfoEntry entry = ReadTerminfo(term);
+  if (!entry.addressable) return;  // shown as a plain stream of bytes
+  codes_ = std::move(entry.codes);
+  is_terminal_ = true;
+  RememberTerminalReset(fd, codes_.reset + codes_.show_cursor);
+}
+
+RealTerminal::RealTerminal(int fd) : RealTerminal(fd, TerminalType()) {}
+
+RealTerminal::~RealTerminal() { Flush(); }
+
+void RealTerminal::Write(std::string_view bytes) {
+  if (broken_) return;
+  held_.append(bytes);
+  if (held_.size() >= kHoldLimit) Flush();
+}
+
+void RealTerminal::Flush() {
+  size_t done = 0;
+  while (!broken_ && done < held_.size()) {
+    ssize_t n = write(fd_, held_.data() + done, held_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      broken_ = true;  // a closed terminal or pipe: the run goes on without its screen
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  held_.clear();
+}

@@ -1,0 +1,126 @@
+#include "door/fossil_port.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "platform/process/signals.h"
+#include "tests/fakes/fake_fossil.h"
+#include "tests/support/door_fixture.h"
+
+namespace {
+
+// A line whose transmitter has no room for the first few status requests.
+struct BusyLine : FakeFossil {
+  int statuses_without_room = 0;
+  uint16_t Request(uint8_t function, uint8_t argument, uint16_t port) override {
+    if (function == 0x03 && statuses_without_room > 0) {
+      --statuses_without_room;
+      transmit_room = false;
+    } else {
+      transmit_room = true;
+    }
+    return FakeFossil::Request(function, argument, port);
+  }
+};
+
+struct FossilPortTest : ::testing::Test, DoorFixture {
+  void SetUp() override { GoRemote(); }
+};
+
+TEST_F(FossilPortTest, EachCharacterWaitsForRoomThenTransmits) {
+  FossilSend(door, 'a');
+  FossilSend(door, 'b');
+  ASSERT_EQ(fossil.calls.size(), 4u);
+  EXPECT_EQ(fossil.calls[0].function, 0x03);
+  EXPECT_EQ(fossil.calls[1].function, 0x01);
+  EXPECT_EQ(fossil.calls[1].argument, 'a');
+  EXPECT_EQ(fossil.calls[2].function, 0x03);
+  EXPECT_EQ(fossil.calls[3].argument, 'b');
+  EXPECT_EQ(fossil.sent, "ab");
+}
+
+TEST_F(FossilPortTest, OutBufferedTransmitsWithoutAskingForRoom) {
+  door.session.OutBuffered = true;
+  fossil.transmit_room = false;
+  FossilSend(door, 'a');
+  ASSERT_EQ(fossil.calls.size(), 1u);
+  EXPECT_EQ(fossil.calls[0].function, 0x01);
+  EXPECT_EQ(fossil.sent, "a");
+}
+
+TEST_F(FossilPortTest, TimeOutOnTheThirdOfFiveCharactersEndsWithSevenAfterThreeTransmits) {
+  door.session.OutBuffered = true;
+  fossil.timeout_on_send = 3;
+  EXPECT_EQ(ExitCode([&] {
+              for (char c : std::string("abcde")) FossilSend(door, static_cast<uint8_t>(c));
+            }),
+            7);
+  EXPECT_EQ(Requests(0x01), 3);
+  EXPECT_EQ(fossil.sent, "ab");
+}
+
+TEST(FossilPortWait, SleepsBrieflyUntilTheTransmitterHasRoom) {
+  DoorFixture f;
+  BusyLine line;
+  line.statuses_without_room = 3;
+  Door door{f.door.session, f.clock, line, f.console, f.waiter, f.environment, f.dos};
+  door.session.LocalMode = false;
+  FossilSend(door, 'x');
+  EXPECT_EQ(line.sent, "x");
+  ASSERT_FALSE(f.clock.sleeps.empty());
+  for (int ms : f.clock.sleeps) EXPECT_LE(ms, 10);
+}
+
+TEST_F(FossilPortTest, NoRoomForSixtySecondsEndsWithSeven) {
+  fossil.transmit_room = false;
+  EXPECT_EQ(ExitCode([&] { FossilSend(door, 'x'); }), 7);
+  EXPECT_EQ(Requests(0x01), 0);
+  EXPECT_GE(clock.monotonic_ms, 60000);
+  EXPECT_LT(clock.monotonic_ms, 60100);
+}
+
+TEST_F(FossilPortTest, CarrierLostWhileWaitingForRoomEndsWithOne) {
+  fossil.transmit_room = false;
+  fossil.carrier = false;
+  EXPECT_EQ(ExitCode([&] { FossilSend(door, 'x'); }), 1);
+  EXPECT_EQ(Requests(0x01), 0);
+}
+
+TEST_F(FossilPortTest, ATerminationSignalWhileWaitingForRoomEndsWithOne) {
+  InstallSignalHandlers();
+  ClearTerminationRequest();
+  fossil.transmit_room = false;
+  raise(SIGTERM);
+  EXPECT_EQ(ExitCode([&] { FossilSend(door, 'x'); }), 1);
+  ClearTerminationRequest();
+}
+
+TEST_F(FossilPortTest, StatusBitsAreReadFromTheirOwnRequests) {
+  EXPECT_FALSE(FossilDataReady(door));
+  EXPECT_TRUE(FossilCarrier(door));
+  EXPECT_TRUE(FossilReadyToSend(door));
+  EXPECT_EQ(Requests(0x03), 3);
+  CallerTypes("q");
+  fossil.carrier = false;
+  EXPECT_TRUE(FossilDataReady(door));
+  EXPECT_FALSE(FossilCarrier(door));
+  EXPECT_EQ(FossilReceive(door), 'q');
+  EXPECT_EQ(Requests(0x02), 1);
+}
+
+TEST_F(FossilPortTest, EveryRequestAddressesTheSessionsPort) {
+  door.session.ComPort = 1;
+  FossilSend(door, 'a');
+  FossilCarrier(door);
+  FossilSetFlowControl(door);
+  for (const FakeFossil::Call& call : fossil.calls) EXPECT_EQ(call.port, 1);
+}
+
+TEST_F(FossilPortTest, FlowControlAsksForCtsRtsOnly) {
+  FossilSetFlowControl(door);
+  ASSERT_EQ(fossil.calls.size(), 1u);
+  EXPECT_EQ(fossil.calls[0].function, 0x0F);
+  EXPECT_EQ(fossil.calls[0].argument, 0x02);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+#include "door/output.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/fakes/fake_fossil.h"
+#include "tests/support/door_fixture.h"
+
+namespace {
+
+struct OutputTest : ::testing::Test, DoorFixture {
+  void SetUp() override { GoRemote(); }
+  // Fills rows 1 to 23 with "row N" and the status rows with their own text.
+  void FillScreen() {
+    for (int row = 1; row <= 25; ++row) {
+      std::string text = row >= 24 ? "status " + std::to_string(row) : "row " + std::to_string(row);
+      for (size_t i = 0; i < text.size(); ++i) console.screen.at(1 + i, row).character = text[i];
+    }
+  }
+};
+
+struct LineEndCase {
+  int length;
+  std::string line_end;
+};
+
+class SendTextLineEnd : public ::testing::TestWithParam<LineEndCase> {};
+
+TEST_P(SendTextLineEnd, IsCutAtTwoHundredFiftyFiveCharacters) {
+  DoorFixture f;
+  f.GoRemote();
+  const std::string text(GetParam().length, 'x');
+  WriteLineToCaller(f.door, 0, 15, 0, text);
+  EXPECT_EQ(f.fossil.sent, text + GetParam().line_end);
+  EXPECT_EQ(f.Shown(), text + GetParam().line_end);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, SendTextLineEnd,
+                         ::testing::Values(LineEndCase{253, "\r\n"}, LineEndCase{254, "\r"},
+                                           LineEndCase{255, ""}));
+
+TEST_F(OutputTest, SnoopOnShowsEverythingButTheBell) {
+  WriteLineToCaller(door, 0, 15, 0, "a\ab");
+  EXPECT_EQ(fossil.sent, "a\ab\r\n");
+  EXPECT_EQ(Shown(), "ab\r\n");
+}
+
+TEST_F(OutputTest, SnoopOffShowsNothingButTheErase) {
+  door.session.Snoop = false;
+  WriteLineToCaller(door, 0, 15, 0, "secret");
+  WriteToCaller(door, 0, 15, 0, "x");
+  NewLine(door);
+  EXPECT_EQ(Shown(), "");
+  EraseEcho(door, ' ');
+  EXPECT_EQ(fossil.sent, "secret\r\nx\r\n\b \b");
+  EXPECT_EQ(Shown(), "\b \b");
+}
+
+TEST_F(OutputTest, LocalModeShowsEverythingAndSendsNothing) {
+  door.session.LocalMode = true;
+  WriteLineToCaller(door, 0, 15, 0, "a\ab");
+  NewLine(door);
+  EraseEcho(door, ' ');
+  EXPECT_TRUE(fossil.calls.empty());
+  EXPECT_EQ(Shown(), "a\ab\r\n\r\n\b \b");
+}
+
+TEST_F(OutputTest, PollsRunBeforeAndAfterTheWholeTextOnly) {
+  door.session.OutBuffered = true;
+  WriteToCaller(door, 0, 15, 0, "abc");
+  std::string functions;
+  for (const FakeFossil::Call& call : fossil.calls) functions += std::to_string(call.function);
+  EXPECT_EQ(functions, "31113");
+}
+
+TEST_F(OutputTest, APollBeforeTheTextCanEndIt) {
+  fossil.carrier = false;
+  EXPECT_EQ(ExitCode([&] { WriteLineToCaller(door, 0, 15, 0, "never"); }), 1);
+  EXPECT_EQ(fossil.sent, "");
+  EXPECT_EQ(Shown(), "");
+}
+
+TEST_F(OutputTest, ATimeOutPartWayShowsWhatWasSent) {
+  fossil.timeout_on_send = 3;
+  EXPECT_EQ(ExitCode([&] { WriteToCaller(door, 0, 15, 0, "abcde"); }), 7);
+  EXPECT_EQ(fossil.sent, "ab");
+  EXPECT_EQ(Shown(), "ab");
+}
+
+TEST_F(OutputTest, ColourIsRememberedAndNeverSent) {
+  WriteToCaller(door, 1, 14, 0, "x");
+  EXPECT_EQ(door.session.CurBack, 1);
+  EXPECT_EQ(door.session.CurFore, 14);
+  WriteToCaller(door, 1, 14, 1, "y");
+  EXPECT_EQ(door.session.CurBlink, 1);
+  EXPECT_EQ(fossil.sent, "xy");
+  WriteLocalLine(door, 4, 4, 4, "z");
+  EXPECT_EQ(door.session.CurBack, 1);
+}
+
+TEST_F(OutputTest, LocalLineGoesToTheScreenOnlyWithoutAPoll) {
+  fossil.carrier = false;
+  WriteLocalLine(door, 0, 15, 0, "notice");
+  EXPECT_TRUE(fossil.calls.empty());
+  EXPECT_EQ(Shown(), "notice\r\n");
+}
+
+TEST_F(OutputTest, NewLineRunsNoPoll) {
+  door.session.OutBuffered = true;
+  fossil.carrier = false;
+  NewLine(door);
+  EXPECT_EQ(fossil.sent, "\r\n");
+  EXPECT_EQ(Requests(0x03), 0);
+}
+
+TEST_F(OutputTest, GuardKeepsTheLastLineOnRowTwentyThreeAndTheStatusRowsWhole) {
+  FillScreen();
+  door.session.StatusLineOn = true;
+  SettleMarks();  // no redraw in the way of the check
+  MoveCursor(console, 1, 23);
+  WriteLineToCaller(door, 0, 15, 0, "new line");
+  EXPECT_EQ(CursorColumn(console), 1);
+  EXPECT_EQ(CursorRow(console), 23);
+  EXPECT_EQ(Row(1), "row 2");
+  EXPECT_EQ(Row(22), "new line");
+  EXPECT_EQ(Row(23), "");
+  EXPECT_EQ(Row(24), "status 24");
+  EXPECT_EQ(Row(25), "status 25");
+}
+
+TEST_F(OutputTest, GuardPutsTheCursorBackInItsColumn) {
+  FillScreen();
+  MoveCursor(console, 7, 24);
+  GuardStatusRows(door);
+  EXPECT_EQ(CursorColumn(console), 7);
+  EXPECT_EQ(CursorRow(console), 23);
+  EXPECT_EQ(Row(22), "row 23");
+  EXPECT_EQ(Row(24), "status 24");
+}
+
+TEST_F(OutputTest, GuardLeavesACursorAboveTheStatusRowsAlone) {
+  FillScreen();
+  MoveCursor(console, 5, 23);
+  GuardStatusRows(door);
+  EXPECT_EQ(CursorRow(console), 23);
+  EXPECT_EQ(Row(23), "row 23");
+  EXPECT_EQ(Shown(), "");
+}
+
+TEST_F(OutputTest, WithoutStatusLinesTheWholeScreenScrolls) {
+  FillScreen();
+  MoveCursor(console, 1, 25);
+  ClearToLineEnd(console);
+  WriteLineToCaller(door, 0, 15, 0, "bottom");
+  EXPECT_EQ(CursorRow(console), 25);
+  EXPECT_EQ(Row(23), "status 24");
+  EXPECT_EQ(Row(24), "bottom");
+}
+
+TEST_F(OutputTest, PromptTextMayRunOverTheStatusRowsUntilTheNextLineEnd) {
+  FillScreen();
+  door.session.StatusLineOn = true;
+  SettleMarks();
+  MoveCursor(console, 75, 23);
+  WriteToCaller(door, 0, 15, 0, "0123456789");
+  EXPECT_EQ(CursorRow(console), 24);
+  EXPECT_EQ(CursorColumn(console), 5);
+  NewLine(door);
+  EXPECT_EQ(CursorRow(console), 23);
+}
+
+}  // namespace

@@ -1,0 +1,408 @@
+// FakeFileSystem: an in-memory tree with the host's semantics as far as the DOS layer
+// relies on them, recording every call.
+#include "tests/fakes/fake_file_system.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dos/dos.h"
+
+namespace {
+
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// Lexically normalised absolute path: no ".", "..", empty components or trailing "/".
+std::string Normalise(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string result;
+  for (const std::string& part : parts) result += "/" + part;
+  return result.empty() ? "/" : result;
+}
+
+}  // namespace
+
+FakeFileSystem::FakeFileSystem() { Make("/", FsType::kDirectory); }
+
+std::string FakeFileSystem::Absolute(const std::string& path) const {
+  return Normalise(!path.empty() && path[0] == '/' ? path : cwd_ + "/" + path);
+}
+
+void FakeFileSystem::Record(std::string_view operation, const std::string& path) {
+  calls.push_back(std::string(operation) + " " + path);
+}
+
+FakeFileSystem::Node* FakeFileSystem::Find(const std::string& path) {
+  auto it = nodes_.find(Absolute(path));
+  return it == nodes_.end() ? nullptr : &it->second;
+}
+
+const FakeFileSystem::Node* FakeFileSystem::Find(const std::string& path) const {
+  auto it = nodes_.find(Absolute(path));
+  return it == nodes_.end() ? nullptr : &it->second;
+}
+
+int FakeFileSystem::Parent(const std::string& path, Node** parent, std::string* name) {
+  std::string absolute = Absolute(path);
+  if (absolute == "/") return kDosAccessDenied;
+  *parent = Find(ParentOf(absolute));
+  *name = BaseOf(absolute);
+  if (*parent == nullptr || (*parent)->type != FsType::kDirectory) return kDosPathNotFound;
+  return kDosOk;
+}
+
+int FakeFileSystem::Existing(const std::string& path, Node** parent, Node** node) {
+  std::string name;
+  if (int error = Parent(path, parent, &name)) return error;
+  *node = Find(path);
+  return *node == nullptr ? kDosFileNotFound : kDosOk;
+}
+
+void FakeFileSystem::Touch(Node& dir) {
+  if (!stamps_frozen) dir.mtime_ns = clock_ns_ += 1000;
+}
+
+void FakeFileSystem::LoseChanges() { changes_ = {{-1, FsChange::kLost, {}, FsType::kFile}}; }
+
+FakeFileSystem::Node& FakeFileSystem::Make(const std::string& path, FsType type) {
+  std::string absolute = Absolute(path);
+  Node& node = nodes_[absolute];
+  node = Node();
+  node.type = type;
+  node.inode = next_inode_++;
+  node.mtime_ns = clock_ns_ += 1000;
+  if (absolute != "/") {
+    Node& parent = nodes_.at(ParentOf(absolute));
+    node.device = parent.device;
+    parent.children.insert(BaseOf(absolute));
+    Touch(parent);
+    Changed(absolute, FsChange::kAdded, type == FsType::kDirectory ? type : FsType::kFile);
+  }
+  return node;
+}
+
+void FakeFileSystem::AddDir(const std::string& path) {
+  std::string absolute = Absolute(path);
+  if (absolute == "/" || Find(absolute) != nullptr) return;
+  AddDir(ParentOf(absolute));
+  Make(absolute, FsType::kDirectory);
+}
+
+void FakeFileSystem::AddFile(const std::string& path, std::string_view data) {
+  std::string absolute = Absolute(path);
+  AddDir(ParentOf(absolute));
+  Make(absolute, FsType::kFile).data = std::string(data);
+}
+
+void FakeFileSystem::AddOther(const std::string& path) {
+  std::string absolute = Absolute(path);
+  AddDir(ParentOf(absolute));
+  Make(absolute, FsType::kOther);
+}
+
+void FakeFileSystem::SetWritable(const std::string& path, bool owner_writable) {
+  if (Node* node = Find(path)) node->owner_writable = owner_writable;
+}
+
+void FakeFileSystem::SetDevice(const std::string& dir, uint64_t device) {
+  std::string absolute = Absolute(dir);
+  for (auto& [path, node] : nodes_) {
+    if (path == absolute || path.starts_with(absolute + "/")) node.device = device;
+  }
+}
+
+void FakeFileSystem::Remove(const std::string& path) {
+  std::string absolute = Absolute(path);
+  Node* node = Find(absolute);
+  if (node == nullptr || absolute == "/") return;
+  for (const std::string& child : std::set<std::string>(node->children)) {
+    Remove(absolute + "/" + child);
+  }
+  nodes_.erase(absolute);
+  Node& parent = nodes_.at(ParentOf(absolute));
+  parent.children.erase(BaseOf(absolute));
+  Touch(parent);
+  Changed(absolute, FsChange::kRemoved, FsType::kFile);
+}
+
+bool FakeFileSystem::Exists(const std::string& path) const { return Find(path) != nullptr; }
+
+std::string FakeFileSystem::Contents(const std::string& path) const {
+  const Node* node = Find(path);
+  return node == nullptr ? std::string() : node->data;
+}
+
+std::vector<std::string> FakeFileSystem::Names(const std::string& dir) const {
+  const Node* node = Find(dir);
+  if (node == nullptr) return {};
+  return {node->children.begin(), node->children.end()};
+}
+
+int FakeFileSystem::Count(std::string_view operation) const {
+  return static_cast<int>(std::count_if(calls.begin(), calls.end(), [&](const std::string& call) {
+    return call == operation || (call.size() > operation.size() && call.starts_with(operation) &&
+                                 call[operation.size()] == ' ');
+  }));
+}
+
+uint64_t FakeFileSystem::Used() const {
+  uint64_t used = 0;
+  for (const auto& [path, node] : nodes_) used += node.data.size();
+  return used;
+}
+
+int FakeFileSystem::List(const std::string& dir, std::vector<FsName>* names) {
+  Record("List", Absolute(dir));
+  names->clear();
+  const Node* node = Find(dir);
+  if (node == nullptr) return kDosPathNotFound;
+  if (node->type != FsType::kDirectory) return kDosPathNotFound;
+  std::string absolute = Absolute(dir);
+  // Backwards, as the host gives no order either.
+  for (auto child = node->children.rbegin(); child != node->children.rend(); ++child) {
+    names->push_back({*child, nodes_.at(Normalise(absolute + "/" + *child)).type});
+  }
+  return kDosOk;
+}
+
+int FakeFileSystem::Stat(const std::string& path, FsStat* stat) {
+  Record("Stat", Absolute(path));
+  const Node* node = Find(path);
+  if (node == nullptr) {
+    Node* parent;
+    std::string name;
+    return Parent(path, &parent, &name) == kDosPathNotFound ? kDosPathNotFound : kDosFileNotFound;
+  }
+  stat->type = node->type;
+  stat->owner_writable = node->owner_writable;
+  stat->size = node->data.size();
+  stat->device = node->device;
+  stat->inode = node->inode;
+  stat->mtime_ns = node->mtime_ns;
+  stat->ctime_ns = node->mtime_ns;
+  return kDosOk;
+}
+
+int FakeFileSystem::Open(const std::string& path, FsOpen mode, int* handle) {
+  Record("Open", Absolute(path));
+  Node* parent;
+  Node* node;
+  if (int error = Existing(path, &parent, &node)) return error;
+  if (node->type != FsType::kFile) return kDosAccessDenied;
+  if (mode != FsOpen::kRead && !node->owner_writable) return kDosAccessDenied;
+  if (static_cast<int>(handles_.size()) >= max_open) return kDosTooManyOpenFiles;
+  *handle = next_handle_++;
+  handles_[*handle] = {Absolute(path), mode};
+  return kDosOk;
+}
+
+int FakeFileSystem::Close(int handle) {
+  Record("Close", std::to_string(handle));
+  return handles_.erase(handle) == 1 ? kDosOk : kDosFileNotOpen;
+}
+
+int FakeFileSystem::Size(int handle, uint64_t* size) {
+  Record("Size", std::to_string(handle));
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return kDosFileNotOpen;
+  Node* node = Find(it->second.path);
+  *size = node == nullptr ? 0 : node->data.size();
+  return kDosOk;
+}
+
+int FakeFileSystem::ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) {
+  Record("ReadAt", std::to_string(handle));
+  *done = 0;
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return kDosFileNotOpen;
+  Node* node = Find(it->second.path);
+  if (node == nullptr || offset >= node->data.size()) return kDosOk;
+  *done = std::min<uint64_t>(size, node->data.size() - offset);
+  std::memcpy(data, node->data.data() + offset, *done);
+  return kDosOk;
+}
+
+int FakeFileSystem::Write(Handle& handle, uint64_t offset, const void* data, size_t size) {
+  Node* node = Find(handle.path);
+  if (node == nullptr) return kDosFileNotOpen;
+  uint64_t end = offset + size;
+  uint64_t used = Used();
+  uint64_t grows = end > node->data.size() ? end - node->data.size() : 0;
+  size_t fits = size;
+  if (grows > 0 && used + grows > capacity) {
+    uint64_t room = capacity > used ? capacity - used : 0;
+    uint64_t fitting_end = node->data.size() + room;
+    fits = fitting_end > offset
+               ? static_cast<size_t>(std::min<uint64_t>(size, fitting_end - offset))
+               : 0;
+  }
+  if (offset + fits > node->data.size()) node->data.resize(offset + fits, '\0');
+  std::memcpy(node->data.data() + offset, data, fits);
+  node->mtime_ns = clock_ns_ += 1000;
+  return fits == size ? kDosOk : kDosDiskFull;
+}
+
+int FakeFileSystem::WriteAt(int handle, uint64_t offset, const void* data, size_t size) {
+  Record("WriteAt", std::to_string(handle));
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return kDosFileNotOpen;
+  if (it->second.mode != FsOpen::kReadWrite) return kDosAccessDenied;
+  return Write(it->second, offset, data, size);
+}
+
+int FakeFileSystem::Append(int handle, const void* data, size_t size) {
+  Record("Append", std::to_string(handle));
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return kDosFileNotOpen;
+  if (it->second.mode != FsOpen::kAppend) return kDosAccessDenied;
+  Node* node = Find(it->second.path);
+  uint64_t end = node == nullptr ? 0 : node->data.size();
+  int error = Write(it->second, end, data, size);
+  // As on the host: a part that fitted on a full disk is cut off again.
+  if (error == kDosDiskFull && node != nullptr) node->data.resize(end);
+  return error;
+}
+
+int FakeFileSystem::Truncate(int handle, uint64_t size) {
+  Record("Truncate", std::to_string(handle));
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return kDosFileNotOpen;
+  if (it->second.mode == FsOpen::kRead) return kDosAccessDenied;
+  if (Node* node = Find(it->second.path)) node->data.resize(size, '\0');
+  return kDosOk;
+}
+
+int FakeFileSystem::Lock(int handle) {
+  Record("Lock", std::to_string(handle));
+  return handles_.count(handle) == 1 ? kDosOk : kDosFileNotOpen;
+}
+
+int FakeFileSystem::Unlock(int handle) {
+  Record("Unlock", std::to_string(handle));
+  return handles_.count(handle) == 1 ? kDosOk : kDosFileNotOpen;
+}
+
+int FakeFileSystem::Rename(const std::string& from, const std::string& to) {
+  Record("Rename", Absolute(from) + " " + Absolute(to));
+  Node* from_parent;
+  Node* node;
+  Node* to_parent;
+  std::string to_name;
+  if (int error = Existing(from, &from_parent, &node)) return error;
+  if (int error = Parent(to, &to_parent, &to_name)) return error;
+  if (Find(to) != nullptr) return kDosAccessDenied;
+  if (node->device != to_parent->device) return kDosNotSameDevice;
+  if (!from_parent->owner_writable || !to_parent->owner_writable) return kDosAccessDenied;
+  std::string old_path = Absolute(from);
+  std::string new_path = Absolute(to);
+  if (new_path.starts_with(old_path + "/")) return kDosAccessDenied;
+  // Move the node and everything below it.
+  std::vector<std::pair<std::string, Node>> moved;
+  for (auto it = nodes_.begin(); it != nodes_.end();) {
+    if (it->first == old_path || it->first.starts_with(old_path + "/")) {
+      moved.emplace_back(new_path + it->first.substr(old_path.size()), std::move(it->second));
+      it = nodes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& [path, moved_node] : moved) nodes_[path] = std::move(moved_node);
+  for (auto& [number, open] : handles_) {
+    if (open.path == old_path || open.path.starts_with(old_path + "/")) {
+      open.path = new_path + open.path.substr(old_path.size());
+    }
+  }
+  Node& old_parent = nodes_.at(ParentOf(old_path));
+  old_parent.children.erase(BaseOf(old_path));
+  Touch(old_parent);
+  Node& new_parent = nodes_.at(ParentOf(new_path));
+  new_parent.children.insert(BaseOf(new_path));
+  Touch(new_parent);
+  FsType type = nodes_.at(new_path).type == FsType::kDirectory ? FsType::kDirectory : FsType::kFile;
+  Changed(old_path, FsChange::kRemoved, type);
+  Changed(new_path, FsChange::kAdded, type);
+  return kDosOk;
+}
+
+int FakeFileSystem::Unlink(const std::string& path) {
+  Record("Unlink", Absolute(path));
+  Node* parent;
+  Node* node;
+  if (int error = Existing(path, &parent, &node)) return error;
+  if (node->type == FsType::kDirectory || !parent->owner_writable) return kDosAccessDenied;
+  std::string absolute = Absolute(path);
+  nodes_.erase(absolute);
+  parent = Find(ParentOf(absolute));
+  parent->children.erase(BaseOf(absolute));
+  Touch(*parent);
+  Changed(absolute, FsChange::kRemoved, FsType::kFile);
+  return kDosOk;
+}
+
+int FakeFileSystem::ChangeDir(const std::string& dir) {
+  Record("ChangeDir", Absolute(dir));
+  const Node* node = Find(dir);
+  if (node == nullptr || node->type != FsType::kDirectory) return kDosPathNotFound;
+  cwd_ = Absolute(dir);
+  return kDosOk;
+}
+
+int FakeFileSystem::CurrentDir(std::string* dir) {
+  Record("CurrentDir", cwd_);
+  *dir = cwd_;
+  return kDosOk;
+}
+
+void FakeFileSystem::Changed(const std::string& path, FsChange::Kind kind, FsType type) {
+  std::string dir = ParentOf(path);
+  for (const auto& [watch, watched] : watches_) {
+    if (watched == dir) changes_.push_back({watch, kind, BaseOf(path), type});
+    // A watched directory that is removed or moved away ends its watch.
+    if (kind == FsChange::kRemoved && (watched == path || watched.starts_with(path + "/"))) {
+      changes_.push_back({watch, FsChange::kLost, std::string(), FsType::kDirectory});
+    }
+  }
+}
+
+int FakeFileSystem::Watch(const std::string& dir, int* watch) {
+  Record("Watch", Absolute(dir));
+  if (!can_watch) return kDosAccessDenied;
+  const Node* node = Find(dir);
+  if (node == nullptr || node->type != FsType::kDirectory) return kDosPathNotFound;
+  *watch = next_watch_++;
+  watches_[*watch] = Absolute(dir);
+  return kDosOk;
+}
+
+void FakeFileSystem::Unwatch(int watch) {
+  Record("Unwatch", std::to_string(watch));
+  watches_.erase(watch);
+}
+
+int FakeFileSystem::Changes(std::vector<FsChange>* changes) {
+  Record("Changes", "-");
+  changes->clear();
+  for (FsChange& change : changes_) {
+    if (change.watch < 0 || watches_.count(change.watch) != 0) {
+      changes->push_back(std::move(change));
+    }
+  }
+  changes_.clear();
+  return kDosOk;
+}

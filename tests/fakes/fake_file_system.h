@@ -1,0 +1,103 @@
+// An in-memory file system that records every call made of it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/file_system.h"
+
+// An in-memory tree of absolute paths. Every call is recorded in calls as the operation's
+// name, a space and its path ("List /srv/up"), so tests can count system calls. Tests set
+// faults: read-only files and directories, a capacity for disk full, file systems
+// (devices) for moves, a limit of open files. Every change stamps the directory with a
+// new modification time, as the host does.
+class FakeFileSystem : public FileSystem {
+ public:
+  FakeFileSystem();
+
+  // Test set-up and inspection; not recorded. Parents must exist (AddDir makes them).
+  void AddDir(const std::string& path);
+  void AddFile(const std::string& path, std::string_view data = {});
+  void AddOther(const std::string& path);  // a fifo or device
+  void SetWritable(const std::string& path, bool owner_writable);
+  // Paths at and below dir belong to another file system (made later inherit it).
+  void SetDevice(const std::string& dir, uint64_t device);
+  void Remove(const std::string& path);
+  bool Exists(const std::string& path) const;
+  std::string Contents(const std::string& path) const;
+  // Names in a directory, sorted; empty when it does not exist.
+  std::vector<std::string> Names(const std::string& dir) const;
+  // Recorded calls of an operation ("List"), or of an operation on a path ("List /up").
+  int Count(std::string_view operation) const;
+
+  std::vector<std::string> calls;
+  uint64_t capacity = UINT64_MAX;  // bytes of file data the disk holds
+  int max_open = 20;
+  bool can_watch = true;       // false: as on a network file system
+  bool stamps_frozen = false;  // true: changes keep a directory's time, as in one clock tick
+  // The queued change reports are lost, as when the host's queue overflows.
+  void LoseChanges();
+
+  int List(const std::string& dir, std::vector<FsName>* names) override;
+  int Stat(const std::string& path, FsStat* stat) override;
+  int Open(const std::string& path, FsOpen mode, int* handle) override;
+  int Close(int handle) override;
+  int Size(int handle, uint64_t* size) override;
+  int ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) override;
+  int WriteAt(int handle, uint64_t offset, const void* data, size_t size) override;
+  int Append(int handle, const void* data, size_t size) override;
+  int Truncate(int handle, uint64_t size) override;
+  int Lock(int handle) override;
+  int Unlock(int handle) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Unlink(const std::string& path) override;
+  int ChangeDir(const std::string& dir) override;
+  int CurrentDir(std::string* dir) override;
+  int Watch(const std::string& dir, int* watch) override;
+  void Unwatch(int watch) override;
+  int Changes(std::vector<FsChange>* changes) override;
+
+ private:
+  struct Node {
+    FsType type = FsType::kFile;
+    bool owner_writable = true;
+    std::string data;
+    uint64_t device = 1;
+    uint64_t inode = 0;
+    int64_t mtime_ns = 0;
+    std::set<std::string> children;
+  };
+  struct Handle {
+    std::string path;
+    FsOpen mode;
+  };
+  std::string Absolute(const std::string& path) const;
+  void Record(std::string_view operation, const std::string& path);
+  Node* Find(const std::string& path);
+  const Node* Find(const std::string& path) const;
+  // The parent directory of path, or an error: 3 when it is missing.
+  int Parent(const std::string& path, Node** parent, std::string* name);
+  // The node at path and its parent, or an error: 3 no parent, 2 no node.
+  int Existing(const std::string& path, Node** parent, Node** node);
+  void Touch(Node& dir);
+  Node& Make(const std::string& path, FsType type);
+  uint64_t Used() const;
+  int Write(Handle& handle, uint64_t offset, const void* data, size_t size);
+  // Queues the change for the watches of the path's directory.
+  void Changed(const std::string& path, FsChange::Kind kind, FsType type);
+
+  std::map<int, std::string> watches_;  // watch -> directory
+  std::vector<FsChange> changes_;
+  int next_watch_ = 1;
+
+  std::map<std::string, Node> nodes_;
+  std::map<int, Handle> handles_;
+  std::string cwd_ = "/";
+  int next_handle_ = 5;
+  uint64_t next_inode_ = 1;
+  int64_t clock_ns_ = 1'000'000'000;
+};

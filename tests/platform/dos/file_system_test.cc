@@ -1,0 +1,265 @@
+// RealFileSystem on a temporary directory, and the DOS layer on top of it.
+#include "platform/dos/file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/dos/dos.h"
+
+namespace {
+
+class RealFileSystemTest : public testing::Test {
+ protected:
+  RealFileSystemTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tamberlo-fs-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
+  }
+  ~RealFileSystemTest() override {
+    std::filesystem::current_path(start_dir_);
+    std::filesystem::permissions(root_, std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(root_);
+  }
+  std::string Path(std::string_view name) const { return root_ + "/" + std::string(name); }
+  void Write(std::string_view name, std::string_view data) {
+    std::filesystem::create_directories(std::filesystem::path(Path(name)).parent_path());
+    std::ofstream(Path(name), std::ios::binary) << data;
+  }
+  std::string Read(std::string_view name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  std::filesystem::path start_dir_ = std::filesystem::current_path();
+  std::string root_;
+  RealFileSystem fs_;
+};
+
+TEST(DosErrorFromErrnoTest, MapsToDosNumbers) {
+  const std::pair<int, int> cases[] = {
+      {ENOENT, 2},   {ENOTDIR, 3},  {EMFILE, 4},  {ENFILE, 4}, {EACCES, 5},
+      {EPERM, 5},    {EROFS, 5},    {EEXIST, 5},  {EISDIR, 5}, {EXDEV, 17},
+      {ENOSPC, 101}, {EDQUOT, 101}, {EBADF, 103}, {0, 0},
+  };
+  for (auto [errno_value, dos] : cases)
+    EXPECT_EQ(DosErrorFromErrno(errno_value), dos) << errno_value;
+}
+
+TEST_F(RealFileSystemTest, ListsWithTypes) {
+  Write("a.txt", "abc");
+  std::filesystem::create_directory(Path("dir"));
+  std::filesystem::create_symlink(Path("dir"), Path("link"));
+  std::filesystem::create_symlink(Path("gone"), Path("dangling"));
+  mkfifo(Path("fifo").c_str(), 0600);
+  std::vector<FsName> names;
+  ASSERT_EQ(fs_.List(root_, &names), kDosOk);
+  std::map<std::string, FsType> types;
+  for (const FsName& name : names) types[name.name] = name.type;
+  EXPECT_EQ(types, (std::map<std::string, FsType>{{"a.txt", FsType::kFile},
+                                                  {"dir", FsType::kDirectory},
+                                                  {"link", FsType::kDirectory},
+                                                  {"fifo", FsType::kOther}}));
+  EXPECT_EQ(fs_.List(Path("nope"), &names), kDosPathNotFound);
+}
+
+TEST_F(RealFileSystemTest, OpenNeverCreatesNorBlocksOnAFifo) {
+  int handle;
+  EXPECT_EQ(fs_.Open(Path("none"), FsOpen::kReadWrite, &handle), kDosFileNotFound);
+  EXPECT_FALSE(std::filesystem::exists(Path("none")));
+  EXPECT_EQ(fs_.Open(Path("nope/none"), FsOpen::kRead, &handle), kDosFileNotFound);
+  mkfifo(Path("fifo").c_str(), 0600);
+  EXPECT_EQ(fs_.Open(Path("fifo"), FsOpen::kRead, &handle), kDosAccessDenied);
+  std::filesystem::create_directory(Path("dir"));
+  EXPECT_EQ(fs_.Open(Path("dir"), FsOpen::kRead, &handle), kDosAccessDenied);
+}
+
+// Between directories watched or not: the entries of watched ones are reached by handle.
+TEST_F(RealFileSystemTest, RenameNeverReplaces) {
+  for (std::string dir : {"", "watched/"}) {
+    SCOPED_TRACE(dir);
+    if (!dir.empty()) {
+      std::filesystem::create_directory(Path(dir));
+      int watch;
+      ASSERT_EQ(fs_.Watch(Path(dir.substr(0, dir.size() - 1)), &watch), kDosOk);
+    }
+    Write(dir + "a", "new");
+    Write(dir + "b", "old");
+    EXPECT_EQ(fs_.Rename(Path(dir + "a"), Path(dir + "b")), kDosAccessDenied);
+    EXPECT_EQ(Read(dir + "b"), "old");
+    EXPECT_EQ(fs_.Rename(Path(dir + "a"), Path(dir + "c")), kDosOk);
+    EXPECT_EQ(Read(dir + "c"), "new");
+    EXPECT_EQ(fs_.Rename(Path(dir + "a"), Path(dir + "d")), kDosFileNotFound);
+  }
+  EXPECT_EQ(fs_.Rename(Path("watched/c"), Path("e")), kDosOk);  // out of a watched one
+  EXPECT_EQ(Read("e"), "new");
+}
+
+TEST_F(RealFileSystemTest, StatAndUnlinkInAWatchedDirectory) {
+  std::filesystem::create_directory(Path("area"));
+  int watch;
+  ASSERT_EQ(fs_.Watch(Path("area"), &watch), kDosOk);
+  Write("area/c", "new");
+  FsStat stat;
+  ASSERT_EQ(fs_.Stat(Path("area/c"), &stat), kDosOk);
+  EXPECT_EQ(stat.size, 3u);
+  EXPECT_EQ(fs_.Stat(Path("area/b"), &stat), kDosFileNotFound);
+  EXPECT_EQ(fs_.Unlink(Path("area/c")), kDosOk);
+  EXPECT_EQ(fs_.Unlink(Path("area/c")), kDosFileNotFound);
+  EXPECT_TRUE(std::filesystem::is_empty(Path("area")));
+}
+
+TEST_F(RealFileSystemTest, AWatchedDirectoryMovedAwayIsReachedByItsPathOnceReported) {
+  std::filesystem::create_directory(Path("area"));
+  Write("area/x", "old");
+  int watch;
+  ASSERT_EQ(fs_.Watch(Path("area"), &watch), kDosOk);
+  std::filesystem::rename(Path("area"), Path("area.old"));
+  Write("area/x", "newer");
+  std::vector<FsChange> changes;
+  ASSERT_EQ(fs_.Changes(&changes), kDosOk);
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes[0].kind, FsChange::kLost);
+  FsStat stat;
+  ASSERT_EQ(fs_.Stat(Path("area/x"), &stat), kDosOk);
+  EXPECT_EQ(stat.size, 5u);
+  EXPECT_EQ(fs_.Rename(Path("area/x"), Path("area/y")), kDosOk);
+  EXPECT_EQ(Read("area/y"), "newer");
+  EXPECT_EQ(Read("area.old/x"), "old");
+}
+
+TEST_F(RealFileSystemTest, ReadOnlyDirectoryGivesAccessDenied) {
+  if (geteuid() == 0) GTEST_SKIP() << "root ignores permissions";
+  Write("ro/a.zip", "x");
+  std::filesystem::permissions(
+      Path("ro"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  EXPECT_EQ(fs_.Unlink(Path("ro/a.zip")), kDosAccessDenied);
+  EXPECT_EQ(fs_.Rename(Path("ro/a.zip"), Path("a.zip")), kDosAccessDenied);
+  std::filesystem::permissions(Path("ro"), std::filesystem::perms::owner_all);
+}
+
+TEST_F(RealFileSystemTest, DosLayerOnTheHost) {
+  Write("upload/Foo.Zip", "12345");
+  Write("upload/long file name.zip", "x");
+  Write("files/old.zip", "o");
+  Write("work/b/beta.log", "line\r\n");
+  Dos dos(fs_);
+  ASSERT_EQ(dos.ChangeDir(Path("work")), kDosOk);
+  EXPECT_EQ(dos.Map("B\\BETA.LOG").host_path, Path("work/b/beta.log"));
+  std::string upload = Path("upload/");
+  for (char& c : upload) c = static_cast<char>(std::toupper(c));
+  // The temporary directory's own spelling is resolved too.
+  EXPECT_EQ(dos.Map(upload + "FOO.ZIP").host_path, Path("upload/Foo.Zip"));
+  uint32_t size;
+  EXPECT_EQ(DosFileSize(dos, upload + "FOO.ZIP", &size), kDosOk);
+  EXPECT_EQ(size, 5u);
+  EXPECT_EQ(DosRename(dos, upload + "LONGFI~1.ZIP", Path("files/LONGFI~1.ZIP")), kDosOk);
+  EXPECT_EQ(Read("files/LONGFI~1.ZIP"), "x");
+  EXPECT_EQ(DosRename(dos, upload + "FOO.ZIP", Path("files/OLD.ZIP")), kDosAccessDenied);
+  EXPECT_EQ(DosRename(dos, upload + "FOO.ZIP", Path("files/FOO.ZIP")), kDosOk);
+  EXPECT_EQ(Read("files/Foo.Zip"), "12345");
+  EXPECT_TRUE(DosFileExists(dos, Path("files/FOO.ZIP")));
+  EXPECT_EQ(DosDelete(dos, Path("files/OLD.ZIP")), kDosOk);
+  EXPECT_FALSE(std::filesystem::exists(Path("files/old.zip")));
+  EXPECT_FALSE(DosFileExists(dos, Path("files/OLD.ZIP")));
+}
+
+TEST_F(RealFileSystemTest, AppendsOfTwoHandlesNeverOverwrite) {
+  Write("f.dat", "AAAAxx");
+  Dos dos(fs_);
+  RecordFile first(dos, 4);
+  RecordFile second(dos, 4);
+  ASSERT_EQ(first.Open(Path("F.DAT")), kDosOk);
+  ASSERT_EQ(second.Open(Path("F.DAT")), kDosOk);
+  const uint8_t b[4] = {'B', 'B', 'B', 'B'};
+  const uint8_t c[4] = {'C', 'C', 'C', 'C'};
+  ASSERT_EQ(first.Append(b), kDosOk);
+  ASSERT_EQ(second.Append(c), kDosOk);
+  ASSERT_EQ(first.Append(b), kDosOk);
+  EXPECT_EQ(Read("f.dat"), "AAAABBBBCCCCBBBB");
+  TextAppender log(dos);
+  Write("sysop.log", "x\x1A");
+  ASSERT_EQ(log.Open(Path("SYSOP.LOG")), kDosOk);
+  ASSERT_EQ(log.WriteLine("line"), kDosOk);
+  EXPECT_EQ(Read("sysop.log"), "xline\r\n");
+}
+
+TEST_F(RealFileSystemTest, WatchReportsWhatOthersDoInTheDirectory) {
+  std::filesystem::create_directory(Path("area"));
+  int watch;
+  ASSERT_EQ(fs_.Watch(Path("area"), &watch), kDosOk);
+  Write("area/a.zip", "x");
+  std::filesystem::create_directory(Path("area/sub"));
+  std::filesystem::rename(Path("area/a.zip"), Path("b.zip"));
+  std::vector<FsChange> changes;
+  ASSERT_EQ(fs_.Changes(&changes), kDosOk);
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes[0].kind, FsChange::kAdded);
+  EXPECT_EQ(changes[0].name, "a.zip");
+  EXPECT_EQ(changes[1].name, "sub");
+  EXPECT_EQ(changes[1].type, FsType::kDirectory);
+  EXPECT_EQ(changes[2].kind, FsChange::kRemoved);
+  EXPECT_EQ(changes[2].watch, watch);
+  ASSERT_EQ(fs_.Changes(&changes), kDosOk);
+  EXPECT_TRUE(changes.empty());
+  Dos dos(fs_);
+  EXPECT_FALSE(DosFileExists(dos, Path("area/C.ZIP")));
+  Write("area/c.zip", "x");
+  EXPECT_TRUE(DosFileExists(dos, Path("area/C.ZIP")));
+  std::filesystem::remove(Path("area/c.zip"));
+  EXPECT_FALSE(DosFileExists(dos, Path("area/C.ZIP")));
+}
+
+// Several processes append to one database and one log at once, as board nodes do.
+TEST_F(RealFileSystemTest, ConcurrentAppendsOfProcessesNeverOverwrite) {
+  constexpr int kProcesses = 4;
+  constexpr int kRecords = 200;
+  constexpr int kSize = 147;
+  Write("files.dat", std::string(kSize, '-'));
+  Write("sysop.log", "");
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      RealFileSystem fs;
+      Dos dos(fs);
+      RecordFile file(dos, kSize);
+      TextAppender log(dos);
+      bool ok = file.Open(Path("FILES.DAT")) == kDosOk && log.Open(Path("SYSOP.LOG")) == kDosOk;
+      std::vector<uint8_t> record(kSize, static_cast<uint8_t>('A' + p));
+      for (int i = 0; ok && i < kRecords; ++i) {
+        ok = file.Append(record.data()) == kDosOk &&
+             log.WriteLine(std::string(60, static_cast<char>('A' + p))) == kDosOk;
+      }
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::string data = Read("files.dat");
+  ASSERT_EQ(data.size(), static_cast<size_t>(kSize) * (1 + kProcesses * kRecords));
+  std::map<char, int> counts;
+  for (size_t at = kSize; at < data.size(); at += kSize) {
+    std::string record = data.substr(at, kSize);
+    EXPECT_EQ(record, std::string(kSize, record[0]));
+    ++counts[record[0]];
+  }
+  for (int p = 0; p < kProcesses; ++p) EXPECT_EQ(counts[static_cast<char>('A' + p)], kRecords);
+  std::string log = Read("sysop.log");
+  ASSERT_EQ(log.size(), 62u * kProcesses * kRecords);
+  for (size_t at = 0; at < log.size(); at += 62) {
+    EXPECT_EQ(log.substr(at, 62), std::string(60, log[at]) + "\r\n");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "platform/dos/dos.h"
+#include "tests/fakes/fake_file_system.h"
+
+namespace {
+
+class TextFileTest : public testing::Test {
+ protected:
+  FakeFileSystem fs_;
+  Dos dos_{fs_};
+};
+
+std::vector<std::string> Lines(Dos& dos, std::string_view path, size_t max) {
+  TextReader reader(dos);
+  EXPECT_EQ(reader.Open(path), kDosOk);
+  std::vector<std::string> lines;
+  while (!reader.AtEnd()) lines.push_back(reader.ReadLine(max));
+  EXPECT_EQ(reader.Close(), kDosOk);
+  return lines;
+}
+
+struct LinesCase {
+  const char* text;
+  size_t max;
+  std::vector<std::string> lines;
+};
+
+TEST_F(TextFileTest, LineEndsAndEndOfFileMark) {
+  const LinesCase cases[] = {
+      {"one\r\ntwo\r\n", 80, {"one", "two"}},
+      {"one\ntwo", 80, {"one", "two"}},
+      {"one\rtwo\r", 80, {"one", "two"}},
+      {"one\r\n\r\nthree", 80, {"one", "", "three"}},
+      {"one\n\rtwo", 80, {"one", "", "two"}},  // LF then a lone CR
+      {"one\r\ntwo\x1Athree\r\n", 80, {"one", "two"}},
+      {"\x1A", 80, {}},
+      {"", 80, {}},
+      {"abcdef\r\nxy", 3, {"abc", "xy"}},  // cut, and the rest of the line skipped
+  };
+  for (const LinesCase& c : cases) {
+    fs_.AddFile("/t.txt", c.text);
+    EXPECT_EQ(Lines(dos_, "/T.TXT", c.max), c.lines) << testing::PrintToString(c.text);
+  }
+}
+
+TEST_F(TextFileTest, ReadStopsBeforeTheLineEnd) {
+  fs_.AddFile("/t.txt", "abcdef\r\nxyz");
+  TextReader reader(dos_);
+  ASSERT_EQ(reader.Open("/t.txt"), kDosOk);
+  EXPECT_EQ(reader.Read(4), "abcd");
+  EXPECT_EQ(reader.Read(10), "ef");
+  EXPECT_EQ(reader.Read(10), "");
+  EXPECT_TRUE(reader.SkipLineEnd());
+  EXPECT_FALSE(reader.SkipLineEnd());
+  EXPECT_EQ(reader.Read(10), "xyz");
+  EXPECT_TRUE(reader.AtEnd());
+}
+
+TEST_F(TextFileTest, ReaderErrors) {
+  TextReader reader(dos_);
+  EXPECT_EQ(reader.Open("/none.txt"), kDosFileNotFound);
+  EXPECT_EQ(reader.Open("/nope/none.txt"), kDosPathNotFound);
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(reader.Close(), kDosFileNotOpen);
+}
+
+TEST_F(TextFileTest, AppenderWritesWholeLinesAtTheEnd) {
+  fs_.AddFile("/log/sysop.log", "old\r\n");
+  TextAppender mine(dos_);
+  TextAppender other(dos_);
+  ASSERT_EQ(mine.Open("/LOG/SYSOP.LOG"), kDosOk);
+  ASSERT_EQ(other.Open("/LOG/SYSOP.LOG"), kDosOk);
+  ASSERT_EQ(mine.WriteLine(" - one"), kDosOk);
+  ASSERT_EQ(other.WriteLine(" - two"), kDosOk);
+  ASSERT_EQ(mine.WriteLine(""), kDosOk);
+  EXPECT_EQ(fs_.Contents("/log/sysop.log"), "old\r\n - one\r\n - two\r\n\r\n");
+  EXPECT_EQ(fs_.Count("Append"), 3);  // one write a line
+  EXPECT_EQ(mine.Close(), kDosOk);
+  EXPECT_EQ(mine.WriteLine("x"), kDosFileNotOpen);
+}
+
+struct CutCase {
+  std::string before;
+  std::string after;
+};
+
+TEST_F(TextFileTest, AppenderCutsAtAnEndMarkInTheLast128Bytes) {
+  const CutCase cases[] = {
+      {"abc\x1A", "abc"},
+      {"abc\x1A\x1A\x1Axyz", "abc"},  // at the first mark
+      {"\x1A", ""},
+      {"abc", "abc"},
+      {"\x1A" + std::string(127, 'x'), ""},
+      {"\x1A" + std::string(128, 'x'), "\x1A" + std::string(128, 'x')},  // too far back
+      {std::string(200, 'x') + "\x1A" + "yy", std::string(200, 'x')},
+  };
+  for (const CutCase& c : cases) {
+    fs_.AddFile("/sysop.log", c.before);
+    TextAppender appender(dos_);
+    ASSERT_EQ(appender.Open("/SYSOP.LOG"), kDosOk);
+    EXPECT_EQ(fs_.Contents("/sysop.log"), c.after) << testing::PrintToString(c.before);
+    ASSERT_EQ(appender.WriteLine("new"), kDosOk);
+    EXPECT_EQ(fs_.Contents("/sysop.log"), c.after + "new\r\n");
+  }
+}
+
+TEST_F(TextFileTest, AppenderNeedsAnExistingFile) {
+  fs_.AddDir("/log");
+  TextAppender appender(dos_);
+  EXPECT_EQ(appender.Open("/log/SYSOP.LOG"), kDosFileNotFound);
+  EXPECT_FALSE(fs_.Exists("/log/SYSOP.LOG"));
+  fs_.AddFile("/log/sysop.log");
+  fs_.capacity = 3;
+  ASSERT_EQ(appender.Open("/log/SYSOP.LOG"), kDosOk);
+  EXPECT_EQ(appender.WriteLine("long line"), kDosDiskFull);
+}
+
+TEST_F(TextFileTest, AppenderLeavesNoPartOfALineOnAFullDisk) {
+  fs_.AddFile("/sysop.log", "old\r\n");
+  fs_.capacity = 10;
+  TextAppender appender(dos_);
+  ASSERT_EQ(appender.Open("/SYSOP.LOG"), kDosOk);
+  EXPECT_EQ(appender.WriteLine("a line too long for the disk"), kDosDiskFull);
+  EXPECT_EQ(fs_.Contents("/sysop.log"), "old\r\n");
+  EXPECT_EQ(appender.WriteLine("ok"), kDosOk);
+  EXPECT_EQ(fs_.Contents("/sysop.log"), "old\r\nok\r\n");
+}
+
+}  // namespace

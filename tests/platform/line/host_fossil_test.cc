@@ -1,0 +1,383 @@
+#include "platform/line/host_fossil.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/process/signals.h"
+#include "tests/fakes/fake_environment.h"
+#include "tests/support/line_ends.h"
+
+namespace {
+
+constexpr uint8_t kSend = 0x01, kReceive = 0x02, kStatus = 0x03, kFlowControl = 0x0F;
+constexpr int kLongMs = 2000;  // only ever reached when a test fails
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s.push_back(static_cast<char>(v));
+  return s;
+}
+
+bool Readable(int fd, int max_ms) {
+  struct pollfd p {
+    fd, POLLIN, 0
+  };
+  return poll(&p, 1, max_ms) > 0;
+}
+
+// Reads from fd until `count` bytes came or nothing more comes within max_ms.
+std::string ReadUpTo(int fd, size_t count, int max_ms = kLongMs) {
+  std::string got;
+  char buffer[4096];
+  while (got.size() < count && Readable(fd, max_ms)) {
+    ssize_t n = read(fd, buffer, std::min(sizeof buffer, count - got.size()));
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+// What the door does for each character: a status request for room, then the transmit.
+void SendLikeTheDoor(HostFossil& fossil, const std::string& text) {
+  for (char c : text) {
+    ASSERT_TRUE(fossil.Request(kStatus, 0, 0) & kFossilTransmitRoom);
+    ASSERT_FALSE(fossil.Request(kSend, static_cast<uint8_t>(c), 0) & kFossilTimeout);
+  }
+}
+
+// The session poll's part: what is buffered goes out, then the carrier test.
+bool PollCarrier(HostFossil& fossil) {
+  fossil.Flush();
+  return fossil.Request(kStatus, 0, 0) & kFossilCarrier;
+}
+
+// Takes what the caller typed, as the door's key wait does: the poll, data-ready, then
+// receive.
+std::string ReceiveAll(HostFossil& fossil) {
+  std::string got;
+  EXPECT_TRUE(PollCarrier(fossil));
+  while (fossil.Request(kStatus, 0, 0) & kFossilDataReady) {
+    got.push_back(static_cast<char>(fossil.Request(kReceive, 0, 0) & 0xFF));
+  }
+  return got;
+}
+
+class HostFossilPtyTest : public testing::Test {
+ protected:
+  void SetUp() override { environment_.values["FOSSIL_COM1"] = pty_.path; }
+  std::unique_ptr<HostFossil> Open(HostFossilOptions options = {}) {
+    auto fossil = std::make_unique<HostFossil>(environment_, options);
+    EXPECT_EQ(fossil->OpenPort(0), "");
+    return fossil;
+  }
+  // The other side's bytes reach the slave asynchronously.
+  void WaitForInput(HostFossil& fossil) { ASSERT_TRUE(Readable(fossil.LineReadFd(), kLongMs)); }
+
+  Pty pty_;
+  FakeEnvironment environment_;
+};
+
+TEST_F(HostFossilPtyTest, ATextWaitsInTheBufferUntilThePollsFlushThenGoesAsOneBlock) {
+  auto fossil = Open();
+  SendLikeTheDoor(*fossil, "hello");
+  EXPECT_TRUE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);  // right after a transmit
+  EXPECT_FALSE(Readable(pty_.master, 20));
+  fossil->Flush();
+  char block[64];
+  ASSERT_TRUE(Readable(pty_.master, kLongMs));
+  EXPECT_EQ(read(pty_.master, block, sizeof block), 5);  // one write, not five
+  EXPECT_EQ(std::string(block, 5), "hello");
+}
+
+TEST_F(HostFossilPtyTest, AStatusRequestNotRightAfterATransmitWritesTheBuffer) {
+  auto fossil = Open();
+  SendLikeTheDoor(*fossil, "ab");
+  fossil->Request(kStatus, 0, 0);
+  EXPECT_FALSE(Readable(pty_.master, 20));
+  fossil->Request(kStatus, 0, 0);
+  EXPECT_EQ(ReadUpTo(pty_.master, 2), "ab");
+}
+
+TEST_F(HostFossilPtyTest, AFullBufferIsWrittenWithoutWaitingForThePoll) {
+  HostFossilOptions options;
+  options.transmit_capacity = 16;
+  auto fossil = Open(options);
+  SendLikeTheDoor(*fossil, std::string(40, 'x'));
+  EXPECT_GE(ReadUpTo(pty_.master, 40, 50).size(), 30u);
+}
+
+TEST_F(HostFossilPtyTest, ReceivesTheOtherSidesBytesUnchangedAndSendsNewlinesUnchanged) {
+  auto fossil = Open();
+  EXPECT_FALSE(fossil->Request(kStatus, 0, 0) & kFossilDataReady);
+  ASSERT_EQ(write(pty_.master, "a\rb\x03", 4), 4);
+  WaitForInput(*fossil);
+  EXPECT_EQ(ReceiveAll(*fossil), "a\rb\x03");  // raw: no CR to LF, no signal on Ctrl-C
+  SendLikeTheDoor(*fossil, "\n\x13");
+  fossil->Flush();
+  EXPECT_EQ(ReadUpTo(pty_.master, 2), "\n\x13");  // no CR added, Ctrl-S is data
+}
+
+TEST_F(HostFossilPtyTest, CarrierLastsWhileTheOtherSideIsOpen) {
+  auto fossil = Open();
+  EXPECT_TRUE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);
+  pty_.HangUp();
+  EXPECT_FALSE(PollCarrier(*fossil));
+  // Writing to a dead line is harmless and still no carrier.
+  EXPECT_FALSE(fossil->Request(kSend, 'x', 0) & kFossilTimeout);
+  fossil->Flush();
+  EXPECT_FALSE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);
+}
+
+TEST_F(HostFossilPtyTest, AStatusRightAfterOneThatReadTheLineIsAnsweredFromItTheNextReads) {
+  auto fossil = Open();
+  EXPECT_TRUE(PollCarrier(*fossil));  // reads the line: nothing yet
+  ASSERT_EQ(write(pty_.master, "x", 1), 1);
+  WaitForInput(*fossil);
+  EXPECT_FALSE(fossil->Request(kStatus, 0, 0) & kFossilDataReady);  // from the poll's read
+  EXPECT_TRUE(fossil->Request(kStatus, 0, 0) & kFossilDataReady);   // reads again
+  pty_.HangUp();
+  EXPECT_TRUE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);  // from the read before
+  EXPECT_FALSE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);
+  EXPECT_FALSE(PollCarrier(*fossil));  // and every poll reads
+}
+
+TEST_F(HostFossilPtyTest, EveryPollsCarrierTestReadsTheLine) {
+  auto fossil = Open();
+  EXPECT_TRUE(PollCarrier(*fossil));
+  pty_.HangUp();
+  EXPECT_FALSE(PollCarrier(*fossil));
+}
+
+TEST_F(HostFossilPtyTest, FlowControlAskedBeforeTheOpenAppliesToThePortAndIsUndoneAtTheEnd) {
+  struct termios before {};
+  tcgetattr(pty_.slave, &before);
+  ASSERT_FALSE(before.c_cflag & CRTSCTS);
+  {
+    HostFossil fossil(environment_);
+    fossil.Request(kFlowControl, 0x02, 0);  // start-up: port not known yet
+    ASSERT_EQ(fossil.OpenPort(0), "");
+    struct termios during {};
+    tcgetattr(pty_.slave, &during);
+    EXPECT_TRUE(during.c_cflag & CRTSCTS);
+    EXPECT_FALSE(during.c_lflag & (ICANON | ECHO));
+  }
+  struct termios after {};
+  tcgetattr(pty_.slave, &after);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+TEST_F(HostFossilPtyTest, AnUnopenedPortIsOpenedByItsFirstRequest) {
+  HostFossil fossil(environment_);
+  EXPECT_EQ(fossil.LineReadFd(), -1);
+  EXPECT_TRUE(fossil.Request(kStatus, 0, 0) & kFossilCarrier);
+  EXPECT_GE(fossil.LineReadFd(), 0);
+  EXPECT_FALSE(fossil.LineIsStdio());
+}
+
+TEST_F(HostFossilPtyTest, WhatIsStillBufferedIsWrittenAtTheEnd) {
+  auto fossil = Open();
+  SendLikeTheDoor(*fossil, "bye");
+  fossil.reset();
+  EXPECT_EQ(ReadUpTo(pty_.master, 3), "bye");
+}
+
+struct UnopenableCase {
+  const char* value;
+  const char* message;
+};
+
+void PrintTo(const UnopenableCase& c, std::ostream* os) { *os << c.value; }
+
+class HostFossilUnopenableTest : public testing::TestWithParam<UnopenableCase> {};
+
+TEST_P(HostFossilUnopenableTest, ExplainsAndHasNoCarrier) {
+  FakeEnvironment environment;
+  environment.values["FOSSIL_COM2"] = GetParam().value;
+  HostFossil fossil(environment);
+  EXPECT_EQ(fossil.OpenPort(1), GetParam().message);
+  EXPECT_EQ(fossil.LineReadFd(), -1);
+  uint16_t status = fossil.Request(kStatus, 0, 1);
+  EXPECT_FALSE(status & kFossilCarrier);
+  EXPECT_TRUE(status & kFossilTransmitRoom);  // the door's wait for room does not hold it
+  EXPECT_FALSE(fossil.Request(kSend, 'x', 1) & kFossilTimeout);
+  EXPECT_FALSE(fossil.Request(kStatus, 0, 1) & kFossilCarrier);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostFossilUnopenableTest,
+    testing::Values(
+        UnopenableCase{"/nonexistent/ttyQ9",
+                       "Cannot open COM2 (FOSSIL_COM2=/nonexistent/ttyQ9): No such file or "
+                       "directory"},
+        UnopenableCase{"/dev/null",
+                       "Cannot open COM2 (FOSSIL_COM2=/dev/null): not a terminal "
+                       "device"},
+        UnopenableCase{"fd:x",
+                       "Cannot open COM2 (FOSSIL_COM2=fd:x): \"x\" is not a descriptor "
+                       "number"},
+        UnopenableCase{"telnet:987654",
+                       "Cannot open COM2 (FOSSIL_COM2=telnet:987654): "
+                       "descriptor 987654 is not open"}));
+
+TEST(HostFossilUnsetTest, AnUnsetPortIsTheSerialDeviceOfItsNumber) {
+  FakeEnvironment environment;
+  HostFossil fossil(environment);
+  EXPECT_EQ(fossil.OpenPort(200),
+            "Cannot open COM201 (FOSSIL_COM201 unset, /dev/ttyS200): No such file or directory");
+  EXPECT_FALSE(fossil.Request(kStatus, 0, 200) & kFossilCarrier);
+}
+
+TEST(HostFossilSocketTest, FdLineSendsReceivesAndLosesCarrierWhenThePeerCloses) {
+  SocketPair line;
+  int flags_before = fcntl(line.ours, F_GETFL);
+  FakeEnvironment environment;
+  environment.values["FOSSIL_COM1"] = "fd:" + std::to_string(line.ours);
+  {
+    HostFossil fossil(environment);
+    ASSERT_EQ(fossil.OpenPort(0), "");
+    EXPECT_EQ(fossil.LineReadFd(), line.ours);
+    SendLikeTheDoor(fossil, Bytes({'h', 'i', 255}));
+    fossil.Flush();
+    EXPECT_EQ(ReadUpTo(line.theirs, 3), Bytes({'h', 'i', 255}));
+    ASSERT_EQ(write(line.theirs, "xy", 2), 2);
+    EXPECT_EQ(ReceiveAll(fossil), "xy");
+    EXPECT_EQ(fossil.Request(kReceive, 0, 0), kFossilTimeout);  // nothing there: no wait
+    EXPECT_TRUE(fossil.Request(kStatus, 0, 0) & kFossilCarrier);
+    line.HangUp();
+    EXPECT_FALSE(PollCarrier(fossil));
+  }
+  EXPECT_EQ(fcntl(line.ours, F_GETFL), flags_before);  // the board's descriptor: left as it was
+}
+
+TEST(HostFossilSocketTest, ADeviceThatTakesNothingGivesNoRoomAndThenATimeOut) {
+  SocketPair line;
+  int small = 4096;
+  setsockopt(line.ours, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  setsockopt(line.theirs, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  FakeEnvironment environment;
+  environment.values["FOSSIL_COM1"] = "fd:" + std::to_string(line.ours);
+  HostFossilOptions options;
+  options.transmit_capacity = 256;
+  options.transmit_wait_ms = 5;
+  options.room_wait_ms = 1;
+  HostFossil fossil(environment, options);
+  ASSERT_EQ(fossil.OpenPort(0), "");
+  // Transmits without asking for room first, as with OUTBUFF on.
+  int sent = 0;
+  while (!(fossil.Request(kSend, 'z', 0) & kFossilTimeout) && sent < 10'000'000) ++sent;
+  ASSERT_LT(sent, 10'000'000);
+  uint16_t status = fossil.Request(kStatus, 0, 0);
+  EXPECT_FALSE(status & kFossilTransmitRoom);
+  EXPECT_TRUE(status & kFossilCarrier);
+  // The other side starts reading: room again, and nothing was lost.
+  size_t got = 0;
+  for (int i = 0; i < 1000 && got < static_cast<size_t>(sent); ++i) {
+    got += ReadUpTo(line.theirs, sent - got, 10).size();
+    fossil.Request(kStatus, 0, 0);
+  }
+  EXPECT_EQ(got, static_cast<size_t>(sent));
+  EXPECT_TRUE(fossil.Request(kStatus, 0, 0) & kFossilTransmitRoom);
+}
+
+TEST(HostFossilSocketTest, ARunAskedToEndDoesNotWaitForAStuckDevice) {
+  SocketPair line;
+  FakeEnvironment environment;
+  environment.values["FOSSIL_COM1"] = "fd:" + std::to_string(line.ours);
+  HostFossilOptions options;
+  options.transmit_capacity = 64;
+  options.transmit_wait_ms = 60000;
+  // Fill the socket without ever waiting, then ask the run to end.
+  std::string block(4096, 'z');
+  while (send(line.ours, block.data(), block.size(), MSG_DONTWAIT) > 0) {
+  }
+  InstallSignalHandlers();
+  raise(SIGTERM);
+  uint16_t status = 0;
+  {
+    HostFossil fossil(environment, options);
+    ASSERT_EQ(fossil.OpenPort(0), "");
+    for (int i = 0; i < 100; ++i) status = fossil.Request(kSend, 'z', 0);
+  }  // nor does the end wait for it
+  ClearTerminationRequest();
+  EXPECT_FALSE(status & kFossilTimeout);  // dropped; the poll ends the run
+  EXPECT_TRUE(status & kFossilCarrier);
+}
+
+TEST(HostFossilTelnetTest, DropsNegotiationDoublesIacAndJoinsTheClientsLineEnds) {
+  SocketPair line;
+  FakeEnvironment environment;
+  environment.values["FOSSIL_COM1"] = "telnet:" + std::to_string(line.ours);
+  HostFossil fossil(environment);
+  ASSERT_EQ(fossil.OpenPort(0), "");
+  std::string negotiation = Bytes({255, 251, 1, 255, 253, 3, 255, 250, 24, 0, 65, 255, 240});
+  ASSERT_EQ(write(line.theirs, negotiation.data(), negotiation.size()),
+            static_cast<ssize_t>(negotiation.size()));
+  EXPECT_FALSE(fossil.Request(kStatus, 0, 0) & kFossilDataReady);  // a negotiation is no data
+  fossil.Flush();
+  EXPECT_FALSE(Readable(line.theirs, 20));  // and gets no answer
+  std::string typed = Bytes({'a', 13, 0, 'b', 13, 10, 255, 255});
+  ASSERT_EQ(write(line.theirs, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  EXPECT_EQ(ReceiveAll(fossil), Bytes({'a', 13, 'b', 13, 255}));
+  SendLikeTheDoor(fossil, Bytes({'x', 255, 'y'}));
+  fossil.Flush();
+  EXPECT_EQ(ReadUpTo(line.theirs, 4), Bytes({'x', 255, 255, 'y'}));
+}
+
+// Puts a pty in place of standard input and output for the test's scope.
+class StdioOnPty {
+ public:
+  explicit StdioOnPty(int slave) : in_(dup(0)), out_(dup(1)) {
+    dup2(slave, 0);
+    dup2(slave, 1);
+  }
+  ~StdioOnPty() {
+    dup2(in_, 0);
+    dup2(out_, 1);
+    close(in_);
+    close(out_);
+  }
+
+ private:
+  int in_;
+  int out_;
+};
+
+TEST(HostFossilStdioTest, TheLineIsStandardInputAndOutput) {
+  Pty pty;
+  FakeEnvironment environment;
+  environment.values["FOSSIL_COM1"] = "stdio";
+  std::string open_error, received, sent;
+  bool is_stdio = false, stdin_blocking = false;
+  {
+    StdioOnPty stdio(pty.slave);
+    HostFossil fossil(environment);
+    open_error = fossil.OpenPort(0);
+    is_stdio = fossil.LineIsStdio();
+    // Our reads never wait, yet the descriptor that the board and the console share
+    // keeps blocking.
+    stdin_blocking = !(fcntl(0, F_GETFL) & O_NONBLOCK);
+    if (write(pty.master, "q", 1) == 1 && Readable(fossil.LineReadFd(), kLongMs)) {
+      received = ReceiveAll(fossil);
+    }
+    SendLikeTheDoor(fossil, "ok");
+    fossil.Flush();
+    sent = ReadUpTo(pty.master, 2);
+  }
+  EXPECT_EQ(open_error, "");
+  EXPECT_TRUE(is_stdio);
+  EXPECT_TRUE(stdin_blocking);
+  EXPECT_EQ(received, "q");
+  EXPECT_EQ(sent, "ok");
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include "platform/line/poll_waiter.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "tests/support/line_ends.h"
+
+namespace {
+
+// Elapsed time is measured only to tell "returned at once" from "slept until max_ms";
+// the bounds are far apart.
+int64_t MsToWait(PollWaiter& waiter, int max_ms) {
+  auto start = std::chrono::steady_clock::now();
+  waiter.WaitForInput(max_ms);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
+}
+
+TEST(PollWaiterTest, ReturnsAfterMaxMsWithoutInput) {
+  SocketPair line;
+  SocketPair keyboard;
+  PollWaiter waiter(line.ours, keyboard.ours);
+  EXPECT_GE(MsToWait(waiter, 20), 15);
+}
+
+TEST(PollWaiterTest, WakesAtOnceOnLineInput) {
+  SocketPair line;
+  SocketPair keyboard;
+  PollWaiter waiter(line.ours, keyboard.ours);
+  ASSERT_EQ(write(line.theirs, "x", 1), 1);
+  EXPECT_LT(MsToWait(waiter, 5000), 2500);
+}
+
+TEST(PollWaiterTest, WakesAtOnceOnKeyboardInput) {
+  SocketPair line;
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  struct termios raw {};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
+  PollWaiter waiter(line.ours, slave);
+  ASSERT_EQ(write(master, "k", 1), 1);
+  EXPECT_LT(MsToWait(waiter, 5000), 2500);
+  close(master);
+  close(slave);
+}
+
+TEST(PollWaiterTest, WithNothingToWatchItSleeps) {
+  PollWaiter waiter(-1, -1);
+  EXPECT_GE(MsToWait(waiter, 20), 15);
+}
+
+TEST(PollWaiterTest, LineWatchedOnceItIsOpened) {
+  SocketPair line;
+  PollWaiter waiter(-1, -1);
+  waiter.WatchLine(line.ours);
+  ASSERT_EQ(write(line.theirs, "x", 1), 1);
+  EXPECT_LT(MsToWait(waiter, 5000), 2500);
+}
+
+TEST(PollWaiterTest, AKeyboardAtItsEndIsNoLongerWatched) {
+  SocketPair line;
+  SocketPair keyboard;
+  keyboard.HangUp();  // the keyboard's end: always readable, never a key
+  PollWaiter waiter(line.ours, keyboard.ours);
+  waiter.WaitForInput(5000);  // returns at once and learns the keyboard is gone
+  EXPECT_GE(MsToWait(waiter, 20), 15);
+}
+
+}  // namespace

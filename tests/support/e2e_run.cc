@@ -1,0 +1,367 @@
+#include "tests/support/e2e_run.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <stdexcept>
+
+namespace e2e {
+
+namespace {
+
+constexpr const char* kPrompt = "Enter the description for ";
+
+int64_t NowMs() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+std::string TermiosText(int fd) {
+  struct termios t {};
+  if (tcgetattr(fd, &t) != 0) return "tcgetattr failed";
+  std::string text;
+  for (unsigned long flags : {t.c_iflag, t.c_oflag, t.c_cflag, t.c_lflag}) {
+    text += std::to_string(flags);
+    text += ' ';
+  }
+  for (cc_t c : t.c_cc) {
+    text += std::to_string(c);
+    text += ' ';
+  }
+  return text;
+}
+
+// Appends what fd has now; false once it has hung up or failed.
+bool Drain(int fd, std::string& into) {
+  char buffer[8192];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      into.append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+    return false;
+  }
+}
+
+void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// Types bytes on the caller's non-blocking end of the line, waiting while it is full.
+void TypeOnLine(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      struct pollfd p {
+        fd, POLLOUT, 0
+      };
+      poll(&p, 1, 10);
+    } else {
+      return;  // the line is gone
+    }
+  }
+}
+
+void CloseIfOpen(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool Holds(const std::vector<std::string>& names, const std::string& name) {
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& n) { return Upper(n) == Upper(name); });
+}
+
+}  // namespace
+
+DoorProcess::DoorProcess(const RunSpec& spec) : spec_(spec) {
+  // A caller's socket that the program closed must not end the test.
+  signal(SIGPIPE, SIG_IGN);
+  // line_slave_ is the program's end of the line; for a pty it stays open here too.
+  std::string line_value;
+  if (spec_.line == LineKind::kPty) {
+    if (openpty(&line_, &line_slave_, nullptr, nullptr, nullptr) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    struct termios raw {};
+    tcgetattr(line_slave_, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(line_slave_, TCSANOW, &raw);
+    char name[256];
+    if (ttyname_r(line_slave_, name, sizeof name) != 0) throw std::runtime_error("no pty name");
+    line_value = name;
+    if (spec_.uid >= 0 &&
+        fchown(line_slave_, static_cast<uid_t>(spec_.uid), static_cast<gid_t>(-1)) != 0) {
+      throw std::runtime_error("cannot hand the line over");
+    }
+  } else {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) throw std::runtime_error("socketpair");
+    line_ = pair[0];
+    line_slave_ = pair[1];
+    line_value = spec_.line == LineKind::kTelnet ? "telnet:3"
+                 : spec_.line == LineKind::kFd   ? "fd:3"
+                                                 : "stdio";
+  }
+
+  int out_write = -1;
+  if (spec_.terminal) {
+    struct winsize size {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (openpty(&out_, &terminal_, nullptr, nullptr, &size) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    out_write = terminal_;
+    result_.modes_before = TermiosText(terminal_);
+  } else {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    out_ = fds[0];
+    out_write = fds[1];
+  }
+  int err_fds[2];
+  if (pipe(err_fds) != 0) throw std::runtime_error("pipe failed");
+  err_ = err_fds[0];
+
+  // Everything the child needs is made before the fork: the test process has threads.
+  std::map<std::string, std::string> env = {
+      {"PATH", "/usr/bin:/bin"},
+      {"TZ", "UTC"},
+      {"TERM", spec_.terminal ? "xterm" : "dumb"},
+      {"FOSSIL_COM1", line_value},
+      // The sanitizer build's runtime must otherwise come first of the preloaded libraries.
+      {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+  if (!spec_.faketime.empty()) {
+    env["LD_PRELOAD"] = kFakeTime;
+    env["FAKETIME"] = spec_.faketime;
+    env["FAKETIME_NO_CACHE"] = "1";
+  }
+  for (const auto& [name, value] : spec_.env) env[name] = value;
+  std::vector<std::string> env_strings;
+  for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& e : env_strings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> arg_strings{std::string(TAMBERLO_BIN_DIR) + "/tamberlo"};
+  arg_strings.insert(arg_strings.end(), spec_.args.begin(), spec_.args.end());
+  std::vector<char*> argv;
+  for (std::string& a : arg_strings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string cwd = spec_.cwd.string();
+  const bool stdio = spec_.line == LineKind::kStdio;
+  const bool socket_line = spec_.line != LineKind::kPty;
+
+  pid_ = fork();
+  if (pid_ == 0) {
+    if (spec_.terminal) {
+      setsid();
+      ioctl(out_write, TIOCSCTTY, 0);
+    }
+    const int in = stdio ? line_slave_ : spec_.terminal ? out_write : open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    dup2(stdio ? line_slave_ : out_write, 1);
+    dup2(err_fds[1], 2);
+    int first_to_close = 3;
+    if (socket_line && !stdio) {
+      if (line_slave_ != 3) dup2(line_slave_, 3);
+      first_to_close = 4;
+    }
+    for (int fd = first_to_close; fd < 1024; ++fd) close(fd);
+    if (spec_.uid >= 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(spec_.uid)) != 0 ||
+         setuid(static_cast<uid_t>(spec_.uid)) != 0)) {
+      _exit(125);
+    }
+    signal(SIGPIPE, SIG_DFL);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  // The local terminal's slave stays open here until the end, to read its modes then.
+  if (!spec_.terminal) close(out_write);
+  close(err_fds[1]);
+  if (socket_line) CloseIfOpen(line_slave_);
+  SetNonBlocking(line_);
+  SetNonBlocking(out_);
+  SetNonBlocking(err_);
+  deadline_ms_ = NowMs() + spec_.timeout_ms;
+}
+
+DoorProcess::~DoorProcess() {
+  if (!ended_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  CloseIfOpen(line_);
+  CloseIfOpen(line_slave_);
+  CloseIfOpen(out_);
+  CloseIfOpen(err_);
+  CloseIfOpen(terminal_);
+}
+
+void DoorProcess::Serve() {
+  if (ended_) return;
+  int status = 0;
+  if (NowMs() > deadline_ms_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    result_.hung = true;
+    ended_ = true;
+  } else {
+    const bool flooding = !spec_.flood.empty() && line_ >= 0;
+    struct pollfd p[3] = {{line_, static_cast<short>(POLLIN | (flooding ? POLLOUT : 0)), 0},
+                          {out_, POLLIN, 0},
+                          {err_, POLLIN, 0}};
+    poll(p, 3, spec_.poll_ms);
+    const size_t line_before = result_.line.size(), out_before = result_.out.size();
+    if (line_ >= 0 && !Drain(line_, result_.line)) CloseIfOpen(line_);
+    if (out_ >= 0 && !Drain(out_, result_.out)) CloseIfOpen(out_);
+    if (err_ >= 0 && !Drain(err_, result_.err)) CloseIfOpen(err_);
+    while (line_ >= 0 && spec_.describe) {
+      const size_t at = result_.line.find(kPrompt, prompts_to_);
+      if (at == std::string::npos) break;
+      const size_t end = result_.line.find("=>", at);
+      if (end == std::string::npos) break;
+      std::string name = result_.line.substr(at + std::string(kPrompt).size());
+      name = name.substr(0, name.find_first_of("\r\n"));
+      if (std::optional<std::string> answer = spec_.describe(name))
+        TypeOnLine(line_, *answer + "\r");
+      prompts_to_ = end + 2;
+    }
+    if (flooding && line_ >= 0 && (p[0].revents & POLLOUT)) {
+      ssize_t ignored = write(line_, spec_.flood.data(), spec_.flood.size());
+      (void)ignored;
+    }
+    if (spec_.watch && (result_.line.size() != line_before || result_.out.size() != out_before)) {
+      spec_.watch(pid_, result_.out, result_.line);
+    }
+    if (spec_.tick) spec_.tick(pid_);
+    ended_ = waitpid(pid_, &status, WNOHANG) == pid_;
+  }
+  if (!ended_) return;
+  // What was still under way when it ended.
+  if (line_ >= 0) Drain(line_, result_.line);
+  if (out_ >= 0) Drain(out_, result_.out);
+  if (err_ >= 0) Drain(err_, result_.err);
+  if (terminal_ >= 0) result_.modes_after = TermiosText(terminal_);
+  if (!result_.hung) {
+    if (WIFEXITED(status)) result_.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
+  }
+}
+
+bool DoorProcess::Await(const std::string& text) {
+  for (;;) {
+    const size_t at = result_.line.find(text, awaited_to_);
+    if (at != std::string::npos) {
+      awaited_to_ = at + text.size();
+      return true;
+    }
+    if (ended_) return false;
+    Serve();
+  }
+}
+
+void DoorProcess::Type(const std::string& bytes) {
+  if (line_ >= 0) TypeOnLine(line_, bytes);
+}
+
+void DoorProcess::Hangup() {
+  CloseIfOpen(line_);
+  CloseIfOpen(line_slave_);
+}
+
+const RunResult& DoorProcess::Wait() {
+  while (!ended_) Serve();
+  return result_;
+}
+
+RunResult Run(const RunSpec& spec) { return DoorProcess(spec).Wait(); }
+
+std::vector<std::string> Parameters(const CommandLine& line) {
+  return {line.params.begin() + 1, line.params.end()};
+}
+
+std::string AnswerFor(const std::string& name) { return "About " + name; }
+
+RunSpec BoardRun(const BoardTree& board) {
+  RunSpec spec;
+  spec.args = Parameters(board.Line());
+  spec.cwd = board.root;
+  spec.describe = AnswerFor;
+  return spec;
+}
+
+FileListRecord RecordAt(const std::string& database, size_t n) {
+  std::string bytes = database.substr(n * kFileListRecordSize, kFileListRecordSize);
+  bytes.resize(kFileListRecordSize, '\0');
+  return DecodeFileListRecord(reinterpret_cast<const uint8_t*>(bytes.data()));
+}
+
+std::vector<std::string> RecordNames(const BoardTree& board) {
+  std::vector<std::string> names;
+  for (const FileListRecord& record : board.ReadDatabase()) names.push_back(record.FileName.str());
+  return names;
+}
+
+std::vector<std::string> FilesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Snapshot Take(const BoardTree& board) {
+  return {FilesIn(board.upload), FilesIn(board.files), ReadFileBytes(board.Database())};
+}
+
+void ExpectNothingLost(const BoardTree& board, const Snapshot& before) {
+  Snapshot after = Take(board);
+  for (const std::string& name : before.uploads) {
+    EXPECT_TRUE(Holds(after.uploads, name) || Holds(after.area, name)) << name << " was lost";
+  }
+  const std::string& database = after.database;
+  if (database != before.database) {
+    EXPECT_EQ(database.size() % 147, 0u) << "the database holds a part of a record";
+  }
+  std::vector<std::string> recorded = RecordNames(board);
+  for (const std::string& name : after.area) {
+    if (Holds(before.area, name)) continue;
+    EXPECT_TRUE(Holds(recorded, name)) << name << " was moved into the area without a record";
+  }
+  size_t whole_before = before.database.size() / 147 * 147;
+  ASSERT_GE(database.size(), whole_before) << "records were lost";
+  for (size_t at = 0; at < whole_before; at += 147) {
+    std::string was = before.database.substr(at, 147), is = database.substr(at, 147);
+    was.replace(13, 79, 79, '\0');
+    is.replace(13, 79, 79, '\0');
+    EXPECT_EQ(was, is) << "record " << at / 147 << " changed";
+  }
+}
+
+}  // namespace e2e

@@ -1,0 +1,148 @@
+// End-to-end runs of build/tamberlo as the board starts it: its parameters, a working
+// directory (a board tree in a fresh temporary directory), the caller's line on a pty or a
+// socket whose far end the test plays, its clock driven by libfaketime, standard output
+// and standard error taken in full, and a hard time limit after which the run is killed
+// and counts as hung.
+//
+// Run(spec) serves a run to its end. A test that plays the caller step by step starts a
+// DoorProcess instead, and Awaits, Types and Hangs up before it Waits.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "door/startup.h"
+#include "records/file_list_record.h"
+#include "tests/support/board_tree.h"
+#include "upload/command_line.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+inline constexpr const char* kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+// What the session's start-up shows on the local screen before the run: an empty row and
+// its banner.
+inline const std::string kStartUp = "\r\n" + std::string(kStartBanner) + "\r\n";
+
+// The texts joined (a plain chain of + trips a false warning of this compiler).
+template <typename... Parts>
+std::string Cat(const Parts&... parts) {
+  std::string text;
+  ((text += parts), ...);
+  return text;
+}
+
+enum class LineKind {
+  kPty,     // FOSSIL_COM1 names a pty
+  kFd,      // fd:3, a socket
+  kTelnet,  // telnet:3, a socket speaking telnet
+  kStdio,   // stdio: a socket as standard input and output; the local screen on stderr
+};
+
+struct RunSpec {
+  std::vector<std::string> args;  // the parameters; none: started without any
+  fs::path cwd;
+  // Added to the environment; FOSSIL_COM1 given here overrides the line's.
+  std::map<std::string, std::string> env;
+  LineKind line = LineKind::kPty;
+  std::string faketime = "@1992-04-05 10:15:00";  // empty: the real clock
+  // Answers each "Enter the description for NAME" prompt once its "=>" has arrived: the
+  // text typed for NAME (a CR is added); nothing is typed for nullopt or when unset.
+  std::function<std::optional<std::string>(const std::string& name)> describe;
+  // Typed again and again for as long as the run lasts.
+  std::string flood;
+  // Standard input and output on a pty of their own (the local screen a terminal),
+  // instead of /dev/null and a pipe.
+  bool terminal = false;
+  int timeout_ms = 20000;
+  // Run as this user (root only); -1: as ourselves.
+  int uid = -1;
+  // Called as output arrives; may signal the process.
+  std::function<void(pid_t pid, const std::string& out, const std::string& line)> watch;
+  // Called on every pass of the loop that serves the run, at most poll_ms apart.
+  std::function<void(pid_t pid)> tick;
+  int poll_ms = 10;
+};
+
+struct RunResult {
+  bool hung = false;   // killed at the time limit
+  int exit_code = -1;  // -1 when ended by a signal
+  int signal = 0;      // the signal that ended it
+  std::string out;     // standard output (the local screen)
+  std::string err;     // standard error
+  std::string line;    // what the caller's line received
+  // The local terminal's modes before the run and after it (RunSpec::terminal).
+  std::string modes_before, modes_after;
+};
+
+// The program running. Every call serves the run meanwhile: it takes what arrives on the
+// line and the outputs, answers prompts (RunSpec::describe), floods, watches and ticks.
+class DoorProcess {
+ public:
+  explicit DoorProcess(const RunSpec& spec);  // starts the program
+  ~DoorProcess();                             // kills it if it still runs
+  DoorProcess(const DoorProcess&) = delete;
+  DoorProcess& operator=(const DoorProcess&) = delete;
+
+  // Serves the run until text has arrived on the line after what earlier calls matched;
+  // false when the run ended or the time limit passed first.
+  bool Await(const std::string& text);
+  // The caller types bytes on the line.
+  void Type(const std::string& bytes);
+  // The caller hangs up: the test's end of the line closes.
+  void Hangup();
+  // Serves the run to its end, killing it at the time limit.
+  const RunResult& Wait();
+
+ private:
+  void Serve();  // one pass: waits at most poll_ms for something to happen
+  RunSpec spec_;
+  RunResult result_;
+  pid_t pid_ = -1;
+  int line_ = -1;        // our end of the caller's line
+  int line_slave_ = -1;  // a pty line's other end, held so reading ours never fails early
+  int out_ = -1, err_ = -1;
+  int terminal_ = -1;  // the local terminal's slave (RunSpec::terminal)
+  int64_t deadline_ms_ = 0;
+  size_t awaited_to_ = 0;  // line bytes that earlier Awaits used up
+  size_t prompts_to_ = 0;  // line bytes searched for prompts
+  bool ended_ = false;
+};
+
+RunResult Run(const RunSpec& spec);
+
+// The parameters of a command line, without the program's name.
+std::vector<std::string> Parameters(const CommandLine& line);
+// What a run of the board is given, its prompts answered with AnswerFor.
+RunSpec BoardRun(const BoardTree& board);
+std::string AnswerFor(const std::string& name);  // "About NAME"
+
+// Record n of a database's bytes; a part of a record at the end is read padded with zeros.
+FileListRecord RecordAt(const std::string& database, size_t n);
+// The names of the board's database's whole records, in order.
+std::vector<std::string> RecordNames(const BoardTree& board);
+// Names of the plain files in a directory, sorted.
+std::vector<std::string> FilesIn(const fs::path& dir);
+
+// What a board holds before a run, to check afterwards that the run lost nothing.
+struct Snapshot {
+  std::vector<std::string> uploads;  // names in the upload directory
+  std::vector<std::string> area;     // names in the file area, the database included
+  std::string database;
+};
+Snapshot Take(const BoardTree& board);
+// Every upload is still in the upload directory or in the area (names compared in upper
+// case); every file the run moved into the area has a record; the database holds whole
+// records only, and those it held before are still there (only descriptions may change).
+void ExpectNothingLost(const BoardTree& board, const Snapshot& before);
+
+}  // namespace e2e

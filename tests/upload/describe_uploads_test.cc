@@ -1,0 +1,183 @@
+#include "upload/describe_uploads.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "records/file_list_record.h"
+#include "tests/support/door_fixture.h"
+#include "upload/code_sites.h"
+#include "upload/text_helpers.h"
+
+namespace {
+
+using RecordBytes = std::array<uint8_t, kFileListRecordSize>;
+
+FileListRecord Record(std::string_view name, std::string_view uploader,
+                      std::string_view description, std::string_view date = "12/22/26") {
+  FileListRecord r;
+  r.FileName = name;
+  r.Description = description;
+  r.Tally = 4;
+  r.Reserved = 0xAB;
+  r.SizeBlocks = 10;
+  r.Uploader = uploader;
+  r.UploadDate = date;
+  r.UploadDay = 15330;
+  r.FileFlags = 0x01;
+  r.Spare = 0;
+  return r;
+}
+
+std::string Encoded(const FileListRecord& record) {
+  RecordBytes bytes;
+  bytes.fill(0xEE);  // bytes after the texts: carried as they are
+  EncodeFileListRecord(record, bytes.data());
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Prompt(std::string_view name) {
+  return "Enter the description for " + std::string(name) + "\r\n=>";
+}
+
+// What the caller sees for one answer typed and ended with Enter: the echo, the line
+// editor's line end and the pass's own.
+std::string Answered(std::string_view typed) { return std::string(typed) + "\r\n\r\n"; }
+
+struct DescribeUploadsTest : testing::Test {
+  DoorFixture f;
+  UploadRun run{f.dos};
+  CommandLine line;
+
+  DescribeUploadsTest() {
+    f.file_system.AddDir("/FILES");
+    line.params[2] = "FILES\\";
+    line.params[6] = "FILES.DAT";
+    run.caller.UserName = "JOHN SMITH";
+    f.GoRemote();
+  }
+  void Database(const std::vector<FileListRecord>& records) {
+    std::string bytes;
+    for (const FileListRecord& r : records) bytes += Encoded(r);
+    f.file_system.AddFile("/FILES/FILES.DAT", bytes);
+  }
+  std::string Contents() const { return f.file_system.Contents("/FILES/FILES.DAT"); }
+  std::string RecordAt(int index) const {
+    return Contents().substr(index * kFileListRecordSize, kFileListRecordSize);
+  }
+  void Describe() { DescribeUploads(f.door, line, run); }
+};
+
+TEST_F(DescribeUploadsTest, CallersRecordsStillQueriedAreAskedInDatabaseOrder) {
+  std::vector<FileListRecord> records = {
+      Record("OLD.ZIP", "John Smith", "?", "11/30/26"),  // left by an earlier run
+      Record("OTHER.ZIP", "Mary Jones", "?"),
+      Record("LOGGED.ZIP", "John Smith", "From the transfer log"),
+      Record("NOTQUITE.ZIP", "John Smith", "? "),
+      Record("NEW.ZIP", "John Smith", "?"),
+  };
+  Database(records);
+  f.CallerTypes("Old one\rNew one\r");
+  Describe();
+  EXPECT_EQ(f.fossil.sent,
+            Prompt("OLD.ZIP") + Answered("Old one") + Prompt("NEW.ZIP") + Answered("New one"));
+
+  FileListRecord old_described = records[0];
+  old_described.Description.Assign("Old one");
+  FileListRecord new_described = records[4];
+  new_described.Description.Assign("New one");
+  EXPECT_EQ(Contents(), Encoded(old_described) + Encoded(records[1]) + Encoded(records[2]) +
+                            Encoded(records[3]) + Encoded(new_described));
+}
+
+TEST_F(DescribeUploadsTest, OnlyTheDescriptionsCharactersChange) {
+  Database({Record("NEW.ZIP", "John Smith", "?")});
+  std::string before = RecordAt(0);
+  f.CallerTypes("ab\r");
+  Describe();
+  std::string after = RecordAt(0);
+  std::string expected = before;
+  expected[13] = 2;
+  expected[14] = 'a';
+  expected[15] = 'b';  // the rest of the field as it was read
+  EXPECT_EQ(after, expected);
+}
+
+TEST_F(DescribeUploadsTest, EmptyAnswerBringsThePromptAgain) {
+  Database({Record("NEW.ZIP", "John Smith", "?")});
+  f.CallerTypes("\r\rAt last\r");
+  Describe();
+  EXPECT_EQ(f.fossil.sent, Prompt("NEW.ZIP") + Answered("") + Prompt("NEW.ZIP") + Answered("") +
+                               Prompt("NEW.ZIP") + Answered("At last"));
+  EXPECT_EQ(DecodeFileListRecord(reinterpret_cast<const uint8_t*>(RecordAt(0).data())).Description,
+            "At last");
+}
+
+TEST_F(DescribeUploadsTest, AnswersAreKeptAsTypedEvenASingleSpace) {
+  Database({Record("ONE.ZIP", "John Smith", "?"), Record("TWO.ZIP", "John Smith", "?")});
+  f.CallerTypes(" \r  padded  \r");
+  Describe();
+  auto description = [&](int i) {
+    return DecodeFileListRecord(reinterpret_cast<const uint8_t*>(RecordAt(i).data()))
+        .Description.str();
+  };
+  EXPECT_EQ(description(0), " ");
+  EXPECT_EQ(description(1), "  padded  ");
+}
+
+TEST_F(DescribeUploadsTest, CallerWithANameLongerThanTheUploaderFieldIsAskedToo) {
+  run.caller.UserName = "BARTHOLOMEW MONTGOMERY FITZWILLIAM-SMYTHE III";
+  Str<36> stored = ProperName(run.caller.UserName.view());  // as the filing run cut it
+  ASSERT_EQ(stored, "Bartholomew Montgomery Fitzwilliam-s");
+  Database({Record("LONG.ZIP", stored.view(), "?"),
+            Record("FULL.ZIP", "Bartholomew Montgomery Fitzwilliam", "?")});
+  f.CallerTypes("Mine\r");
+  Describe();
+  EXPECT_EQ(f.fossil.sent, Prompt("LONG.ZIP") + Answered("Mine"));
+}
+
+TEST_F(DescribeUploadsTest, UploaderMustMatchTheProperNameExactly) {
+  Database({Record("A.ZIP", "JOHN SMITH", "?"), Record("B.ZIP", "John Smithson", "?"),
+            Record("C.ZIP", "John  Smith", "?")});
+  std::string before = Contents();
+  Describe();
+  EXPECT_EQ(f.fossil.sent, "");
+  EXPECT_EQ(Contents(), before);
+}
+
+TEST_F(DescribeUploadsTest, CarrierLostAfterTheFirstAnswerLeavesItWritten) {
+  std::vector<FileListRecord> records = {Record("ONE.ZIP", "John Smith", "?"),
+                                         Record("TWO.ZIP", "John Smith", "?")};
+  Database(records);
+  f.CallerTypes("First\r");
+  f.Later(2000, [this] { f.fossil.carrier = false; });
+  EXPECT_EQ(ExitCode([&] { Describe(); }), 1);
+  EXPECT_EQ(f.fossil.sent, Prompt("ONE.ZIP") + Answered("First") + Prompt("TWO.ZIP"));
+  FileListRecord described = records[0];
+  described.Description.Assign("First");
+  EXPECT_EQ(Contents(), Encoded(described) + Encoded(records[1]));
+}
+
+TEST_F(DescribeUploadsTest, SilenceForTheInactivityLimitEndsWithThree) {
+  Database({Record("ONE.ZIP", "John Smith", "?")});
+  f.clock.Set(14, 5, 0);
+  f.SettleMarks();
+  EXPECT_EQ(ExitCode([&] { Describe(); }), 3);
+  EXPECT_EQ(RecordAt(0), Encoded(Record("ONE.ZIP", "John Smith", "?")));
+}
+
+TEST_F(DescribeUploadsTest, PartRecordAtTheEndIsLeftAlone) {
+  Database({Record("ONE.ZIP", "John Smith", "?")});
+  f.file_system.AddFile("/FILES/FILES.DAT", Contents() + "part");
+  f.CallerTypes("x\r");
+  Describe();
+  EXPECT_EQ(Contents().substr(kFileListRecordSize), "part");
+}
+
+TEST_F(DescribeUploadsTest, MissingDatabaseEndsWithTheRuntimeError) {
+  EXPECT_TRUE(EndsWithRuntimeError([&] { Describe(); }, kDosFileNotFound, kSiteDescribeOpen));
+}
+
+}  // namespace
