@@ -54,6 +54,10 @@ std::string HostFossil::OpenPort(uint16_t port) {
   if (!reason.empty()) return FossilPortError(name, reason);
   if (flow_control_) line_.SetFlowControl(*flow_control_);
   dcd_ = line_.CarrierDetect();
+  if (telnet_) {
+    transmit_.append(kTelnetOpening);
+    WriteOut();
+  }
   return "";
 }
 

@@ -19,7 +19,8 @@
 // of every poll, after Flush(), always reads.
 //
 // Receive (02h) and data-ready (03h, AH bit 0) see the caller's bytes after the telnet
-// layer on a telnet:K line; a negotiation alone is no data.
+// layer on a telnet:K line; a negotiation alone is no data. Opening a telnet:K line
+// sends the telnet layer's offer (kTelnetOpening) before anything else.
 //
 // A line that cannot be opened, and one whose other side has gone (DCD low on a serial
 // port, the pty's other side closed, the socket's peer closed, EIO, EPIPE), reports no
@@ -82,7 +83,11 @@ class HostFossil : public Fossil {
   void ReadIn();
   // Writes until the buffer has `room` free, the line is gone, or max_ms have passed.
   void WaitForRoom(size_t room, int max_ms);
-  size_t Room() const { return options_.transmit_capacity - transmit_.size(); }
+  size_t Room() const {
+    return transmit_.size() >= options_.transmit_capacity
+               ? 0
+               : options_.transmit_capacity - transmit_.size();
+  }
   void HangUp();
   bool Carrier() const { return line_.is_open() && !hung_up_ && dcd_; }
 

@@ -9,7 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/line/tcp_connect.h"
+
 namespace {
+
+// How long a tcp:HOST:PORT line waits for the port to answer.
+constexpr int kConnectWaitMs = 30000;
 
 std::string Reason(int error) { return strerror(error); }
 
@@ -31,6 +36,14 @@ std::string LineDevice::Open(const FossilPortName& name) {
       int flags = fcntl(name.fd, F_GETFL);
       if (flags < 0) return "descriptor " + std::to_string(name.fd) + " is not open";
       problem = UseDescriptor(name.fd, flags & O_ACCMODE, read_);
+      write_ = read_;
+      same_end_ = true;
+      break;
+    }
+    case FossilPortName::Kind::kTcp: {
+      int fd = ConnectTcp(name.host, name.tcp_port, kConnectWaitMs, problem);
+      if (fd < 0) return problem;
+      read_ = {fd, true, true, -1};
       write_ = read_;
       same_end_ = true;
       break;

@@ -1,7 +1,8 @@
 // The host end of the caller's line: opens what a FossilPortName names and moves bytes
 // without waiting, so the session's poll never blocks on the line.
 //
-// A device path is opened by us and closed at the end. Descriptors named by fd:K,
+// A device path and a tcp:HOST:PORT connection are opened by us and closed at the end; the
+// connection's peer closing it is the line hanging up. Descriptors named by fd:K,
 // telnet:K or stdio belong to the board and stay open; where O_NONBLOCK would have to be
 // set on a description the board shares (a tty or pipe), we open the same file anew
 // through /proc/self/fd instead, so the board's descriptor and our local console (which

@@ -117,9 +117,10 @@ TEST_F(SessionEndToEnd, ALineThatCannotBeOpenedIsNamedToTheOperator) {
   EXPECT_NE(problem.find("no-such-tty"), std::string::npos) << problem;
 }
 
-TEST_F(SessionEndToEnd, ATelnetSocketIsTheCallersLine) {
+TEST_F(SessionEndToEnd, ATelnetSocketIsTheCallersLineAfterOurOfferToEcho) {
   const e2e::RunResult run = e2e::Run(OnSocket(e2e::LineKind::kTelnet));
-  EXPECT_EQ(run.line, kDialogue);
+  // IAC WILL ECHO, IAC WILL SUPPRESS-GO-AHEAD, once, before anything else.
+  EXPECT_EQ(run.line, "\xff\xfb\x01\xff\xfb\x03" + kDialogue);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, kShown);
   EXPECT_TRUE(Filed());

@@ -1,8 +1,10 @@
 #include "tests/support/e2e_run.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -23,6 +25,7 @@ namespace e2e {
 namespace {
 
 constexpr const char* kPrompt = "Enter the description for ";
+constexpr const char* kTelnetClient = "/usr/bin/telnet";
 
 int64_t NowMs() {
   struct timespec now {};
@@ -94,6 +97,37 @@ bool Holds(const std::vector<std::string>& names, const std::string& name) {
                      [&](const std::string& n) { return Upper(n) == Upper(name); });
 }
 
+// A TCP socket listening on 127.0.0.1 at a port the system picks.
+int ListenOnLoopback(int& port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  struct sockaddr_in address {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(fd, 1) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    throw std::runtime_error("cannot listen on the loopback");
+  }
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+// Waits up to max_ms for the connection to a listening socket and takes it.
+int AcceptWithin(int listener, int max_ms) {
+  struct pollfd p {
+    listener, POLLIN, 0
+  };
+  if (poll(&p, 1, max_ms) != 1) return -1;
+  return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 }  // namespace
 
 DoorProcess::DoorProcess(const RunSpec& spec) : spec_(spec) {
@@ -116,6 +150,12 @@ DoorProcess::DoorProcess(const RunSpec& spec) : spec_(spec) {
         fchown(line_slave_, static_cast<uid_t>(spec_.uid), static_cast<gid_t>(-1)) != 0) {
       throw std::runtime_error("cannot hand the line over");
     }
+  } else if (spec_.line == LineKind::kTelnetClient) {
+    line_value = StartTelnetClient();
+  } else if (spec_.line == LineKind::kTcp) {
+    int port = 0;
+    listener_ = ListenOnLoopback(port);
+    line_value = "tcp:127.0.0.1:" + std::to_string(port);
   } else {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) throw std::runtime_error("socketpair");
@@ -172,7 +212,7 @@ DoorProcess::DoorProcess(const RunSpec& spec) : spec_(spec) {
   argv.push_back(nullptr);
   const std::string cwd = spec_.cwd.string();
   const bool stdio = spec_.line == LineKind::kStdio;
-  const bool socket_line = spec_.line != LineKind::kPty;
+  const bool socket_line = spec_.line != LineKind::kPty && spec_.line != LineKind::kTcp;
 
   pid_ = fork();
   if (pid_ == 0) {
@@ -204,10 +244,42 @@ DoorProcess::DoorProcess(const RunSpec& spec) : spec_(spec) {
   if (!spec_.terminal) close(out_write);
   close(err_fds[1]);
   if (socket_line) CloseIfOpen(line_slave_);
-  SetNonBlocking(line_);
+  if (line_ >= 0) SetNonBlocking(line_);
   SetNonBlocking(out_);
   SetNonBlocking(err_);
   deadline_ms_ = NowMs() + spec_.timeout_ms;
+}
+
+std::string DoorProcess::StartTelnetClient() {
+  int port = 0;
+  const int listener = ListenOnLoopback(port);
+  struct winsize size {};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int slave = -1;
+  if (openpty(&line_, &slave, nullptr, nullptr, &size) != 0) {
+    close(listener);
+    throw std::runtime_error("openpty failed");
+  }
+  std::vector<std::string> arg_strings{kTelnetClient, "-c", "127.0.0.1", std::to_string(port)};
+  std::vector<std::string> env_strings{"PATH=/usr/bin:/bin", "TERM=dumb",
+                                       "HOME=" + spec_.cwd.string()};
+  std::vector<char*> argv = Pointers(arg_strings), envp = Pointers(env_strings);
+  client_ = fork();
+  if (client_ == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    for (int fd = 0; fd < 3; ++fd) dup2(slave, fd);
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(slave);
+  // The client's connection is the program's end of the line.
+  line_slave_ = AcceptWithin(listener, spec_.timeout_ms);
+  close(listener);
+  if (line_slave_ < 0) throw std::runtime_error("the telnet client did not connect");
+  return "telnet:3";
 }
 
 DoorProcess::~DoorProcess() {
@@ -215,6 +287,11 @@ DoorProcess::~DoorProcess() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
+  if (client_ > 0) {
+    kill(client_, SIGKILL);
+    waitpid(client_, nullptr, 0);
+  }
+  CloseIfOpen(listener_);
   CloseIfOpen(line_);
   CloseIfOpen(line_slave_);
   CloseIfOpen(out_);
@@ -232,10 +309,15 @@ void DoorProcess::Serve() {
     ended_ = true;
   } else {
     const bool flooding = !spec_.flood.empty() && line_ >= 0;
-    struct pollfd p[3] = {{line_, static_cast<short>(POLLIN | (flooding ? POLLOUT : 0)), 0},
+    struct pollfd p[4] = {{line_, static_cast<short>(POLLIN | (flooding ? POLLOUT : 0)), 0},
                           {out_, POLLIN, 0},
-                          {err_, POLLIN, 0}};
-    poll(p, 3, spec_.poll_ms);
+                          {err_, POLLIN, 0},
+                          {listener_, POLLIN, 0}};
+    poll(p, 4, spec_.poll_ms);
+    if (listener_ >= 0 && (p[3].revents & POLLIN)) {
+      line_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      CloseIfOpen(listener_);
+    }
     const size_t line_before = result_.line.size(), out_before = result_.out.size();
     if (line_ >= 0 && !Drain(line_, result_.line)) CloseIfOpen(line_);
     if (out_ >= 0 && !Drain(out_, result_.out)) CloseIfOpen(out_);
@@ -261,8 +343,19 @@ void DoorProcess::Serve() {
     if (spec_.tick) spec_.tick(pid_);
     ended_ = waitpid(pid_, &status, WNOHANG) == pid_;
   }
-  if (!ended_) return;
-  // What was still under way when it ended.
+  if (ended_) Finish(status);
+}
+
+void DoorProcess::Finish(int status) {
+  // What was still under way when it ended. The telnet client shows the last of the line
+  // and closes its terminal once the connection is closed.
+  while (client_ > 0 && line_ >= 0 && NowMs() <= deadline_ms_) {
+    struct pollfd p {
+      line_, POLLIN, 0
+    };
+    poll(&p, 1, spec_.poll_ms);
+    if (!Drain(line_, result_.line)) CloseIfOpen(line_);
+  }
   if (line_ >= 0) Drain(line_, result_.line);
   if (out_ >= 0) Drain(out_, result_.out);
   if (err_ >= 0) Drain(err_, result_.err);
@@ -290,6 +383,7 @@ void DoorProcess::Type(const std::string& bytes) {
 }
 
 void DoorProcess::Hangup() {
+  CloseIfOpen(listener_);
   CloseIfOpen(line_);
   CloseIfOpen(line_slave_);
 }

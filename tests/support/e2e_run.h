@@ -46,6 +46,10 @@ enum class LineKind {
   kFd,      // fd:3, a socket
   kTelnet,  // telnet:3, a socket speaking telnet
   kStdio,   // stdio: a socket as standard input and output; the local screen on stderr
+  // telnet:3, a loopback TCP connection from the system's telnet client, which runs on a
+  // pty of its own: the line is the client's terminal, what it shows and what is typed.
+  kTelnetClient,
+  kTcp,  // tcp:127.0.0.1:PORT, where the test listens and takes the program's connection
 };
 
 struct RunSpec {
@@ -104,10 +108,14 @@ class DoorProcess {
   const RunResult& Wait();
 
  private:
-  void Serve();  // one pass: waits at most poll_ms for something to happen
+  void Serve();                     // one pass: waits at most poll_ms for something to happen
+  std::string StartTelnetClient();  // returns the line's value for the program
+  void Finish(int status);          // takes what was still under way when it ended
   RunSpec spec_;
   RunResult result_;
   pid_t pid_ = -1;
+  pid_t client_ = -1;    // the telnet client (kTelnetClient)
+  int listener_ = -1;    // kTcp: where the program connects, until it has
   int line_ = -1;        // our end of the caller's line
   int line_slave_ = -1;  // a pty line's other end, held so reading ours never fails early
   int out_ = -1, err_ = -1;

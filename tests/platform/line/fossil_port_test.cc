@@ -50,6 +50,52 @@ INSTANTIATE_TEST_SUITE_P(Table, NameFossilPortTest,
                                          NameCase{"telnet:abc", 0, Kind::kInvalid, "", -1},
                                          NameCase{"fd:99999999999", 0, Kind::kInvalid, "", -1}));
 
+struct TcpCase {
+  const char* value;
+  const char* host;     // "" when the value is refused
+  uint16_t tcp_port;    // 0 when the value is refused
+  const char* problem;  // why it is refused
+};
+
+void PrintTo(const TcpCase& c, std::ostream* os) { *os << c.value; }
+
+class NameTcpPortTest : public testing::TestWithParam<TcpCase> {};
+
+TEST_P(NameTcpPortTest, TakesAHostAndAPortAndNothingElse) {
+  const TcpCase& c = GetParam();
+  FakeEnvironment environment;
+  environment.values["FOSSIL_COM1"] = c.value;
+  FossilPortName name = NameFossilPort(environment, 0);
+  EXPECT_EQ(name.kind, *c.host ? Kind::kTcp : Kind::kInvalid);
+  EXPECT_EQ(name.host, c.host);
+  EXPECT_EQ(name.tcp_port, c.tcp_port);
+  EXPECT_EQ(name.problem, c.problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NameTcpPortTest,
+    testing::Values(
+        TcpCase{"tcp:127.0.0.1:2323", "127.0.0.1", 2323, ""},
+        TcpCase{"tcp:localhost:1", "localhost", 1, ""},
+        TcpCase{"tcp:bbs-node_2.example.org:65535", "bbs-node_2.example.org", 65535, ""},
+        TcpCase{"tcp:[::1]:23", "::1", 23, ""},
+        TcpCase{"tcp:[fe80::1%eth0]:23", "fe80::1%eth0", 23, ""},
+        TcpCase{"tcp:localhost", "", 0, "\"localhost\" is not HOST:PORT"},
+        TcpCase{"tcp:", "", 0, "\"\" is not HOST:PORT"},
+        TcpCase{"tcp:[::1]23", "", 0, "\"[::1]23\" is not HOST:PORT"},
+        TcpCase{"tcp:[::1", "", 0, "\"[::1\" is not HOST:PORT"},
+        TcpCase{"tcp::23", "", 0, "\"\" is not a host name or address"},
+        TcpCase{"tcp:::1:23", "", 0, "\"::1\" is not a host name or address"},
+        TcpCase{"tcp:a b:23", "", 0, "\"a b\" is not a host name or address"},
+        TcpCase{"tcp:$(reboot):23", "", 0, "\"$(reboot)\" is not a host name or address"},
+        TcpCase{"tcp:host:0", "", 0, "\"0\" is not a port number"},
+        TcpCase{"tcp:host:65536", "", 0, "\"65536\" is not a port number"},
+        TcpCase{"tcp:host:telnet", "", 0, "\"telnet\" is not a port number"},
+        TcpCase{"tcp:host:+23", "", 0, "\"+23\" is not a port number"},
+        TcpCase{"tcp:host:", "", 0, "\"\" is not a port number"},
+        TcpCase{"tcp:host:000023", "", 0, "\"000023\" is not a port number"}),
+    [](const testing::TestParamInfo<TcpCase>& info) { return std::to_string(info.index); });
+
 TEST(FossilPortErrorTest, NamesTheVariableTheDeviceAndTheReason) {
   FakeEnvironment environment;
   EXPECT_EQ(FossilPortError(NameFossilPort(environment, 0), "No such file or directory"),

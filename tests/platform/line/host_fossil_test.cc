@@ -1,7 +1,9 @@
 #include "platform/line/host_fossil.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -227,7 +229,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "number"},
         UnopenableCase{"telnet:987654",
                        "Cannot open COM2 (FOSSIL_COM2=telnet:987654): "
-                       "descriptor 987654 is not open"}));
+                       "descriptor 987654 is not open"},
+        UnopenableCase{"tcp:127.0.0.1",
+                       "Cannot open COM2 (FOSSIL_COM2=tcp:127.0.0.1): \"127.0.0.1\" is not "
+                       "HOST:PORT"}));
 
 TEST(HostFossilUnsetTest, AnUnsetPortIsTheSerialDeviceOfItsNumber) {
   FakeEnvironment environment;
@@ -313,24 +318,97 @@ TEST(HostFossilSocketTest, ARunAskedToEndDoesNotWaitForAStuckDevice) {
   EXPECT_TRUE(status & kFossilCarrier);
 }
 
-TEST(HostFossilTelnetTest, DropsNegotiationDoublesIacAndJoinsTheClientsLineEnds) {
+TEST(HostFossilTelnetTest, OffersEchoDropsNegotiationDoublesIacAndJoinsTheClientsLineEnds) {
   SocketPair line;
   FakeEnvironment environment;
   environment.values["FOSSIL_COM1"] = "telnet:" + std::to_string(line.ours);
   HostFossil fossil(environment);
   ASSERT_EQ(fossil.OpenPort(0), "");
-  std::string negotiation = Bytes({255, 251, 1, 255, 253, 3, 255, 250, 24, 0, 65, 255, 240});
+  // The client's answers to our offer, and requests of its own.
+  std::string negotiation =
+      Bytes({255, 253, 1, 255, 253, 3, 255, 251, 1, 255, 253, 3, 255, 250, 24, 0, 65, 255, 240});
   ASSERT_EQ(write(line.theirs, negotiation.data(), negotiation.size()),
             static_cast<ssize_t>(negotiation.size()));
   EXPECT_FALSE(fossil.Request(kStatus, 0, 0) & kFossilDataReady);  // a negotiation is no data
-  fossil.Flush();
-  EXPECT_FALSE(Readable(line.theirs, 20));  // and gets no answer
   std::string typed = Bytes({'a', 13, 0, 'b', 13, 10, 255, 255});
   ASSERT_EQ(write(line.theirs, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
   EXPECT_EQ(ReceiveAll(fossil), Bytes({'a', 13, 'b', 13, 255}));
   SendLikeTheDoor(fossil, Bytes({'x', 255, 'y'}));
   fossil.Flush();
-  EXPECT_EQ(ReadUpTo(line.theirs, 4), Bytes({'x', 255, 255, 'y'}));
+  // The offer (IAC WILL ECHO, IAC WILL SUPPRESS-GO-AHEAD) came first, the negotiation got
+  // no answer, and the data followed.
+  EXPECT_EQ(ReadUpTo(line.theirs, 10), Bytes({255, 251, 1, 255, 251, 3, 'x', 255, 255, 'y'}));
+}
+
+// A TCP socket on 127.0.0.1 at a port the system picks; listening unless told not to,
+// when it refuses connections and no one else can take the port.
+struct LoopbackPort {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  uint16_t port = 0;
+  explicit LoopbackPort(bool listening) {
+    struct sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    if (listening) {
+      EXPECT_EQ(listen(fd, 1), 0);
+    }
+    port = ntohs(address.sin_port);
+  }
+  ~LoopbackPort() { close(fd); }
+  LoopbackPort(const LoopbackPort&) = delete;
+  LoopbackPort& operator=(const LoopbackPort&) = delete;
+};
+
+TEST(HostFossilTcpTest, ConnectsMovesRawBytesAndLosesCarrierWhenThePeerCloses) {
+  LoopbackPort board(true);
+  FakeEnvironment environment;
+  // By name: the resolver's first address for it may not be the one listening.
+  environment.values["FOSSIL_COM1"] = "tcp:localhost:" + std::to_string(board.port);
+  int theirs = -1;
+  {
+    HostFossil fossil(environment);
+    ASSERT_EQ(fossil.OpenPort(0), "");
+    theirs = accept(board.fd, nullptr, nullptr);
+    ASSERT_GE(theirs, 0);
+    SendLikeTheDoor(fossil, Bytes({'h', 'i', 255, 13, 10}));
+    fossil.Flush();
+    // No offer and no doubled 255: the bytes as they were sent.
+    EXPECT_EQ(ReadUpTo(theirs, 5), Bytes({'h', 'i', 255, 13, 10}));
+    std::string typed = Bytes({'x', 255, 251, 1, 13, 0});
+    ASSERT_EQ(write(theirs, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    ASSERT_TRUE(Readable(fossil.LineReadFd(), kLongMs));
+    EXPECT_EQ(ReceiveAll(fossil), typed);
+    close(theirs);
+    EXPECT_FALSE(PollCarrier(fossil));
+  }
+}
+
+TEST(HostFossilTcpTest, TheConnectionIsClosedAtTheEnd) {
+  LoopbackPort board(true);
+  FakeEnvironment environment;
+  environment.values["FOSSIL_COM1"] = "tcp:127.0.0.1:" + std::to_string(board.port);
+  auto fossil = std::make_unique<HostFossil>(environment);
+  ASSERT_EQ(fossil->OpenPort(0), "");
+  int theirs = accept(board.fd, nullptr, nullptr);
+  ASSERT_GE(theirs, 0);
+  SendLikeTheDoor(*fossil, "bye");
+  fossil.reset();
+  EXPECT_EQ(ReadUpTo(theirs, 4), "bye");  // and then the end of the connection
+  close(theirs);
+}
+
+TEST(HostFossilTcpTest, ARefusedPortIsNamedWithTheReasonAndHasNoCarrier) {
+  LoopbackPort closed(false);
+  FakeEnvironment environment;
+  const std::string value = "tcp:127.0.0.1:" + std::to_string(closed.port);
+  environment.values["FOSSIL_COM1"] = value;
+  HostFossil fossil(environment);
+  EXPECT_EQ(fossil.OpenPort(0), "Cannot open COM1 (FOSSIL_COM1=" + value + "): Connection refused");
+  EXPECT_EQ(fossil.LineReadFd(), -1);
+  EXPECT_FALSE(fossil.Request(kStatus, 0, 0) & kFossilCarrier);
 }
 
 // Puts a pty in place of standard input and output for the test's scope.

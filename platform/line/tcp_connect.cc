@@ -1,0 +1,89 @@
+#include "platform/line/tcp_connect.h"
+
+#include <errno.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/process/signals.h"
+
+namespace {
+
+// The wait for an answer is cut into slices, to notice a run asked to end.
+constexpr int kWaitSliceMs = 100;
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Connects fd to address by the deadline; 0, or the error.
+int ConnectOne(int fd, const addrinfo& address, int64_t deadline) {
+  if (connect(fd, address.ai_addr, address.ai_addrlen) == 0) return 0;
+  if (errno != EINPROGRESS && errno != EINTR) return errno;
+  for (;;) {
+    if (TerminationRequested()) return EINTR;
+    int64_t left = deadline - NowMs();
+    if (left <= 0) return ETIMEDOUT;
+    struct pollfd wait {
+      fd, POLLOUT, 0
+    };
+    int ready = poll(&wait, 1, static_cast<int>(std::min<int64_t>(left, kWaitSliceMs)));
+    if (ready < 0 && errno != EINTR) return errno;
+    if (ready > 0) break;
+  }
+  int error = 0;
+  socklen_t size = sizeof error;
+  if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
+  return error;
+}
+
+}  // namespace
+
+int ConnectTcp(const std::string& host, uint16_t port, int max_ms, std::string& problem) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* addresses = nullptr;
+  const std::string service = std::to_string(port);
+  int resolved = getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses);
+  if (resolved != 0) {
+    problem = resolved == EAI_SYSTEM ? strerror(errno) : gai_strerror(resolved);
+    return -1;
+  }
+  const int64_t deadline = NowMs() + max_ms;
+  int error = EHOSTUNREACH;
+  int fd = -1;
+  for (addrinfo* address = addresses; address; address = address->ai_next) {
+    fd = socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                address->ai_protocol);
+    if (fd < 0) {
+      error = errno;
+      continue;
+    }
+    error = ConnectOne(fd, *address, deadline);
+    if (error == 0) break;
+    close(fd);
+    fd = -1;
+    if (error == ETIMEDOUT || error == EINTR) break;  // no time left for the others
+  }
+  freeaddrinfo(addresses);
+  if (fd < 0) {
+    problem = strerror(error);
+    return -1;
+  }
+  // The session's output goes in blocks already; a key's echo should not wait for an
+  // acknowledgement of the block before it.
+  int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return fd;
+}

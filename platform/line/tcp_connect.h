@@ -1,0 +1,11 @@
+// A connection to a TCP port on which the board listens (a tcp:HOST:PORT line).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Connects to port on host (a name or a numeric address, resolved by the system's
+// resolver), trying each of its addresses in turn for at most max_ms in all. Returns the
+// connected socket, non-blocking and close-on-exec, or -1 with why not in problem
+// ("Connection refused", the resolver's reason, ...). A run asked to end stops trying.
+int ConnectTcp(const std::string& host, uint16_t port, int max_ms, std::string& problem);
