@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/cp437.h"
+#include "records/calendar.h"
 #include "records/file_list_record.h"
 #include "records/real6.h"
 #include "records/user_record.h"
@@ -64,17 +65,6 @@ Row FileListRow(size_t index, const FileListRecord& r) {
           ShownText(r.Description.view())};
 }
 
-std::string FileListJson(size_t index, const FileListRecord& r) {
-  return "{\"record\":" + Decimal(static_cast<int64_t>(index)) +
-         ",\"FileName\":" + JsonText(r.FileName.view()) +
-         ",\"Description\":" + JsonText(r.Description.view()) + ",\"Tally\":" + Decimal(r.Tally) +
-         ",\"Reserved\":" + Decimal(r.Reserved) + ",\"SizeBlocks\":" + Decimal(r.SizeBlocks) +
-         ",\"Uploader\":" + JsonText(r.Uploader.view()) +
-         ",\"UploadDate\":" + JsonText(r.UploadDate.view()) +
-         ",\"UploadDay\":" + Decimal(r.UploadDay) + ",\"FileFlags\":" + Decimal(r.FileFlags) +
-         ",\"Spare\":" + Decimal(r.Spare) + "}\n";
-}
-
 constexpr size_t kUploadKilobytesAt = 452;
 
 Row UserRow(size_t index, const UserRecord& r, const uint8_t* bytes) {
@@ -83,12 +73,103 @@ Row UserRow(size_t index, const UserRecord& r, const uint8_t* bytes) {
           HeldForValidation(r) ? "yes" : "no"};
 }
 
-std::string UserJson(size_t index, const UserRecord& r, const uint8_t* bytes) {
-  return "{\"record\":" + Decimal(static_cast<int64_t>(index)) +
-         ",\"UserName\":" + JsonText(r.UserName.view()) +
-         ",\"UploadKilobytes\":" + Real6Number(bytes + kUploadKilobytesAt) +
-         ",\"UploadCount\":" + Decimal(r.UploadCount) +
-         ",\"HeldForValidation\":" + (HeldForValidation(r) ? "true" : "false") + "}\n";
+// Every field of a record, in the order JSON and CSV give them.
+struct Field {
+  std::string_view name;
+  std::string value;  // code page 437 text, or a number or literal as it is written
+  bool text = false;
+};
+using Fields = std::vector<Field>;
+
+Field TextField(std::string_view name, std::string_view cp437) {
+  return {name, std::string(cp437), true};
+}
+Field NumberField(std::string_view name, int64_t value) { return {name, Decimal(value), false}; }
+
+Fields FileListFields(size_t index, const FileListRecord& r) {
+  return {NumberField("record", static_cast<int64_t>(index)),
+          TextField("FileName", r.FileName.view()),
+          TextField("Description", r.Description.view()),
+          NumberField("Tally", r.Tally),
+          NumberField("Reserved", r.Reserved),
+          NumberField("SizeBlocks", r.SizeBlocks),
+          TextField("Uploader", r.Uploader.view()),
+          TextField("UploadDate", r.UploadDate.view()),
+          NumberField("UploadDay", r.UploadDay),
+          NumberField("FileFlags", r.FileFlags),
+          NumberField("Spare", r.Spare)};
+}
+
+Fields UserFields(size_t index, const UserRecord& r, const uint8_t* bytes) {
+  return {NumberField("record", static_cast<int64_t>(index)),
+          TextField("UserName", r.UserName.view()),
+          {"UploadKilobytes", Real6Number(bytes + kUploadKilobytesAt)},
+          NumberField("UploadCount", r.UploadCount),
+          {"HeldForValidation", HeldForValidation(r) ? "true" : "false"}};
+}
+
+std::string JsonLine(const Fields& fields) {
+  std::string line = "{";
+  for (const Field& field : fields) {
+    if (line.size() > 1) line += ',';
+    line += '"';
+    line += field.name;
+    line += "\":";
+    line += field.text ? JsonText(field.value) : field.value;
+  }
+  return line + "}\n";
+}
+
+// CSV lines end in CR LF.
+std::string CsvLine(const Fields& fields) {
+  std::string line;
+  for (const Field& field : fields) {
+    if (!line.empty()) line += ',';
+    line += field.text ? CsvText(field.value) : field.value;
+  }
+  return line + "\r\n";
+}
+
+std::string CsvHeader(const Fields& fields) {
+  std::string line;
+  for (const Field& field : fields) {
+    if (!line.empty()) line += ',';
+    line += field.name;
+  }
+  return line + "\r\n";
+}
+
+// Letters A to Z match in either case; every other character only itself.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+bool Picked(const FileListRecord& r, const ListingFilter& filter) {
+  if (filter.uploader && !SameName(ShownText(r.Uploader.view()), *filter.uploader)) return false;
+  if (filter.held && !(r.FileFlags & kFileFlagHeld)) return false;
+  if (filter.undescribed && r.Description.view() != "?") return false;
+  // Days past 32767 (from September 2074) are stored as negative numbers.
+  if (filter.since_day && static_cast<uint16_t>(r.UploadDay) < *filter.since_day) return false;
+  return true;
+}
+
+// The file list's own tests pick no user.
+bool Picked(const UserRecord& r, const ListingFilter& filter) {
+  if (filter.uploader && !SameName(ShownText(r.UserName.view()), *filter.uploader)) return false;
+  if (filter.held && !HeldForValidation(r)) return false;
+  return !filter.undescribed && !filter.since_day;
+}
+
+bool TwoDigits(std::string_view text, int& value) {
+  if (text.size() != 2 || text[0] < '0' || text[0] > '9' || text[1] < '0' || text[1] > '9')
+    return false;
+  value = (text[0] - '0') * 10 + (text[1] - '0');
+  return true;
 }
 
 }  // namespace
@@ -142,39 +223,76 @@ std::string Real6Number(const uint8_t* bytes) {
   return std::string(text, end);
 }
 
-Listing ListRecords(std::string_view bytes, RecordKind kind, ListingFormat format) {
-  const size_t size = kind == RecordKind::kUsers ? kUserRecordSize : kFileListRecordSize;
+std::string CsvText(std::string_view cp437) {
+  std::string shown = ShownText(cp437);
+  if (shown.find_first_of(",\"\r\n") == std::string::npos) return shown;
+  std::string quoted = "\"";
+  for (char c : shown) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::optional<uint16_t> ListingDay(std::string_view text) {
+  int month = 0, day = 0, year = 0;
+  if (text.size() != 8 || text[2] != '/' || text[5] != '/' ||
+      !TwoDigits(text.substr(0, 2), month) || !TwoDigits(text.substr(3, 2), day) ||
+      !TwoDigits(text.substr(6, 2), year))
+    return std::nullopt;
+  year += year >= 85 ? 1900 : 2000;
+  if (month < 1 || month > 12 || day < 1) return std::nullopt;
+  const int length = MonthDays[month - 1] + (month == 2 && IsLeapYear(static_cast<int16_t>(year)));
+  if (day > length) return std::nullopt;
+  return static_cast<uint16_t>(DayNumber(static_cast<int16_t>(month), static_cast<int16_t>(day),
+                                         static_cast<int16_t>(year)));
+}
+
+Listing ListRecords(std::string_view bytes, RecordKind kind, ListingFormat format,
+                    const ListingFilter& filter) {
+  const bool users = kind == RecordKind::kUsers;
+  const size_t size = users ? kUserRecordSize : kFileListRecordSize;
   const size_t count = bytes.size() / size;
   Listing listing;
   std::vector<Row> rows;
-  if (kind == RecordKind::kUsers) {
+  if (users) {
     rows.push_back({"#", "UserName", "UploadKilobytes", "UploadCount", "Held"});
   } else {
     rows.push_back({"#", "FileName", "SizeBlocks", "UploadDate", "UploadDay", "FileFlags", "Tally",
                     "Uploader", "Description"});
   }
+  if (format == ListingFormat::kCsv) {
+    const uint8_t blank[kUserRecordSize] = {};
+    listing.out = CsvHeader(users ? UserFields(0, DecodeUserRecord(blank), blank)
+                                  : FileListFields(0, FileListRecord{}));
+  }
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* record = Bytes(bytes, i * size);
-    if (kind == RecordKind::kUsers) {
+    Fields fields;
+    if (users) {
       UserRecord user = DecodeUserRecord(record);
-      if (format == ListingFormat::kJsonLines) {
-        listing.out += UserJson(i, user, record);
-      } else {
+      if (!Picked(user, filter)) continue;
+      if (format == ListingFormat::kTable) {
         rows.push_back(UserRow(i, user, record));
+      } else {
+        fields = UserFields(i, user, record);
       }
     } else {
       FileListRecord file = DecodeFileListRecord(record);
-      if (format == ListingFormat::kJsonLines) {
-        listing.out += FileListJson(i, file);
-      } else {
+      if (!Picked(file, filter)) continue;
+      if (format == ListingFormat::kTable) {
         rows.push_back(FileListRow(i, file));
+      } else {
+        fields = FileListFields(i, file);
       }
     }
+    if (format == ListingFormat::kJsonLines) listing.out += JsonLine(fields);
+    if (format == ListingFormat::kCsv) listing.out += CsvLine(fields);
   }
   if (format == ListingFormat::kTable) {
     std::vector<bool> right(rows.front().size(), false);
     right[0] = true;
-    if (kind == RecordKind::kUsers) {
+    if (users) {
       right[2] = right[3] = true;
     } else {
       right[2] = right[4] = right[6] = true;

@@ -3,7 +3,9 @@
 // exception, so whatever ended the run the local terminal is put back, the runtime error
 // report is shown and what the caller was last sent still reaches the line.
 #include <cstdint>
+#include <iostream>
 #include <string>
+#include <string_view>
 
 #include "door/door.h"
 #include "door/output.h"
@@ -59,9 +61,22 @@ int Run(Door& door, HostFossil& fossil, PollWaiter& waiter, const CommandLine& l
   }
 }
 
+constexpr std::string_view kVersionLine = "tamberlo " TAMBERLO_VERSION "\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The version and the usage are for a sysop at a shell: no session, no screen.
+  switch (ReadRequest(argc, argv)) {
+    case CommandLineRequest::kVersion:
+      std::cout << kVersionLine;
+      return 0;
+    case CommandLineRequest::kHelp:
+      std::cout << kVersionLine << kUsage;
+      return 0;
+    case CommandLineRequest::kRun:
+      break;
+  }
   InstallSignalHandlers();
   const CommandLine line = ReadCommandLine(argc, argv);
   RealEnvironment environment;

@@ -76,6 +76,28 @@ TEST_F(TamberloBinaryTest, WithoutParametersWritesOnlyTheBanner) {
   EXPECT_EQ(tree.Snapshot(), before);
 }
 
+TEST_F(TamberloBinaryTest, VersionAndHelpArePrintedBeforeAnySession) {
+  const std::string version = "tamberlo " TAMBERLO_VERSION "\n";
+  struct Case {
+    const char* option;
+    std::string out;
+  } cases[] = {
+      {"--version", version},
+      {"--help", version + std::string(kUsage)},
+  };
+  auto before = tree.Snapshot();
+  for (const Case& c : cases) {
+    e2e::RunSpec spec = TamberloRun(tree.root, nullptr, "2026-01-09 12:30:00");
+    spec.args = {c.option};
+    e2e::RunResult run = e2e::Run(spec);
+    EXPECT_EQ(run.exit_code, 0) << c.option;
+    EXPECT_EQ(run.out, c.out) << c.option;  // no start-up screen, no banner
+    EXPECT_EQ(run.err, "") << c.option;
+    EXPECT_EQ(run.line, "") << c.option;
+  }
+  EXPECT_EQ(tree.Snapshot(), before);
+}
+
 TEST_F(TamberloBinaryTest, AMissingUserFileEndsWithTheRuntimeErrorReport) {
   tree.AddUpload("NEW.ZIP", 10);
   fs::remove(tree.UserFile());

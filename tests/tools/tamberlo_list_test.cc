@@ -5,7 +5,10 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "records/file_list_record.h"
 #include "records/record_listing.h"
@@ -119,6 +122,152 @@ TEST(TamberloListTest, Real6NumbersInShortestExactForm) {
   for (const Case& c : cases) EXPECT_EQ(Real6Number(c.bytes.data()), c.text);
 }
 
+TEST(TamberloListTest, CsvHasAHeaderRowAndTheFieldsOfJson) {
+  std::string files = FileListRecordBytes(Upload("FOO.ZIP", "Fast, \"small\"")) +
+                      FileListRecordBytes(Upload("BAR.ZIP", "?"));
+  EXPECT_EQ(ListRecords(files, RecordKind::kFileList, ListingFormat::kCsv).out,
+            "record,FileName,Description,Tally,Reserved,SizeBlocks,Uploader,UploadDate,"
+            "UploadDay,FileFlags,Spare\r\n"
+            "0,FOO.ZIP,\"Fast, \"\"small\"\"\",3,9,12,John Smith,04/05/92,2651,3,0\r\n"
+            "1,BAR.ZIP,?,3,9,12,John Smith,04/05/92,2651,3,0\r\n");
+  std::string users = UserBytes("SMITH, JOHN", {0x80, 0, 0, 0, 0, 0}, 7, true);
+  EXPECT_EQ(ListRecords(users, RecordKind::kUsers, ListingFormat::kCsv).out,
+            "record,UserName,UploadKilobytes,UploadCount,HeldForValidation\r\n"
+            "0,\"SMITH, JOHN\",0.5,7,true\r\n");
+  // No records: the header row alone.
+  EXPECT_EQ(ListRecords("", RecordKind::kUsers, ListingFormat::kCsv).out,
+            "record,UserName,UploadKilobytes,UploadCount,HeldForValidation\r\n");
+}
+
+TEST(TamberloListTest, CsvTextIsQuotedOnlyWhenItMustBe) {
+  struct Case {
+    std::string cp437;
+    std::string csv;
+  } cases[] = {
+      {"plain text", "plain text"},
+      {"", ""},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"\"", "\"\"\"\""},
+      {"caf\x82", "caf\xC3\xA9"},                               // é
+      {std::string("\r\n\0", 3), "\xE2\x99\xAA\xE2\x97\x99 "},  // glyphs, never a line end
+  };
+  for (const Case& c : cases) EXPECT_EQ(CsvText(c.cp437), c.csv) << c.csv;
+}
+
+TEST(TamberloListTest, ListingDayReadsMmDdYyOrNothing) {
+  struct Case {
+    const char* text;
+    std::optional<uint16_t> day;
+  } cases[] = {
+      {"01/01/85", 0},     {"04/05/92", 2651},  {"02/29/88", 1154}, {"03/01/00", 5538},
+      {"01/09/26", 14983}, {"12/31/84", 36524}, {"02/29/00", 5537}, {"02/29/01", {}},
+      {"13/01/92", {}},    {"00/10/92", {}},    {"04/31/92", {}},   {"04/00/92", {}},
+      {"4/5/92", {}},      {"04-05-92", {}},    {"04/05/1992", {}}, {"", {}},
+      {"ab/cd/ef", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ListingDay(c.text), c.day) << c.text;
+}
+
+// The records a listing shows, by their numbers, the same in every output form.
+std::vector<int> Listed(std::string_view bytes, RecordKind kind, const ListingFilter& filter) {
+  std::vector<int> json;
+  std::string out = ListRecords(bytes, kind, ListingFormat::kJsonLines, filter).out;
+  for (size_t at = out.find("{\"record\":"); at != std::string::npos;
+       at = out.find("{\"record\":", at + 1))
+    json.push_back(std::stoi(out.substr(at + 10)));
+  std::vector<int> csv;
+  std::istringstream csv_lines(ListRecords(bytes, kind, ListingFormat::kCsv, filter).out);
+  std::string line;
+  std::getline(csv_lines, line);  // the header
+  while (std::getline(csv_lines, line)) csv.push_back(std::stoi(line));
+  std::vector<int> table;
+  std::istringstream table_lines(ListRecords(bytes, kind, ListingFormat::kTable, filter).out);
+  std::getline(table_lines, line);
+  while (std::getline(table_lines, line)) table.push_back(std::stoi(line));
+  EXPECT_EQ(csv, json);
+  EXPECT_EQ(table, json);
+  return json;
+}
+
+// A filter: no uploader for nullptr, no day for kAnyDay.
+constexpr int kAnyDay = -1;
+ListingFilter Filter(const char* uploader, bool held, bool undescribed, int since) {
+  ListingFilter filter;
+  if (uploader != nullptr) filter.uploader = uploader;
+  filter.held = held;
+  filter.undescribed = undescribed;
+  if (since != kAnyDay) filter.since_day = static_cast<uint16_t>(since);
+  return filter;
+}
+
+struct FilterCase {
+  const char* name;
+  const char* uploader;
+  bool held;
+  bool undescribed;
+  int since;
+  std::vector<int> listed;
+};
+
+TEST(TamberloListTest, FiltersPickTheRecordsThatPassEveryTestInEveryForm) {
+  auto record = [](std::string_view uploader, bool held, std::string_view description,
+                   int16_t day) {
+    FileListRecord r = Upload("FILE.ZIP", description);
+    r.Uploader = uploader;
+    r.FileFlags = held ? 0x03 : 0x01;
+    r.UploadDay = day;
+    return FileListRecordBytes(r);
+  };
+  const std::string bytes = record("John Smith", false, "?", 2651) +       // 0
+                            record("Mary-ann O'brien", true, "?", 2652) +  // 1
+                            record("John Smith", true, "A game", 14983) +  // 2
+                            record("John Smithson", false, "??", 14984) +  // 3
+                            record("JOHN SMITH", false, "?", -30000);      // 4: day 35536, in 2082
+  const FilterCase cases[] = {
+      // name, uploader, held, undescribed, since, the records listed
+      {"none", nullptr, false, false, kAnyDay, {0, 1, 2, 3, 4}},
+      {"uploader", "john smith", false, false, kAnyDay, {0, 2, 4}},
+      {"uploader as stored", "Mary-ann O'brien", false, false, kAnyDay, {1}},
+      {"uploader in other case", "MARY-ANN O'BRIEN", false, false, kAnyDay, {1}},
+      {"uploader is the whole name", "John", false, false, kAnyDay, {}},
+      {"held", nullptr, true, false, kAnyDay, {1, 2}},
+      {"undescribed", nullptr, false, true, kAnyDay, {0, 1, 4}},
+      {"since", nullptr, false, false, 14983, {2, 3, 4}},
+      {"since day 0", nullptr, false, false, 0, {0, 1, 2, 3, 4}},
+      {"uploader and undescribed", "JOHN SMITH", false, true, kAnyDay, {0, 4}},
+      {"held and since", nullptr, true, false, 2652, {1, 2}},
+      {"all four", "john smith", true, true, 0, {}},
+  };
+  for (const FilterCase& c : cases) {
+    EXPECT_EQ(
+        Listed(bytes, RecordKind::kFileList, Filter(c.uploader, c.held, c.undescribed, c.since)),
+        c.listed)
+        << c.name;
+  }
+}
+
+TEST(TamberloListTest, UserFileFiltersByNameAndValidationOnly) {
+  const std::string bytes = UserBytes("SYSOP", {0, 0, 0, 0, 0, 0}, 0, false) +
+                            UserBytes("JOHN SMITH", {0x82, 0, 0, 0, 0, 0x40}, 7, false) +
+                            UserBytes("MARY-ANN O'BRIEN", {0, 0, 0, 0, 0, 0}, 0, true);
+  const FilterCase cases[] = {
+      // name, uploader, held, undescribed, since, the records listed
+      {"none", nullptr, false, false, kAnyDay, {0, 1, 2}},
+      {"caller", "John Smith", false, false, kAnyDay, {1}},
+      {"held", nullptr, true, false, kAnyDay, {2}},
+      {"caller and held", "john smith", true, false, kAnyDay, {}},
+      // A file list's own tests pick no caller.
+      {"undescribed", nullptr, false, true, kAnyDay, {}},
+      {"since", nullptr, false, false, 0, {}},
+  };
+  for (const FilterCase& c : cases) {
+    EXPECT_EQ(Listed(bytes, RecordKind::kUsers, Filter(c.uploader, c.held, c.undescribed, c.since)),
+              c.listed)
+        << c.name;
+  }
+}
+
 // The built tool: what it prints, on which stream, and its exit code.
 struct ToolRun {
   int exit_code;
@@ -199,6 +348,83 @@ TEST_F(TamberloListBinaryTest, MissingFileOrBadCommandLineGiveExitCodeTwo) {
   EXPECT_EQ(Run("--bogus x").exit_code, 2);
   EXPECT_EQ(Run("").exit_code, 2);
   EXPECT_EQ(Run(Quoted(dir_.string())).exit_code, 2);
+}
+
+TEST_F(TamberloListBinaryTest, FiltersCombineWithEveryFormOnTheCommandLine) {
+  FileListRecord held = Upload("HELD.ZIP", "?");
+  held.Uploader = "Mary-ann O'brien";
+  held.UploadDay = 2660;
+  const std::string files = FileListRecordBytes(Upload("FOO.ZIP", "A fine file")) +
+                            FileListRecordBytes(held) + FileListRecordBytes(Upload("BAR.ZIP", "?"));
+  const std::string users = UserBytes("JOHN SMITH", {0x82, 0, 0, 0, 0, 0x40}, 7, false) +
+                            UserBytes("MARY-ANN O'BRIEN", {0, 0, 0, 0, 0, 0}, 0, true);
+  Write("FILES.DAT", files);
+  Write("USER.LST", users);
+  struct Case {
+    std::string arguments;
+    ListingFormat format;
+    ListingFilter filter;
+  } cases[] = {
+      {"--csv", ListingFormat::kCsv, {}},
+      {"--uploader \"MARY-ANN O'BRIEN\"", ListingFormat::kTable,
+       Filter("MARY-ANN O'BRIEN", false, false, kAnyDay)},
+      {"--held --json", ListingFormat::kJsonLines, Filter(nullptr, true, false, kAnyDay)},
+      {"--undescribed --csv --since 04/06/92", ListingFormat::kCsv,
+       Filter(nullptr, false, true, 2652)},
+      {"--csv --csv --uploader 'john smith' --undescribed", ListingFormat::kCsv,
+       Filter("john smith", false, true, kAnyDay)},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = Run(c.arguments + " " + Path("FILES.DAT"));
+    EXPECT_EQ(run.exit_code, 0) << c.arguments;
+    EXPECT_EQ(run.out, ListRecords(files, RecordKind::kFileList, c.format, c.filter).out)
+        << c.arguments;
+    EXPECT_EQ(run.err, "") << c.arguments;
+  }
+  ToolRun callers = Run("--csv --held " + Path("USER.LST"));
+  EXPECT_EQ(callers.exit_code, 0);
+  EXPECT_EQ(callers.out, ListRecords(users, RecordKind::kUsers, ListingFormat::kCsv,
+                                     Filter(nullptr, true, false, kAnyDay))
+                             .out);
+  EXPECT_NE(callers.out.find("\r\n1,MARY-ANN O'BRIEN,0,0,true\r\n"), std::string::npos);
+}
+
+TEST_F(TamberloListBinaryTest, AWrongFilterSaysWhatIsWrongWithExitCodeTwo) {
+  Write("FILES.DAT", FileListRecordBytes(Upload("FOO.ZIP", "?")));
+  Write("USER.LST", UserBytes("JOHN SMITH", {0, 0, 0, 0, 0, 0}, 0, false));
+  struct Case {
+    std::string arguments;
+    std::string problem;
+  } cases[] = {
+      {"--since 13/01/92 " + Path("FILES.DAT"), "--since 13/01/92: not a date MM/DD/YY"},
+      {"--since 4/5/92 " + Path("FILES.DAT"), "--since 4/5/92: not a date MM/DD/YY"},
+      {Path("FILES.DAT") + " --since", "--since needs a date MM/DD/YY"},
+      {Path("FILES.DAT") + " --uploader", "--uploader needs a name"},
+      {"--json --csv " + Path("FILES.DAT"), "--json and --csv exclude each other"},
+      {"--undescribed " + Path("USER.LST"),
+       "--undescribed and --since apply to a file-list database only"},
+      {"--users --since 01/01/92 " + Path("FILES.DAT"),
+       "--undescribed and --since apply to a file-list database only"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = Run(c.arguments);
+    EXPECT_EQ(run.exit_code, 2) << c.arguments;
+    EXPECT_EQ(run.out, "") << c.arguments;
+    EXPECT_TRUE(run.err.starts_with("tamberlo-list: " + c.problem + "\nusage: tamberlo-list"))
+        << run.err;
+  }
+}
+
+TEST_F(TamberloListBinaryTest, HelpAndVersionGoToStandardOutput) {
+  ToolRun help = Run("--help");
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_TRUE(help.out.starts_with("tamberlo-list " TAMBERLO_VERSION "\nusage: tamberlo-list "))
+      << help.out;
+  EXPECT_NE(help.out.find("--undescribed"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  ToolRun version = Run("--version");
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "tamberlo-list " TAMBERLO_VERSION "\n");
 }
 
 }  // namespace

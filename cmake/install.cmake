@@ -1,0 +1,60 @@
+# What a sysop installs: the two programs, their manual pages and the README, in the
+# GNU directories under the prefix (cmake --install build --prefix /usr/local), and the
+# same files as a Debian package (cpack -G DEB in the build directory; scripts/package).
+include(GNUInstallDirs)
+
+# The version that --version shows and the package carries.
+foreach(target tamberlo tamberlo-list tamberlo_tests)
+  target_compile_definitions(${target} PRIVATE TAMBERLO_VERSION="${PROJECT_VERSION}")
+endforeach()
+
+install(TARGETS tamberlo tamberlo-list RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Manual pages go in compressed, as Debian keeps them.
+set(TAMBERLO_MAN_PAGES tamberlo.1 tamberlo-list.1 tamberlo.5)
+set(compressed_pages)
+foreach(page ${TAMBERLO_MAN_PAGES})
+  set(source ${CMAKE_SOURCE_DIR}/man/${page})
+  set(compressed ${CMAKE_BINARY_DIR}/man/${page}.gz)
+  add_custom_command(
+    OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND sh -c "gzip -9n <\"$0\" >\"$1\"" ${source} ${compressed}
+    DEPENDS ${source}
+    VERBATIM)
+  list(APPEND compressed_pages ${compressed})
+  string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
+  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
+add_custom_target(man_pages ALL DEPENDS ${compressed_pages})
+
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_PACKAGE_NAME tamberlo)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "upload filing door for bulletin boards")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Tamberlo files a caller's uploads on a bulletin board: started as a door after the\n"
+    "file-transfer session, it deletes duplicates, records each new file in the area's\n"
+    "file-list database, logs it in SYSOP.LOG, moves it into the file area, credits the\n"
+    "caller and asks for each description still missing. tamberlo-list shows the\n"
+    "board's record files.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_PACKAGE_CONTACT "Tamberlo maintainers <maintainers@tamberlo.invalid>")
+set(CPACK_GENERATOR DEB)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+# Depends from the shared libraries the programs link (dpkg-shlibdeps, in dpkg-dev).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)
+
+# The package built from this tree, unpacked into a scratch root, and the installed
+# programs run from there; then the manual pages through the linter.
+add_test(NAME package.deb_installs_and_runs
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/cmake/install_test.sh ${CMAKE_BINARY_DIR}
+                 ${PROJECT_VERSION} ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND})
+add_test(NAME package.man_pages_lint
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/man/lint_test.sh ${CMAKE_SOURCE_DIR}/man)
+set_tests_properties(package.deb_installs_and_runs package.man_pages_lint
+                     PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)

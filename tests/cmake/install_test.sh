@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Packages the build tree as a .deb, unpacks it into a scratch root and runs the installed
+# programs from there, up to filing a sample board's upload; also installs the tree under
+# a scratch prefix and looks at what went where. Exit 77 (skipped) without dpkg-deb.
+#
+#   deb_install_test.sh BUILD_DIR VERSION CMAKE CPACK
+set -euo pipefail
+build=$1
+version=$2
+cmake=$3
+cpack=$4
+
+if ! command -v dpkg-deb >/dev/null; then
+  echo "dpkg-deb is not installed: the package is not tested"
+  exit 77
+fi
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tamberlo-package-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Installed under a prefix: the GNU directories.
+"$cmake" --install "$build" --prefix "$scratch/prefix" >/dev/null
+for file in bin/tamberlo bin/tamberlo-list share/man/man1/tamberlo.1.gz \
+    share/man/man1/tamberlo-list.1.gz share/man/man5/tamberlo.5.gz share/doc/tamberlo/README.md; do
+  [ -f "$scratch/prefix/$file" ] || fail "cmake --install left out $file"
+done
+
+# The package, made in the scratch directory.
+"$cpack" --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
+debs=("$scratch"/out/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb: ${debs[*]}"
+deb=${debs[0]}
+
+[ "$(dpkg-deb -f "$deb" Package)" = tamberlo ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libtinfo; do
+  grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
+done
+
+dpkg -x "$deb" "$scratch/root"
+bin=$scratch/root/usr/bin
+for file in usr/share/man/man1/tamberlo.1.gz usr/share/man/man1/tamberlo-list.1.gz \
+    usr/share/man/man5/tamberlo.5.gz usr/share/doc/tamberlo/README.md; do
+  [ -f "$scratch/root/$file" ] || fail "the package lacks $file"
+done
+
+# Without parameters the door shows its banners only; it runs in a scratch directory.
+mkdir "$scratch/board"
+banner=$(cd "$scratch/board" && TERM=dumb "$bin/tamberlo" </dev/null) || fail "tamberlo exit $?"
+grep -q "Upload filing door for bulletin boards, release of 4/5/92" <<<"$banner" ||
+  fail "tamberlo showed no closing banner: $banner"
+[ -z "$(ls -A "$scratch/board")" ] || fail "tamberlo without parameters wrote files"
+
+[ "$("$bin/tamberlo" --version)" = "tamberlo $version" ] || fail "tamberlo --version"
+"$bin/tamberlo" --help | grep -q "^usage: tamberlo " || fail "tamberlo --help"
+help=$("$bin/tamberlo-list" --help) || fail "tamberlo-list --help exit $?"
+grep -q "^usage: tamberlo-list" <<<"$help" || fail "tamberlo-list --help: $help"
+
+# The installed door files a sample board's upload, described in the transfer log, with
+# the caller's line on its standard input and output: a FIFO that this shell holds open
+# both ways, so the line stays up until the door ends.
+board=$scratch/board
+mkdir -p "$board"/{upload,files,users,logs,B}
+{ printf '\012JOHN SMITH'; head -c 574 /dev/zero; } >"$board/users/USER.LST"
+printf '04-05-92 10:02 14400 JOHN SMITH #0\r\n' >"$board/logs/CALLERS.LOG"
+printf 'Board started\r\n' >"$board/logs/SYSOP.LOG"
+: >"$board/files/FILES.DAT"
+entry=$(printf '%-8s%s%-78s  %-79s' 10:01:27 R 'C:\UPLOAD\NEW.ZIP"' 'A maze game')
+printf '%-236s\r\n' "$entry" >"$board/B/BETA.LOG"
+head -c 1000 /dev/zero >"$board/upload/new.zip"
+mkfifo "$scratch/line"
+exec 3<>"$scratch/line"
+status=0
+(cd "$board" && FOSSIL_COM1=stdio TERM=dumb "$bin/tamberlo" "$board/upload/" "$board/files/" \
+  "$board/users/" 14400 1 FILES.DAT - "$board/logs/" <"$scratch/line" >"$scratch/caller" \
+  2>"$scratch/local") || status=$?
+exec 3>&-
+[ $status -eq 0 ] || fail "the installed door ended with exit code $status: $(cat "$scratch/local")"
+grep -q "NEW.ZIP found." "$scratch/caller" || fail "the caller was not told: $(cat "$scratch/caller")"
+[ -f "$board/files/new.zip" ] && [ ! -e "$board/upload/new.zip" ] || fail "the upload was not moved"
+grep -q '"NEW.ZIP" = 1K' "$board/logs/SYSOP.LOG" || fail "SYSOP.LOG: $(cat "$board/logs/SYSOP.LOG")"
+csv=$("$bin/tamberlo-list" --csv --uploader "john smith" "$board/files/FILES.DAT")
+grep -q "^0,NEW.ZIP,A maze game,0,0,8,John Smith," <<<"$csv" || fail "the record: $csv"
+echo "the package $(basename "$deb") installs and runs (Depends: $depends)"
