@@ -66,7 +66,7 @@ uint8_t GetKey(Door& door) {
   return FossilReceive(door);
 }
 
-Str<255> InputLine(Door& door, std::string_view echo, int upper_case, int max_length) {
+Str<255> InputLine(Door& door, std::string_view echo, bool upper_case, int max_length) {
   DoorSession& s = door.session;
   const int longest = std::clamp(max_length, 0, kLongestLine);
   const bool echo_substitute = !echo.empty();
@@ -85,7 +85,7 @@ Str<255> InputLine(Door& door, std::string_view echo, int upper_case, int max_le
         EraseEcho(door, ' ');
       }
     } else if (kind == KeyClass::kOrdinary) {
-      if (upper_case == 1 && key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
+      if (upper_case && key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
       if (s.InputBuffer.size() >= longest) {
         WriteToCaller(door, s.CurBack, s.CurFore, s.CurBlink, std::string_view(&kBell, 1));
       } else {

@@ -8,6 +8,6 @@
 #include "door/door.h"
 
 uint8_t GetKey(Door& door);
-// echo: only its first character is used; empty echoes keys as typed. upper_case 1
-// converts a-z. max_length at most 254.
-Str<255> InputLine(Door& door, std::string_view echo, int upper_case, int max_length);
+// echo: only its first character is used; empty echoes keys as typed. upper_case converts
+// a-z. max_length at most 254.
+Str<255> InputLine(Door& door, std::string_view echo, bool upper_case, int max_length);

@@ -28,7 +28,7 @@ Str<78> AskDescription(Door& door, const Str<12>& file_name) {
   while (answer.empty()) {
     WriteLineToCaller(door, 0, 7, 0, "Enter the description for " + file_name.str());
     WriteToCaller(door, 0, 7, 0, "=>");
-    answer = InputLine(door, "", 0, kAnswerLength);
+    answer = InputLine(door, "", false, kAnswerLength);
     NewLine(door);
   }
   return answer;

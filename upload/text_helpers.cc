@@ -53,27 +53,20 @@ Text ProperName(std::string_view text) {
   return Text(chars);
 }
 
-Text TrimChar(char mode, char c, std::string_view text) {
+Text TrimChar(Trim where, char c, std::string_view text) {
   Text held(text);
   std::string_view t = held.view();
-  switch (UpperChar(mode)) {
-    case 'L':
-      while (!t.empty() && t.front() == c) t.remove_prefix(1);
-      return Text(t);
-    case 'R':
-      while (!t.empty() && t.back() == c) t.remove_suffix(1);
-      return Text(t);
-    case 'B':
-      return TrimChar('R', c, TrimChar('L', c, t).view());
-    case 'A': {
-      std::string kept;
-      for (char ch : t)
-        if (ch != c) kept += ch;
-      return Text(kept);
-    }
-    default:
-      return Text(t);
+  if (where == Trim::kEvery) {
+    std::string kept;
+    for (char ch : t)
+      if (ch != c) kept += ch;
+    return Text(kept);
   }
+  if (where != Trim::kTrailing)
+    while (!t.empty() && t.front() == c) t.remove_prefix(1);
+  if (where != Trim::kLeading)
+    while (!t.empty() && t.back() == c) t.remove_suffix(1);
+  return Text(t);
 }
 
 int WordStart(int start, int n, std::string_view text) {

@@ -19,9 +19,9 @@ Text LowerText(std::string_view text);
 // before it in the word.
 Text ProperName(std::string_view text);
 
-// mode (either case): L leading, R trailing, B both, A every occurrence of c; any other
-// mode returns the text unchanged.
-Text TrimChar(char mode, char c, std::string_view text);
+// Which occurrences of a character TrimChar removes.
+enum class Trim { kLeading, kTrailing, kBoth, kEvery };
+Text TrimChar(Trim where, char c, std::string_view text);
 
 // Position where the n-th word begins, scanning from position start; a start inside a
 // word counts the rest of that word as the first.

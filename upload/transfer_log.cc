@@ -24,7 +24,7 @@ std::string_view Columns(std::string_view entry, int first, int width) {
 // The last word of the path once the path's last character is dropped: the log's path
 // column carries one closing character after the name.
 Text NameFromPath(std::string_view columns) {
-  std::string path(TrimChar('R', ' ', UpperText(columns).view()).view());
+  std::string path(TrimChar(Trim::kTrailing, ' ', UpperText(columns).view()).view());
   if (!path.empty()) path.pop_back();
   for (char& c : path) {
     if (c == '\\' || c == ':') c = ' ';
@@ -39,7 +39,7 @@ void AddEntry(Door& door, std::string_view entry, std::vector<TransferLogEntry>&
   received.FileName = name;
   WriteLineToCaller(door, 0, 7, 0, std::string(name.view()) + " found.");
   received.Description =
-      TrimChar('R', ' ', Columns(entry, kDescriptionColumn, kDescriptionWidth)).view();
+      TrimChar(Trim::kTrailing, ' ', Columns(entry, kDescriptionColumn, kDescriptionWidth)).view();
   entries.push_back(received);
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/support/case_name.h"
 #include "tests/support/door_fixture.h"
 
 namespace {
@@ -14,7 +15,7 @@ struct LineCase {
   std::string name;
   std::string typed;  // by the caller, on the line
   std::string echo = "";
-  int upper_case = 0;
+  bool upper_case = false;
   int max_length = 78;
   std::string line;   // InputLine's result
   std::string sent;   // what the caller received
@@ -39,31 +40,32 @@ const std::string k78(78, 'x');
 INSTANTIATE_TEST_SUITE_P(
     Keys, LineEditorKeys,
     ::testing::Values(
-        LineCase{"Ordinary", "abc\r", "", 0, 78, "abc", "abc\r\n", "abc\r\n"},
-        LineCase{"NulIgnored", "a\0b\r"s, "", 0, 78, "ab", "ab\r\n", "ab\r\n"},
-        LineCase{"ControlsIgnored", "\x01\x06\t\x0e\x0f\x11\x1b\x1c\r", "", 0, 78, "", "\r\n",
+        LineCase{"Ordinary", "abc\r", "", false, 78, "abc", "abc\r\n", "abc\r\n"},
+        LineCase{"NulIgnored", "a\0b\r"s, "", false, 78, "ab", "ab\r\n", "ab\r\n"},
+        LineCase{"ControlsIgnored", "\x01\x06\t\x0e\x0f\x11\x1b\x1c\r", "", false, 78, "", "\r\n",
                  "\r\n"},
-        LineCase{"UpperHalfIgnored", "\x80\xb3\xff\r", "", 0, 78, "", "\r\n", "\r\n"},
-        LineCase{"TypedBellIsKeptAndNotShown", "\a\r", "", 0, 78, "\a", "\a\r\n", "\r\n"},
-        LineCase{"LineFeedVtAndFormFeedAreCharacters", "\n\x0b\x0c\r", "", 0, 78, "\n\x0b\x0c",
+        LineCase{"UpperHalfIgnored", "\x80\xb3\xff\r", "", false, 78, "", "\r\n", "\r\n"},
+        LineCase{"TypedBellIsKeptAndNotShown", "\a\r", "", false, 78, "\a", "\a\r\n", "\r\n"},
+        LineCase{"LineFeedVtAndFormFeedAreCharacters", "\n\x0b\x0c\r", "", false, 78, "\n\x0b\x0c",
                  "\n\x0b\x0c\r\n", "\n\x0b\x0c\r\n"},
-        LineCase{"GroupSeparatorAndTilde", "\x1d~\r", "", 0, 78, "\x1d~", "\x1d~\r\n", "\x1d~\r\n"},
-        LineCase{"BackspaceErases", "ab\bc\r", "", 0, 78, "ac", "ab\b \bc\r\n", "ab\b \bc\r\n"},
-        LineCase{"CtrlPErases", "ab\x10\r", "", 0, 78, "a", "ab\b \b\r\n", "ab\b \b\r\n"},
-        LineCase{"DelErases", "ab\x7f\r", "", 0, 78, "a", "ab\b \b\r\n", "ab\b \b\r\n"},
-        LineCase{"EraseOnAnEmptyLineDoesNothing", "\b\x7f\r", "", 0, 78, "", "\r\n", "\r\n"},
-        LineCase{"UpperCase", "abc1,z\r", "", 1, 78, "ABC1,Z", "ABC1,Z\r\n", "ABC1,Z\r\n"},
-        LineCase{"OnlyOneSwitchesUpperCaseOn", "abc\r", "", 2, 78, "abc", "abc\r\n", "abc\r\n"},
-        LineCase{"EchoSubstitute", "abc\r", "*", 0, 78, "abc", "***\r\n", "***\r\n"},
-        LineCase{"EchoSubstituteWithUpperCase", "ab\b\r", "#", 1, 78, "A", "##\b \b\r\n",
+        LineCase{"GroupSeparatorAndTilde", "\x1d~\r", "", false, 78, "\x1d~", "\x1d~\r\n",
+                 "\x1d~\r\n"},
+        LineCase{"BackspaceErases", "ab\bc\r", "", false, 78, "ac", "ab\b \bc\r\n", "ab\b \bc\r\n"},
+        LineCase{"CtrlPErases", "ab\x10\r", "", false, 78, "a", "ab\b \b\r\n", "ab\b \b\r\n"},
+        LineCase{"DelErases", "ab\x7f\r", "", false, 78, "a", "ab\b \b\r\n", "ab\b \b\r\n"},
+        LineCase{"EraseOnAnEmptyLineDoesNothing", "\b\x7f\r", "", false, 78, "", "\r\n", "\r\n"},
+        LineCase{"UpperCase", "abc1,z\r", "", true, 78, "ABC1,Z", "ABC1,Z\r\n", "ABC1,Z\r\n"},
+        LineCase{"EchoSubstitute", "abc\r", "*", false, 78, "abc", "***\r\n", "***\r\n"},
+        LineCase{"EchoSubstituteWithUpperCase", "ab\b\r", "#", true, 78, "A", "##\b \b\r\n",
                  "##\b \b\r\n"},
-        LineCase{"FullLineRingsAndDrops", "abcd\r", "", 0, 3, "abc", "abc\a\r\n", "abc\r\n"},
-        LineCase{"EraseMakesRoomAgain", "abc\bd\r", "", 0, 2, "ad", "ab\a\b \bd\r\n",
+        LineCase{"FullLineRingsAndDrops", "abcd\r", "", false, 3, "abc", "abc\a\r\n", "abc\r\n"},
+        LineCase{"EraseMakesRoomAgain", "abc\bd\r", "", false, 2, "ad", "ab\a\b \bd\r\n",
                  "ab\b \bd\r\n"},
-        LineCase{"SeventyNinthCharacterRings", k78 + "y\r", "", 0, 78, k78, k78 + "\a\r\n",
+        LineCase{"SeventyNinthCharacterRings", k78 + "y\r", "", false, 78, k78, k78 + "\a\r\n",
                  k78 + "\r\n"},
-        LineCase{"CarriageReturnEndsEvenAFullLine", "ab\rcd", "", 0, 2, "ab", "ab\r\n", "ab\r\n"}),
-    [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+        LineCase{"CarriageReturnEndsEvenAFullLine", "ab\rcd", "", false, 2, "ab", "ab\r\n",
+                 "ab\r\n"}),
+    CaseName());
 
 struct InputTest : ::testing::Test, DoorFixture {
   void SetUp() override { GoRemote(); }
@@ -72,14 +74,14 @@ struct InputTest : ::testing::Test, DoorFixture {
 TEST_F(InputTest, SnoopOffEchoesToTheCallerOnlyButErasesLocally) {
   door.session.Snoop = false;
   CallerTypes("ab\bc\r");
-  EXPECT_EQ(InputLine(door, "", 0, 78), "ac");
+  EXPECT_EQ(InputLine(door, "", false, 78), "ac");
   EXPECT_EQ(fossil.sent, "ab\b \bc\r\n");
   EXPECT_EQ(Shown(), "\b \b");
 }
 
 TEST_F(InputTest, OperatorKeysAreTheCallersInput) {
   OperatorTypes({'o', 'k', '\r'});
-  EXPECT_EQ(InputLine(door, "", 0, 78), "ok");
+  EXPECT_EQ(InputLine(door, "", false, 78), "ok");
   EXPECT_EQ(fossil.sent, "ok\r\n");
   EXPECT_EQ(Requests(0x02), 0);
 }
@@ -125,7 +127,7 @@ TEST_F(InputTest, F3SelectsPageThreeAndRestartsTheInactivityCountdown) {
   // caller types, one minute after the wait would have ended without the fresh countdown.
   Later(31'000, [this] { OperatorTypes({0, 0x3D}); });
   Later(151'000, [this] { CallerTypes("x\r"); });
-  EXPECT_EQ(InputLine(door, "", 0, 78), "x");
+  EXPECT_EQ(InputLine(door, "", false, 78), "x");
   EXPECT_TRUE(door.session.StatusLineOn);
   EXPECT_EQ(door.session.StatusPage, 3);
   EXPECT_EQ(console.screen.at(1, 24).attribute, 0x70);
@@ -136,7 +138,7 @@ TEST_F(InputTest, F3SelectsPageThreeAndRestartsTheInactivityCountdown) {
 
 TEST_F(InputTest, F10SwitchesTheStatusLinesOff) {
   OperatorTypes({0, 0x3D, 0, 0x44, 'q', '\r'});
-  EXPECT_EQ(InputLine(door, "", 0, 78), "q");
+  EXPECT_EQ(InputLine(door, "", false, 78), "q");
   EXPECT_FALSE(door.session.StatusLineOn);
   EXPECT_EQ(door.session.StatusPage, 10);
   EXPECT_EQ(console.screen.at(1, 24).attribute, console.StartAttr);
@@ -145,14 +147,14 @@ TEST_F(InputTest, F10SwitchesTheStatusLinesOff) {
 TEST_F(InputTest, AltDSwitchesSnoopAndDrawsTheStatusLines) {
   OperatorTypes({0, 0x20});
   CallerTypes("a\r");
-  EXPECT_EQ(InputLine(door, "", 0, 78), "a");
+  EXPECT_EQ(InputLine(door, "", false, 78), "a");
   EXPECT_FALSE(door.session.Snoop);
   EXPECT_FALSE(door.session.StatusLineOn);
   EXPECT_EQ(console.screen.at(1, 24).attribute, 0x70);
   EXPECT_EQ(Shown(), "");
   OperatorTypes({0, 0x20});
   CallerTypes("b\r");
-  EXPECT_EQ(InputLine(door, "", 0, 78), "b");
+  EXPECT_EQ(InputLine(door, "", false, 78), "b");
   EXPECT_TRUE(door.session.Snoop);
   EXPECT_EQ(Shown(), "b\r\n");
 }
@@ -160,7 +162,7 @@ TEST_F(InputTest, AltDSwitchesSnoopAndDrawsTheStatusLines) {
 TEST_F(InputTest, AnArrowKeyIsSwallowed) {
   OperatorTypes({0, 0x48, 0, 0x4B});
   CallerTypes("\r");
-  EXPECT_EQ(InputLine(door, "", 0, 78), "");
+  EXPECT_EQ(InputLine(door, "", false, 78), "");
   EXPECT_FALSE(door.session.ExtendedKey);
   EXPECT_EQ(fossil.sent, "\r\n");
   EXPECT_FALSE(door.session.StatusLineOn);
@@ -168,13 +170,13 @@ TEST_F(InputTest, AnArrowKeyIsSwallowed) {
 
 TEST_F(InputTest, TypeAheadIsKeptForTheNextLine) {
   CallerTypes("one\rtwo\r");
-  EXPECT_EQ(InputLine(door, "", 0, 78), "one");
-  EXPECT_EQ(InputLine(door, "", 0, 78), "two");
+  EXPECT_EQ(InputLine(door, "", false, 78), "one");
+  EXPECT_EQ(InputLine(door, "", false, 78), "two");
 }
 
 TEST_F(InputTest, TheBufferHoldsTheLineAndItsClosingReturn) {
   CallerTypes("hi\r");
-  InputLine(door, "", 0, 78);
+  InputLine(door, "", false, 78);
   EXPECT_EQ(door.session.InputBuffer, "hi\r");
 }
 
@@ -182,7 +184,7 @@ TEST_F(InputTest, StatusLinesAreRedrawnAfterALine) {
   door.session.StatusLineOn = true;
   door.session.StatusPage = 3;
   CallerTypes("\r");
-  InputLine(door, "", 0, 78);
+  InputLine(door, "", false, 78);
   EXPECT_NE(Row(24).find("Current Time"), std::string::npos);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/fakes/fake_fossil.h"
+#include "tests/support/case_name.h"
 #include "tests/support/door_fixture.h"
 
 namespace {
@@ -21,6 +22,7 @@ struct OutputTest : ::testing::Test, DoorFixture {
 };
 
 struct LineEndCase {
+  const char* name;
   int length;
   std::string line_end;
 };
@@ -37,8 +39,10 @@ TEST_P(SendTextLineEnd, IsCutAtTwoHundredFiftyFiveCharacters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, SendTextLineEnd,
-                         ::testing::Values(LineEndCase{253, "\r\n"}, LineEndCase{254, "\r"},
-                                           LineEndCase{255, ""}));
+                         ::testing::Values(LineEndCase{"RoomForCrLf", 253, "\r\n"},
+                                           LineEndCase{"RoomForCrOnly", 254, "\r"},
+                                           LineEndCase{"NoRoomLeft", 255, ""}),
+                         CaseName());
 
 TEST_F(OutputTest, SnoopOnShowsEverythingButTheBell) {
   WriteLineToCaller(door, 0, 15, 0, "a\ab");

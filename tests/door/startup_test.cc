@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/support/case_name.h"
 #include "tests/support/door_fixture.h"
 
 namespace {
@@ -17,6 +18,7 @@ struct StartUpTest : ::testing::Test, DoorFixture {
 };
 
 struct OutBuffCase {
+  const char* name;
   const char* value;  // nullptr: unset
   bool out_buffered;
 };
@@ -38,11 +40,16 @@ TEST_P(OutBuffValues, OnlyOnInAnyCaseTurnsItOnAndSkipsTheFlowControlRequest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, OutBuffValues,
-                         ::testing::Values(OutBuffCase{nullptr, false}, OutBuffCase{"", false},
-                                           OutBuffCase{"on", true}, OutBuffCase{"ON", true},
-                                           OutBuffCase{"oN", true}, OutBuffCase{" ON", false},
-                                           OutBuffCase{"ON ", false}, OutBuffCase{"ONE", false},
-                                           OutBuffCase{"OFF", false}));
+                         ::testing::Values(OutBuffCase{"Unset", nullptr, false},
+                                           OutBuffCase{"Empty", "", false},
+                                           OutBuffCase{"LowerCaseOn", "on", true},
+                                           OutBuffCase{"UpperCaseOn", "ON", true},
+                                           OutBuffCase{"MixedCaseOn", "oN", true},
+                                           OutBuffCase{"LeadingSpace", " ON", false},
+                                           OutBuffCase{"TrailingSpace", "ON ", false},
+                                           OutBuffCase{"LongerWord", "ONE", false},
+                                           OutBuffCase{"Off", "OFF", false}),
+                         CaseName());
 
 TEST_F(StartUpTest, ShowsAnEmptyRowThenTheBannerOnRowTwo) {
   console.screen.at(10, 10).character = 'x';

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "tests/support/case_name.h"
 #include "tests/support/e2e_run.h"
 
 namespace {
@@ -177,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"SystemLogOfGarbageWithAnEndMark",
                      [](BoardTree& b) { WriteFileBytes(b.SysopLog(), Garbage(1000, 11) + "\x1a"); },
                      0, "", true}),
-    [](const testing::TestParamInfo<BadInputCase>& info) { return info.param.name; });
+    CaseName());
 
 // A caller's line that sends nothing but one byte, as fast as it can, from the start: the
 // run files everything and ends when the caller's time is up (the bytes count as keys,
@@ -225,6 +226,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 std::string(4096, '\xff'), 2},
                     BadLineCase{"OptionRequestsOnATelnetSocket", e2e::LineKind::kTelnet,
                                 std::string("\xff\xfb\x01\xff\xfa\x18\xff\xf0", 8), 3}),
-    [](const testing::TestParamInfo<BadLineCase>& info) { return info.param.name; });
+    CaseName());
 
 }  // namespace

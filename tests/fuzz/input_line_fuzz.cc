@@ -36,7 +36,7 @@ struct HangUpWhenDone : InputWaiter {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
   const char echo_char = static_cast<char>(in.Byte());
-  const int upper_case = in.Byte() % 3;
+  const bool upper_case = in.Byte() % 3 == 1;
   const int max_length = in.Byte();
   const std::string_view keyboard = in.Bytes(in.Byte());
   const std::string_view line = in.Rest();
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(got.size() <= max_length && got.size() <= 254);
       for (char c : got.view()) {
         FUZZ_CHECK(Accepted(static_cast<uint8_t>(c)));
-        FUZZ_CHECK(!(upper_case == 1 && c >= 'a' && c <= 'z'));
+        FUZZ_CHECK(!(upper_case && c >= 'a' && c <= 'z'));
       }
       // Every line takes at least its CR from one side or the other.
       FUZZ_CHECK(++lines <= static_cast<int>(line.size() + keyboard.size()));

@@ -26,21 +26,14 @@ void CheckCase(std::string_view text) {
   }
 }
 
-void CheckTrim(std::string_view text, char mode, char c) {
+void CheckTrim(std::string_view text, Trim where, char c) {
   std::string_view held = Held(text);
-  Text trimmed = TrimChar(mode, c, text);
+  Text trimmed = TrimChar(where, c, text);
   FUZZ_CHECK(trimmed.size() <= static_cast<int>(held.size()));
-  switch (UpperChar(mode)) {
-    case 'L':
-    case 'R':
-    case 'B':
-      FUZZ_CHECK(held.find(trimmed.view()) != std::string_view::npos);
-      break;
-    case 'A':
-      FUZZ_CHECK(trimmed.view().find(c) == std::string_view::npos);
-      break;
-    default:
-      FUZZ_CHECK(trimmed.view() == held);
+  if (where == Trim::kEvery) {
+    FUZZ_CHECK(trimmed.view().find(c) == std::string_view::npos);
+  } else {
+    FUZZ_CHECK(held.find(trimmed.view()) != std::string_view::npos);
   }
 }
 
@@ -73,11 +66,11 @@ void CheckNumbers(std::string_view text, int32_t value) {
 
 }  // namespace
 
-// Input: mode, character, start, word number, first, count, four value bytes, then the
-// text.
+// Input: which trim (its value modulo 4), character, start, word number, first, count, four value
+// bytes, then the text.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
-  char mode = static_cast<char>(in.Byte());
+  Trim where = static_cast<Trim>(in.Byte() % 4);
   char c = static_cast<char>(in.Byte());
   int start = static_cast<int8_t>(in.Byte());
   int n = static_cast<int8_t>(in.Byte());
@@ -88,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text = in.Rest();
 
   CheckCase(text);
-  CheckTrim(text, mode, c);
-  CheckTrim(text, mode, ' ');
+  CheckTrim(text, where, c);
+  CheckTrim(text, where, ' ');
   CheckWords(text, start, n, first, count);
   CheckNumbers(text, static_cast<int32_t>(value));
   return 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 struct DayCase {
@@ -25,7 +27,12 @@ INSTANTIATE_TEST_SUITE_P(Table, DayNumberTest,
                                          DayCase{4, 5, 92, 2651}, DayCase{3, 1, 2000, 5538},
                                          DayCase{12, 31, 1984, 0}, DayCase{6, 1, 84, 0},
                                          DayCase{1, 1, 0, 0}, DayCase{9, 18, 2074, 32767},
-                                         DayCase{1, 9, 2026, 14983}));
+                                         DayCase{1, 9, 2026, 14983}),
+                         [](const testing::TestParamInfo<DayCase>& info) {
+                           const DayCase& c = info.param;
+                           return "Month" + std::to_string(c.month) + "Day" +
+                                  std::to_string(c.day) + "Year" + std::to_string(c.year);
+                         });
 
 struct LeapCase {
   int16_t year;
@@ -42,7 +49,10 @@ INSTANTIATE_TEST_SUITE_P(Table, IsLeapYearTest,
                          testing::Values(LeapCase{1900, false}, LeapCase{2000, true},
                                          LeapCase{1988, true}, LeapCase{88, true},
                                          LeapCase{1985, false}, LeapCase{2100, false},
-                                         LeapCase{0, false}, LeapCase{96, true}));
+                                         LeapCase{0, false}, LeapCase{96, true}),
+                         [](const testing::TestParamInfo<LeapCase>& info) {
+                           return "Year" + std::to_string(info.param.year);
+                         });
 
 struct MonthCase {
   int16_t month;
@@ -59,7 +69,11 @@ TEST_P(DaysBeforeMonthTest, AddsTheLeapDayAfterFebruary) {
 INSTANTIATE_TEST_SUITE_P(Table, DaysBeforeMonthTest,
                          testing::Values(MonthCase{1, 1988, 0}, MonthCase{2, 1988, 31},
                                          MonthCase{3, 1988, 60}, MonthCase{3, 1987, 59},
-                                         MonthCase{12, 1987, 334}, MonthCase{12, 1988, 335}));
+                                         MonthCase{12, 1987, 334}, MonthCase{12, 1988, 335}),
+                         [](const testing::TestParamInfo<MonthCase>& info) {
+                           return "Month" + std::to_string(info.param.month) + "Year" +
+                                  std::to_string(info.param.year);
+                         });
 
 TEST(CalendarTest, MonthDaysHoldTwentyEightForFebruary) {
   EXPECT_EQ(MonthDays[1], 28);

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "tests/support/case_name.h"
+
 namespace {
 
 using Bytes = std::array<uint8_t, 6>;
@@ -12,6 +14,7 @@ using Bytes = std::array<uint8_t, 6>;
 Real6 R(Bytes bytes) { return Real6{bytes}; }
 
 struct IntegerCase {
+  const char* name;
   int64_t value;
   Bytes bytes;
 };
@@ -28,16 +31,21 @@ TEST_P(Real6FromIntegerTest, EncodesAndRoundsBack) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Real6FromIntegerTest,
     testing::Values(
-        IntegerCase{0, {0, 0, 0, 0, 0, 0}}, IntegerCase{1, {0x81, 0, 0, 0, 0, 0}},
-        IntegerCase{3, {0x82, 0, 0, 0, 0, 0x40}}, IntegerCase{-1, {0x81, 0, 0, 0, 0, 0x80}},
-        IntegerCase{-3, {0x82, 0, 0, 0, 0, 0xC0}}, IntegerCase{128, {0x88, 0, 0, 0, 0, 0}},
-        IntegerCase{1024, {0x8B, 0, 0, 0, 0, 0}}, IntegerCase{39063, {0x90, 0, 0, 0, 0x97, 0x18}},
+        IntegerCase{"Zero", 0, {0, 0, 0, 0, 0, 0}}, IntegerCase{"One", 1, {0x81, 0, 0, 0, 0, 0}},
+        IntegerCase{"Three", 3, {0x82, 0, 0, 0, 0, 0x40}},
+        IntegerCase{"MinusOne", -1, {0x81, 0, 0, 0, 0, 0x80}},
+        IntegerCase{"MinusThree", -3, {0x82, 0, 0, 0, 0, 0xC0}},
+        IntegerCase{"PowerOfTwo128", 128, {0x88, 0, 0, 0, 0, 0}},
+        IntegerCase{"PowerOfTwo1024", 1024, {0x8B, 0, 0, 0, 0, 0}},
+        IntegerCase{"SixteenBits39063", 39063, {0x90, 0, 0, 0, 0x97, 0x18}},
         // 2^39 - 1: 39 significant bits.
-        IntegerCase{(int64_t{1} << 39) - 1, {0xA7, 0xFE, 0xFF, 0xFF, 0xFF, 0x7F}},
+        IntegerCase{"ThirtyNineBits", (int64_t{1} << 39) - 1, {0xA7, 0xFE, 0xFF, 0xFF, 0xFF, 0x7F}},
         // 2^40 - 1 still fits the 40 significant bits.
-        IntegerCase{(int64_t{1} << 40) - 1, {0xA8, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}}));
+        IntegerCase{"FortyBits", (int64_t{1} << 40) - 1, {0xA8, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}}),
+    CaseName());
 
 struct RoundCase {
+  const char* name;
   Bytes bytes;
   int64_t rounded;
 };
@@ -48,19 +56,20 @@ TEST_P(RoundReal6Test, RoundsHalvesAwayFromZero) {
   EXPECT_EQ(RoundReal6(R(GetParam().bytes)), GetParam().rounded);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RoundReal6Test,
-                         testing::Values(RoundCase{{0x80, 0, 0, 0, 0, 0}, 1},      // 0.5
-                                         RoundCase{{0x80, 0, 0, 0, 0, 0x80}, -1},  // -0.5
-                                         RoundCase{{0x7F, 0, 0, 0, 0, 0x7F}, 0},   // just below 0.5
-                                         RoundCase{{0x81, 0, 0, 0, 0, 0x40}, 2},   // 1.5
-                                         RoundCase{{0x82, 0, 0, 0, 0, 0x20}, 3},   // 2.5
-                                         RoundCase{{0x82, 0, 0, 0, 0, 0xA0}, -3},  // -2.5
-                                         RoundCase{{0x82, 0, 0, 0, 0, 0x10}, 2},   // 2.25
-                                         RoundCase{{0x01, 0, 0, 0, 0, 0}, 0},      // tiniest value
-                                         RoundCase{{0xFF, 0, 0, 0, 0, 0}, INT64_MAX},  // saturates
-                                         RoundCase{{0xFF, 0, 0, 0, 0, 0x80}, INT64_MIN},
-                                         RoundCase{{0x00, 1, 2, 3, 4, 5},
-                                                   0}));  // exponent 0 is zero
+INSTANTIATE_TEST_SUITE_P(
+    Table, RoundReal6Test,
+    testing::Values(RoundCase{"Half", {0x80, 0, 0, 0, 0, 0}, 1},
+                    RoundCase{"MinusHalf", {0x80, 0, 0, 0, 0, 0x80}, -1},
+                    RoundCase{"JustBelowHalf", {0x7F, 0, 0, 0, 0, 0x7F}, 0},
+                    RoundCase{"OneAndAHalf", {0x81, 0, 0, 0, 0, 0x40}, 2},
+                    RoundCase{"TwoAndAHalf", {0x82, 0, 0, 0, 0, 0x20}, 3},
+                    RoundCase{"MinusTwoAndAHalf", {0x82, 0, 0, 0, 0, 0xA0}, -3},
+                    RoundCase{"TwoAndAQuarter", {0x82, 0, 0, 0, 0, 0x10}, 2},
+                    RoundCase{"TiniestValue", {0x01, 0, 0, 0, 0, 0}, 0},
+                    RoundCase{"LargestSaturates", {0xFF, 0, 0, 0, 0, 0}, INT64_MAX},
+                    RoundCase{"SmallestSaturates", {0xFF, 0, 0, 0, 0, 0x80}, INT64_MIN},
+                    RoundCase{"ExponentZeroIsZero", {0x00, 1, 2, 3, 4, 5}, 0}),
+    CaseName());
 
 TEST(Real6Test, DecodeAndEncodeKeepEveryByte) {
   const uint8_t in[6] = {0x93, 0x12, 0x34, 0x56, 0x78, 0x9A};
@@ -71,6 +80,7 @@ TEST(Real6Test, DecodeAndEncodeKeepEveryByte) {
 }
 
 struct AddCase {
+  const char* name;
   int64_t a;
   int64_t b;
   int64_t sum;
@@ -87,13 +97,18 @@ TEST_P(Real6AddTest, AddsWholeNumbersExactly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Real6AddTest,
-    testing::Values(AddCase{0, 0, 0}, AddCase{0, 5, 5}, AddCase{5, 0, 5}, AddCase{1, 1, 2},
-                    AddCase{100, 2, 102}, AddCase{12, 39063, 39075}, AddCase{3, -5, -2},
-                    AddCase{-5, 3, -2}, AddCase{7, -7, 0}, AddCase{-4, -4, -8},
-                    AddCase{(int64_t{1} << 39) - 2, 1, (int64_t{1} << 39) - 1},
-                    AddCase{(int64_t{1} << 38), (int64_t{1} << 38) - 1, (int64_t{1} << 39) - 1},
-                    AddCase{1, (int64_t{1} << 39) - 1, int64_t{1} << 39},
-                    AddCase{(int64_t{1} << 39) + 1, -((int64_t{1} << 39) - 1), 2}));
+    testing::Values(
+        AddCase{"ZeroAndZero", 0, 0, 0}, AddCase{"ZeroAndFive", 0, 5, 5},
+        AddCase{"FiveAndZero", 5, 0, 5}, AddCase{"OneAndOne", 1, 1, 2},
+        AddCase{"HundredAndTwo", 100, 2, 102}, AddCase{"SmallAndSixteenBits", 12, 39063, 39075},
+        AddCase{"ToANegativeSum", 3, -5, -2}, AddCase{"NegativeAndPositive", -5, 3, -2},
+        AddCase{"ToZero", 7, -7, 0}, AddCase{"TwoNegatives", -4, -4, -8},
+        AddCase{"UpToThirtyNineBits", (int64_t{1} << 39) - 2, 1, (int64_t{1} << 39) - 1},
+        AddCase{"TwoThirtyEightBitValues", (int64_t{1} << 38), (int64_t{1} << 38) - 1,
+                (int64_t{1} << 39) - 1},
+        AddCase{"CarryIntoTheFortiethBit", 1, (int64_t{1} << 39) - 1, int64_t{1} << 39},
+        AddCase{"LargeValuesCancel", (int64_t{1} << 39) + 1, -((int64_t{1} << 39) - 1), 2}),
+    CaseName());
 
 TEST(Real6Test, AdditionBeyondFortyBitsRoundsToEven) {
   // 2^40 + 1 needs 41 bits: the tie goes to the even mantissa, 2^40.

@@ -4,9 +4,12 @@
 
 #include <optional>
 
+#include "tests/support/case_name.h"
+
 namespace {
 
 struct LineCase {
+  const char* name;
   const char* line;
   std::optional<int16_t> number;
 };
@@ -19,20 +22,28 @@ TEST_P(CallerNumberFromLineTest, TakesTheFirstHashWordFromTheFourthOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CallerNumberFromLineTest,
-    testing::Values(
-        LineCase{"04-05-92 10:15 JOHN SMITH #12 2400", 12}, LineCase{"04-05-92 10:15 JOHN #5", 5},
-        // The number ends at a space: the next word is never joined onto it.
-        LineCase{"04-05-92 10:15 JOHN #5 Xmodem", 5}, LineCase{"04-05-92 10:15 JOHN #1 14400", 1},
-        LineCase{"04-05-92 10:15 JOHN #7 #8", 7}, LineCase{"04-05-92 10:15 JOHN #  4 9", 4},
-        LineCase{"04-05-92 10:15 JOHN #1234", 123}, LineCase{"04-05-92 10:15 JOHN #0", 0},
-        LineCase{"A B C #3", 3}, LineCase{"A B #2 D #9", 9},  // the third word is not looked at
-        LineCase{"A B C #-1", -1},
-        // What follows the "#" is not a number: no caller, not record 0.
-        LineCase{"04-05-92 10:15 JOHN #5X", std::nullopt}, LineCase{"A B C #", std::nullopt},
-        LineCase{"A B C #   7", std::nullopt},
-        // No caller named: the run must not guess one.
-        LineCase{"04-05-92 10:15 JOHN SMITH 2400", std::nullopt},
-        LineCase{"#12 B C D", std::nullopt}, LineCase{"A B #3", std::nullopt},
-        LineCase{"", std::nullopt}, LineCase{"      ", std::nullopt}));
+    testing::Values(LineCase{"HashWordBeforeTheSpeed", "04-05-92 10:15 JOHN SMITH #12 2400", 12},
+                    LineCase{"HashWordLast", "04-05-92 10:15 JOHN #5", 5},
+                    // The number ends at a space: the next word is never joined onto it.
+                    LineCase{"ProtocolWordNotJoined", "04-05-92 10:15 JOHN #5 Xmodem", 5},
+                    LineCase{"SpeedWordNotJoined", "04-05-92 10:15 JOHN #1 14400", 1},
+                    LineCase{"FirstOfTwoHashWords", "04-05-92 10:15 JOHN #7 #8", 7},
+                    LineCase{"PaddingSpacesSkipped", "04-05-92 10:15 JOHN #  4 9", 4},
+                    LineCase{"ThreeDigitsAtMost", "04-05-92 10:15 JOHN #1234", 123},
+                    LineCase{"RecordZero", "04-05-92 10:15 JOHN #0", 0},
+                    LineCase{"FourthWordIsTheFirstLookedAt", "A B C #3", 3},
+                    LineCase{"ThirdWordNotLookedAt", "A B #2 D #9", 9},
+                    LineCase{"NegativeNumber", "A B C #-1", -1},
+                    // What follows the "#" is not a number: no caller, not record 0.
+                    LineCase{"LetterAfterTheDigits", "04-05-92 10:15 JOHN #5X", std::nullopt},
+                    LineCase{"NothingAfterTheHash", "A B C #", std::nullopt},
+                    LineCase{"DigitPastThreeCharacters", "A B C #   7", std::nullopt},
+                    // No caller named: the run must not guess one.
+                    LineCase{"NoHashWord", "04-05-92 10:15 JOHN SMITH 2400", std::nullopt},
+                    LineCase{"HashInTheFirstWord", "#12 B C D", std::nullopt},
+                    LineCase{"HashInTheThirdWord", "A B #3", std::nullopt},
+                    LineCase{"EmptyLine", "", std::nullopt},
+                    LineCase{"OnlySpaces", "      ", std::nullopt}),
+    CaseName());
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/process/program_end.h"
 #include "records/real6.h"
 #include "tests/support/board_tree.h"
+#include "tests/support/case_name.h"
 #include "tests/support/door_fixture.h"
 #include "upload/caller_number.h"
 #include "upload/code_sites.h"
@@ -154,7 +155,10 @@ INSTANTIATE_TEST_SUITE_P(Table, FileUploadsSizeTest,
                                          SizeCase{511, 4, 0}, SizeCase{512, 4, 1},
                                          SizeCase{1536, 12, 2}, SizeCase{8388543, 65535, 8192},
                                          SizeCase{8388544, 65535, 8192},
-                                         SizeCase{40000000, 65535, 39063}));
+                                         SizeCase{40000000, 65535, 39063}),
+                         [](const testing::TestParamInfo<SizeCase>& info) {
+                           return "Bytes" + std::to_string(info.param.size);
+                         });
 
 TEST_F(FileUploadsTest, DeletesDuplicatesWhateverTheirCase) {
   WriteFileBytes(tree.files / "Foo.Zip", "the area's copy");
@@ -290,7 +294,11 @@ TEST_P(FileUploadsClockTest, TotalsLineUsesTheTwelveHourClock) {
 INSTANTIATE_TEST_SUITE_P(Table, FileUploadsClockTest,
                          testing::Values(ClockCase{0, 5, "12:05 am"}, ClockCase{12, 30, "12:30 pm"},
                                          ClockCase{14, 5, "2:05 pm"}, ClockCase{9, 30, "9:30 am"},
-                                         ClockCase{23, 59, "11:59 pm"}));
+                                         ClockCase{23, 59, "11:59 pm"}),
+                         [](const testing::TestParamInfo<ClockCase>& info) {
+                           return "Hour" + std::to_string(info.param.hour) + "Minute" +
+                                  std::to_string(info.param.minute);
+                         });
 
 TEST_F(FileUploadsTest, LargeUploadCountsInFullKilobytes) {
   tree.AddUpload("BIG.ISO", 40000000);
@@ -303,6 +311,7 @@ TEST_F(FileUploadsTest, LargeUploadCountsInFullKilobytes) {
 }
 
 struct MissingCase {
+  const char* name;
   const char* what;
   int error;
   CodeSite site;
@@ -328,15 +337,17 @@ TEST_P(FileUploadsMissingTest, EndsWithTheErrorNumberAndItsSite) {
   EXPECT_THAT(tree.ReadDatabase(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FileUploadsMissingTest,
-                         testing::Values(MissingCase{"users", 2, kSiteUserFileOpen},
-                                         MissingCase{"caller beyond the user file", 100,
-                                                     kSiteUserFileRead},
-                                         MissingCase{"negative caller", 100, kSiteUserFileSeek},
-                                         MissingCase{"database", 2, kSiteDatabaseOpen},
-                                         MissingCase{"sysop log", 2, kSiteSysopLogOpen},
-                                         MissingCase{"callers log", 2, kSiteCallersLogOpen},
-                                         MissingCase{"upload directory", 3, kSiteUploadScanFirst}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileUploadsMissingTest,
+    testing::Values(MissingCase{"UserFile", "users", 2, kSiteUserFileOpen},
+                    MissingCase{"CallerBeyondTheUserFile", "caller beyond the user file", 100,
+                                kSiteUserFileRead},
+                    MissingCase{"NegativeCaller", "negative caller", 100, kSiteUserFileSeek},
+                    MissingCase{"Database", "database", 2, kSiteDatabaseOpen},
+                    MissingCase{"SysopLog", "sysop log", 2, kSiteSysopLogOpen},
+                    MissingCase{"CallersLog", "callers log", 2, kSiteCallersLogOpen},
+                    MissingCase{"UploadDirectory", "upload directory", 3, kSiteUploadScanFirst}),
+    CaseName());
 
 bool HasControlCharacter(std::string_view text) {
   for (char c : text)
@@ -404,6 +415,7 @@ TEST_F(FileUploadsTest, AMoveToAnotherFileSystemFailsAfterTheRecordIsWritten) {
 }
 
 struct CallersLogCase {
+  const char* name;
   const char* log;
 };
 
@@ -426,9 +438,13 @@ TEST_P(NoCallerNumberTest, SaysSoAndLeavesEverythingAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NoCallerNumberTest,
-                         testing::Values(CallersLogCase{"04-05-92 10:02 JOHN #1 2400\r\n"
+                         testing::Values(CallersLogCase{"LastLineWithoutAHashWord",
+                                                        "04-05-92 10:02 JOHN #1 2400\r\n"
                                                         "04-05-92 10:09 JOHN SMITH 2400\r\n"},
-                                         CallersLogCase{"04-05-92 10:02 JOHN #1 2400\r\n\r\n"},
-                                         CallersLogCase{""}, CallersLogCase{"#1 A B C\r\n"}));
+                                         CallersLogCase{"EmptyLastLine",
+                                                        "04-05-92 10:02 JOHN #1 2400\r\n\r\n"},
+                                         CallersLogCase{"EmptyLog", ""},
+                                         CallersLogCase{"HashInTheFirstWord", "#1 A B C\r\n"}),
+                         CaseName());
 
 }  // namespace

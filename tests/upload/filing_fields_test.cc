@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 struct SizeCase {
@@ -24,7 +26,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{1536, 12, 2}, SizeCase{8388543, 65535, 8192},
                     // The block count no longer fits 16 bits: it stays at the largest value.
                     SizeCase{8388544, 65535, 8192}, SizeCase{40000000, 65535, 39063},
-                    SizeCase{4294967295u, 65535, 4194304}));
+                    SizeCase{4294967295u, 65535, 4194304}),
+    [](const testing::TestParamInfo<SizeCase>& info) {
+      return "Bytes" + std::to_string(info.param.size);
+    });
 
 struct DateCase {
   DosDate date;
@@ -42,7 +47,12 @@ INSTANTIATE_TEST_SUITE_P(Table, UploadDateTextTest,
                                          DateCase{{1999, 12, 31, 0}, "12/31/99"},
                                          DateCase{{2000, 1, 1, 0}, "01/01/00"},
                                          DateCase{{2026, 1, 9, 0}, "01/09/26"},
-                                         DateCase{{2009, 10, 10, 0}, "10/10/09"}));
+                                         DateCase{{2009, 10, 10, 0}, "10/10/09"}),
+                         [](const testing::TestParamInfo<DateCase>& info) {
+                           const DosDate& d = info.param.date;
+                           return "Month" + std::to_string(d.month) + "Day" +
+                                  std::to_string(d.day) + "Year" + std::to_string(d.year);
+                         });
 
 struct TotalsCase {
   int hour;
@@ -63,7 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TotalsCase{14, 5, "2:05 pm"}, TotalsCase{9, 30, "9:30 am"},
                     TotalsCase{23, 59, "11:59 pm"}, TotalsCase{10, 7, "10:07 am"},
                     TotalsCase{0, 5, "12:05 am"}, TotalsCase{12, 30, "12:30 pm"},
-                    TotalsCase{1, 0, "1:00 am"}, TotalsCase{13, 10, "1:10 pm"}));
+                    TotalsCase{1, 0, "1:00 am"}, TotalsCase{13, 10, "1:10 pm"}),
+    [](const testing::TestParamInfo<TotalsCase>& info) {
+      return "Hour" + std::to_string(info.param.hour) + "Minute" +
+             std::to_string(info.param.minute);
+    });
 
 TEST(FilingFieldsTest, LogLinesCarryNameAndKilobytes) {
   EXPECT_EQ(DuplicateLine("FOO.ZIP"), " - Tamberlo uploaded a duplicate FOO.ZIP");

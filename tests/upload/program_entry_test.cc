@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/board_tree.h"
+#include "tests/support/case_name.h"
 #include "tests/support/door_fixture.h"
 
 namespace {
@@ -19,6 +20,7 @@ TEST(ProgramEntryTest, WithoutParametersOnlyTheBannerIsWritten) {
 }
 
 struct PortCase {
+  const char* name;
   const char* parameter;
   uint8_t port;
 };
@@ -46,8 +48,11 @@ TEST_P(ProgramEntryPortTest, GoesRemoteOnTheGivenPortAndFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgramEntryPortTest,
-                         testing::Values(PortCase{"1", 0}, PortCase{"2", 1}, PortCase{"x", 255},
-                                         PortCase{"", 255}));
+                         testing::Values(PortCase{"FirstPort", "1", 0},
+                                         PortCase{"SecondPort", "2", 1},
+                                         PortCase{"NotANumber", "x", 255},
+                                         PortCase{"Empty", "", 255}),
+                         CaseName());
 
 TEST(ProgramEntryTest, ParametersFourAndSevenChangeNothing) {
   std::string log;

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/fakes/fake_environment.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
 using Kind = FossilPortName::Kind;
 
 struct NameCase {
+  const char* name;
   const char* value;  // FOSSIL_COM<port+1>; nullptr: unset
   uint16_t port;
   Kind kind;
@@ -34,21 +36,23 @@ TEST_P(NameFossilPortTest, ReadsTheVariableOfThePort) {
   EXPECT_EQ(FossilPortIsStdio(environment, c.port), c.kind == Kind::kStdio);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, NameFossilPortTest,
-                         testing::Values(NameCase{nullptr, 0, Kind::kDevice, "/dev/ttyS0", -1},
-                                         NameCase{nullptr, 5, Kind::kDevice, "/dev/ttyS5", -1},
-                                         NameCase{"", 1, Kind::kDevice, "/dev/ttyS1", -1},
-                                         NameCase{"/dev/pts/7", 0, Kind::kDevice, "/dev/pts/7", -1},
-                                         NameCase{"fd:0", 0, Kind::kDescriptor, "", 0},
-                                         NameCase{"fd:12", 3, Kind::kDescriptor, "", 12},
-                                         NameCase{"telnet:5", 0, Kind::kTelnet, "", 5},
-                                         NameCase{"stdio", 1, Kind::kStdio, "", -1},
-                                         NameCase{"fd:", 0, Kind::kInvalid, "", -1},
-                                         NameCase{"fd:-1", 0, Kind::kInvalid, "", -1},
-                                         NameCase{"fd:3x", 0, Kind::kInvalid, "", -1},
-                                         NameCase{"fd: 3", 0, Kind::kInvalid, "", -1},
-                                         NameCase{"telnet:abc", 0, Kind::kInvalid, "", -1},
-                                         NameCase{"fd:99999999999", 0, Kind::kInvalid, "", -1}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, NameFossilPortTest,
+    testing::Values(NameCase{"UnsetFirstPort", nullptr, 0, Kind::kDevice, "/dev/ttyS0", -1},
+                    NameCase{"UnsetSixthPort", nullptr, 5, Kind::kDevice, "/dev/ttyS5", -1},
+                    NameCase{"EmptyIsUnset", "", 1, Kind::kDevice, "/dev/ttyS1", -1},
+                    NameCase{"DevicePath", "/dev/pts/7", 0, Kind::kDevice, "/dev/pts/7", -1},
+                    NameCase{"DescriptorZero", "fd:0", 0, Kind::kDescriptor, "", 0},
+                    NameCase{"DescriptorOnTheFourthPort", "fd:12", 3, Kind::kDescriptor, "", 12},
+                    NameCase{"TelnetDescriptor", "telnet:5", 0, Kind::kTelnet, "", 5},
+                    NameCase{"Stdio", "stdio", 1, Kind::kStdio, "", -1},
+                    NameCase{"DescriptorMissing", "fd:", 0, Kind::kInvalid, "", -1},
+                    NameCase{"DescriptorNegative", "fd:-1", 0, Kind::kInvalid, "", -1},
+                    NameCase{"DescriptorWithALetter", "fd:3x", 0, Kind::kInvalid, "", -1},
+                    NameCase{"DescriptorAfterASpace", "fd: 3", 0, Kind::kInvalid, "", -1},
+                    NameCase{"TelnetDescriptorNotANumber", "telnet:abc", 0, Kind::kInvalid, "", -1},
+                    NameCase{"DescriptorTooLarge", "fd:99999999999", 0, Kind::kInvalid, "", -1}),
+    CaseName());
 
 struct TcpCase {
   const char* value;

@@ -14,6 +14,7 @@
 
 #include "platform/process/signals.h"
 #include "tests/fakes/fake_environment.h"
+#include "tests/support/case_name.h"
 #include "tests/support/line_ends.h"
 
 namespace {
@@ -194,6 +195,7 @@ TEST_F(HostFossilPtyTest, WhatIsStillBufferedIsWrittenAtTheEnd) {
 }
 
 struct UnopenableCase {
+  const char* name;
   const char* value;
   const char* message;
 };
@@ -218,21 +220,22 @@ TEST_P(HostFossilUnopenableTest, ExplainsAndHasNoCarrier) {
 INSTANTIATE_TEST_SUITE_P(
     Table, HostFossilUnopenableTest,
     testing::Values(
-        UnopenableCase{"/nonexistent/ttyQ9",
+        UnopenableCase{"NoSuchDevice", "/nonexistent/ttyQ9",
                        "Cannot open COM2 (FOSSIL_COM2=/nonexistent/ttyQ9): No such file or "
                        "directory"},
-        UnopenableCase{"/dev/null",
+        UnopenableCase{"NotATerminal", "/dev/null",
                        "Cannot open COM2 (FOSSIL_COM2=/dev/null): not a terminal "
                        "device"},
-        UnopenableCase{"fd:x",
+        UnopenableCase{"DescriptorNotANumber", "fd:x",
                        "Cannot open COM2 (FOSSIL_COM2=fd:x): \"x\" is not a descriptor "
                        "number"},
-        UnopenableCase{"telnet:987654",
+        UnopenableCase{"DescriptorNotOpen", "telnet:987654",
                        "Cannot open COM2 (FOSSIL_COM2=telnet:987654): "
                        "descriptor 987654 is not open"},
-        UnopenableCase{"tcp:127.0.0.1",
+        UnopenableCase{"HostWithoutPort", "tcp:127.0.0.1",
                        "Cannot open COM2 (FOSSIL_COM2=tcp:127.0.0.1): \"127.0.0.1\" is not "
-                       "HOST:PORT"}));
+                       "HOST:PORT"}),
+    CaseName());
 
 TEST(HostFossilUnsetTest, AnUnsetPortIsTheSerialDeviceOfItsNumber) {
   FakeEnvironment environment;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
+
 namespace {
 
 std::string Bytes(std::initializer_list<int> values) {
@@ -69,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"NulAloneStays", {Bytes({'a', 0, 'b'})}, Bytes({'a', 0, 'b'})},
         DecodeCase{"CrThenNegotiationThenLf", {Bytes({13, 255, 251, 1, 10})}, Bytes({13})},
         DecodeCase{"CrThenIacIac", {Bytes({13, 255, 255})}, Bytes({13, 255})}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(TelnetEncodeTest, Doubles255AndLeavesTheRest) {
   std::string out;

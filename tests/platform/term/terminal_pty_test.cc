@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -307,7 +308,13 @@ TEST_P(PtyTest, StatusLinesAppearInRows24And25AndTheCursorGoesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, PtyTest,
-                         ::testing::Values("xterm", "xterm-256color", "linux", "screen", "tmux"));
+                         ::testing::Values("xterm", "xterm-256color", "linux", "screen", "tmux"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 // A terminal type terminfo does not know gets the bytes of standard output as they are.
 TEST(PtyUnknownTerminal, ReceivesThePlainBytes) {
