@@ -26,7 +26,7 @@ double Measure(bool snoop, bool out_buffered, long lines) {
     node.door.session.OutBuffered = out_buffered;
     caller.Drain(total);
     start = std::chrono::steady_clock::now();
-    for (long line = 0; line < lines; ++line) WriteLineToCaller(node.door, 0, 7, 0, text);
+    for (long line = 0; line < lines; ++line) WriteLineToCaller(node.door, text);
   }  // the driver hands the line what it still holds
   const long received = caller.Drained();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -1,16 +1,9 @@
 #include "door/clock_text.h"
 
-#include <string>
-
-namespace {
-
-// Unsigned decimal, a single digit with "0" in front.
 std::string TwoDigits(int value) {
   std::string text = std::to_string(value);
   return text.size() == 1 ? "0" + text : text;
 }
-
-}  // namespace
 
 Str<8> DateText(Clock& clock) {
   DosDate date = clock.Date();

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "door/fossil_port.h"
 #include "door/output.h"
 #include "door/poll.h"
 #include "door/status_lines.h"
 #include "screen/console.h"
+#include "screen/key_decoder.h"
 
 namespace {
 
@@ -14,12 +16,7 @@ namespace {
 // input, so a waiting node costs next to nothing; a tick is seen at most this late.
 constexpr int kKeyWaitMs = 50;
 
-constexpr uint8_t kScanF1 = 0x3B;
-constexpr uint8_t kScanF10 = 0x44;
-constexpr uint8_t kScanAltD = 0x20;
-
 constexpr uint8_t kCarriageReturn = 13;
-constexpr char kBell = 0x07;
 constexpr int kLongestLine = 254;  // leaves room for the closing CR
 
 void OperatorKey(Door& door, uint8_t scan_code) {
@@ -45,7 +42,6 @@ KeyClass Classify(uint8_t key) {
 uint8_t GetKey(Door& door) {
   DoorSession& s = door.session;
   for (;;) {
-    s.ExtendedKey = false;
     PollSession(door);
     s.InactivityCountdown = s.InactivityLimit;
     for (;;) {
@@ -58,9 +54,7 @@ uint8_t GetKey(Door& door) {
     if (!LocalKeyWaiting(door.console)) break;
     const uint8_t key = ReadLocalKey(door.console);
     if (key != 0) return key;
-    s.ExtendedKey = true;
     OperatorKey(door, ReadLocalKey(door.console));
-    s.ExtendedKey = false;
   }
   PollSession(door);
   return FossilReceive(door);
@@ -73,7 +67,6 @@ Str<255> InputLine(Door& door, std::string_view echo, bool upper_case, int max_l
   s.InputBuffer.Clear();
   for (;;) {
     uint8_t key = GetKey(door);
-    if (s.ExtendedKey) continue;
     const KeyClass kind = Classify(key);
     if (kind == KeyClass::kEnd) {
       s.InputBuffer += static_cast<char>(key);
@@ -85,13 +78,13 @@ Str<255> InputLine(Door& door, std::string_view echo, bool upper_case, int max_l
         EraseEcho(door, ' ');
       }
     } else if (kind == KeyClass::kOrdinary) {
-      if (upper_case && key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
+      if (upper_case) key = static_cast<uint8_t>(UpperAsciiChar(static_cast<char>(key)));
       if (s.InputBuffer.size() >= longest) {
-        WriteToCaller(door, s.CurBack, s.CurFore, s.CurBlink, std::string_view(&kBell, 1));
+        WriteToCaller(door, std::string_view(&kBell, 1));
       } else {
         s.InputBuffer += static_cast<char>(key);
         const char shown = echo_substitute ? echo[0] : static_cast<char>(key);
-        WriteToCaller(door, s.CurBack, s.CurFore, s.CurBlink, std::string_view(&shown, 1));
+        WriteToCaller(door, std::string_view(&shown, 1));
       }
     }
   }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/ascii.h"
 #include "base/str.h"
 #include "door/fossil_port.h"
 #include "door/poll.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr char kBell = 0x07;
 constexpr char kBackspace = 0x08;
 constexpr int kLastTextRow = 23;
 
@@ -45,31 +45,21 @@ void SendCharacters(Door& door, std::string_view text) {
 
 }  // namespace
 
-void SendText(Door& door, std::string_view text, bool line_end, uint8_t back, uint8_t fore,
-              uint8_t blink) {
+void SendText(Door& door, std::string_view text, bool line_end) {
   const Str<255> out = line_end ? WithLineEnd(text) : Str<255>(text);
   PollSession(door);
-  DoorSession& s = door.session;
-  if (back != s.CurBack || fore != s.CurFore || blink != s.CurBlink) {
-    s.CurBack = back;
-    s.CurFore = fore;
-    s.CurBlink = blink;
-  }
   SendCharacters(door, out.view());
   PollSession(door);
 }
 
-void WriteLineToCaller(Door& door, uint8_t back, uint8_t fore, uint8_t blink,
-                       std::string_view text) {
-  SendText(door, text, true, back, fore, blink);
+void WriteLineToCaller(Door& door, std::string_view text) {
+  SendText(door, text, true);
   if (door.session.StatusLineOn) GuardStatusRows(door);
 }
 
-void WriteToCaller(Door& door, uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) {
-  SendText(door, text, false, back, fore, blink);
-}
+void WriteToCaller(Door& door, std::string_view text) { SendText(door, text, false); }
 
-void WriteLocalLine(Door& door, uint8_t, uint8_t, uint8_t, std::string_view text) {
+void WriteLocalLine(Door& door, std::string_view text) {
   WriteStdout(door.console, WithLineEnd(text).view());
   if (door.session.StatusLineOn) GuardStatusRows(door);
 }

@@ -1,5 +1,5 @@
 // Output to the caller: through the serial port and, while Snoop is on, to the local
-// screen. Colours are remembered as the current colour and never sent.
+// screen.
 #pragma once
 
 #include <cstdint>
@@ -7,14 +7,12 @@
 
 #include "door/door.h"
 
-void WriteLineToCaller(Door& door, uint8_t back, uint8_t fore, uint8_t blink,
-                       std::string_view text);
-void WriteToCaller(Door& door, uint8_t back, uint8_t fore, uint8_t blink, std::string_view text);
-void WriteLocalLine(Door& door, uint8_t back, uint8_t fore, uint8_t blink, std::string_view text);
+void WriteLineToCaller(Door& door, std::string_view text);
+void WriteToCaller(Door& door, std::string_view text);
+void WriteLocalLine(Door& door, std::string_view text);
 void NewLine(Door& door);
 void EraseEcho(Door& door, char ch);
 void GuardStatusRows(Door& door);
 // The character loop behind the two caller writes: a poll before and after the whole
 // text, none between its characters.
-void SendText(Door& door, std::string_view text, bool line_end, uint8_t back, uint8_t fore,
-              uint8_t blink);
+void SendText(Door& door, std::string_view text, bool line_end);

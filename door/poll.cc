@@ -1,14 +1,11 @@
 #include "door/poll.h"
 
+#include "base/ascii.h"
 #include "door/fossil_port.h"
 #include "door/status_lines.h"
 #include "platform/process/program_end.h"
 #include "platform/process/signals.h"
 #include "screen/console.h"
-
-namespace {
-constexpr uint8_t kBell = 0x07;
-}
 
 void PollSession(Door& door) {
   DoorSession& s = door.session;

@@ -11,13 +11,9 @@ void SetSessionDefaults(DoorSession& s) {
   s.LastMinuteMark = 0;
   s.LocalMode = true;
   s.StatusLineOn = false;
-  s.CurBack = 0;
-  s.CurFore = 15;
-  s.CurBlink = 0;
   s.ComPort = 0;
   s.InactivityLimit = 5;
   s.InactivityCountdown = s.InactivityLimit;
   s.Snoop = true;
-  s.ExtendedKey = false;
   s.WaitingForKey = false;
 }

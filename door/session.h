@@ -12,7 +12,6 @@ struct DoorSession {
   std::array<Str<78>, 11> StatusBottomLines{};  // index 1 to 10; 0 unused
   Str<255> InputBuffer;
   bool OutBuffered = false;
-  bool ExtendedKey = false;
   bool StatusLineOn = false;
   bool WaitingForKey = false;
   uint8_t InactivityCountdown = 5;
@@ -22,17 +21,11 @@ struct DoorSession {
   uint8_t ComPort = 0;
   bool LocalMode = true;
   int16_t MinutesLeft = 5;
-  uint8_t CurBack = 0;
-  uint8_t CurFore = 15;
-  uint8_t CurBlink = 0;
   bool Snoop = true;
   Str<20> StartDate;
   Str<10> StartTime;
-  uint16_t VideoSeg = 0;
-  uint16_t VideoOfs = 0;
-  bool SnowCheck = false;
 };
 
-// Gives every field its start value except OutBuffered, the video fields, StartDate,
-// StartTime and InputBuffer.
+// Gives every field its start value except OutBuffered, StartDate, StartTime and
+// InputBuffer.
 void SetSessionDefaults(DoorSession& session);

@@ -2,26 +2,19 @@
 
 #include <string>
 
+#include "base/ascii.h"
 #include "door/clock_text.h"
 #include "door/fossil_port.h"
 #include "door/output.h"
 #include "platform/process/program_end.h"
 #include "screen/console.h"
-#include "screen/video.h"
 
 namespace {
 
 constexpr int kOutBuffLength = 12;
 constexpr int kRezuvLength = 45;
 
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return upper;
-}
-
-bool SwitchedOn(std::string_view value) { return UpperCase(value) == "ON"; }
+bool SwitchedOn(std::string_view value) { return UpperAscii(value) == "ON"; }
 
 }  // namespace
 
@@ -32,8 +25,8 @@ Str<255> NormaliseDir(Door& door, std::string_view directory) {
   if (!dir.empty()) {
     const std::string saved = door.dos.CurrentDir();
     if (door.dos.ChangeDir(dir) != kDosOk) {
-      WriteLineToCaller(door, 0, 15, 0, "A Directory Change error has occured trying to locate");
-      WriteLineToCaller(door, 0, 10, 0, dir);
+      WriteLineToCaller(door, "A Directory Change error has occured trying to locate");
+      WriteLineToCaller(door, dir);
       EndProgram(6);
     }
     door.dos.ChangeDir(saved);
@@ -55,27 +48,14 @@ void ReadSessionEnvironment(Door& door) {
 
 void SessionStartUp(Door& door) {
   DoorSession& s = door.session;
-  // Record files are always opened for reading and writing without any lock (the DOS
-  // layer's RecordFile), which is what the deny-none open mode asks for; standard output is
-  // the console the door was given.
-
-  const VideoSetting video = DetectVideo(door.console);
-  s.VideoSeg = video.VideoSeg;
-  s.VideoOfs = video.VideoOfs;
-  s.SnowCheck = video.SnowCheck;
-  // No multitasker to ask for a video buffer: there is no DESQview on this host, so its
-  // check and its notice are left out.
-
   ReadSessionEnvironment(door);
   SetSessionDefaults(s);
   s.StartDate = DateText(door.clock).view();
   s.StartTime = TimeText(door.clock).view();
-  // No SHARE either: the host shares files without a retry count to set, so the SHARE
-  // check and the sharing retry are left out.
 
   if (SwitchedOn(door.environment.Get("WK_DEBUG")))
-    WriteLocalLine(door, 0, 15, 0, "Debugging Log enabled - WK_DEBUG.LOG");
+    WriteLocalLine(door, "Debugging Log enabled - WK_DEBUG.LOG");
   ClearScreen(door.console);
   NewLine(door);
-  WriteLocalLine(door, 0, 15, 0, kStartBanner);
+  WriteLocalLine(door, kStartBanner);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/ascii.h"
 #include "platform/process/program_end.h"
 
 namespace {
@@ -39,7 +40,7 @@ void ShowByte(Screen& screen, uint8_t byte) {
     case '\b':
       if (screen.cursor_column > 1) --screen.cursor_column;
       return;
-    case 0x07:
+    case kBell:
       return;
     default:
       screen.at(screen.cursor_column, screen.cursor_row).character = byte;

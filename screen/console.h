@@ -15,13 +15,6 @@
 #include "screen/renderer.h"
 #include "screen/screen.h"
 
-// Where the direct screen writes go: the session copies these into its record.
-struct VideoSetting {
-  uint16_t VideoSeg = 0xB800;
-  uint16_t VideoOfs = 0;
-  bool SnowCheck = false;
-};
-
 // UpdateTerminal paints at most this often; FlushConsole paints at once.
 constexpr int kTerminalUpdateMs = 25;
 
@@ -37,7 +30,6 @@ struct Console {
   Clock& clock;
   Screen screen;
   uint8_t StartAttr = 0x07;
-  VideoSetting video;
   // Screen errors are reported (and end the program) only when this holds 1.
   uint8_t ScreenErrorsShown = 0;
   // The largest block a screen copy may take from the heap; tests lower it.

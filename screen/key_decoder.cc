@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/cp437.h"
 
 namespace {
@@ -15,7 +16,7 @@ constexpr uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0
                                      0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
 bool AltLetterScan(uint8_t letter, uint8_t& scan) {
-  if (letter >= 'A' && letter <= 'Z') letter = static_cast<uint8_t>(letter - 'A' + 'a');
+  letter = static_cast<uint8_t>(LowerAsciiChar(static_cast<char>(letter)));
   if (letter < 'a' || letter > 'z') return false;
   scan = kLetterScan[letter - 'a'];
   return true;

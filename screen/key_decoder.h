@@ -23,6 +23,7 @@ constexpr int kKeySequenceWaitMs = 100;
 
 // PC scan codes of the extended keys the decoder knows.
 constexpr uint8_t kScanF1 = 0x3B;  // F1 to F10: 3Bh to 44h
+constexpr uint8_t kScanF10 = 0x44;
 constexpr uint8_t kScanAltD = 0x20;
 
 struct KeyDecoder {

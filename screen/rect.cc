@@ -32,7 +32,7 @@ void SaveRect(const Console& console, int x1, int y1, int x2, int y2, Cell* buff
   int width = x2 - x1 + 1;
   if (width <= 0) return;
   for (int row = y1; row <= y2; ++row)
-    SaveCells(console, CellAddress(console, Byte(x1), Byte(row)), buffer + (row - y1) * width,
+    SaveCells(console, CellAddress(Byte(x1), Byte(row)), buffer + (row - y1) * width,
               static_cast<uint16_t>(width));
 }
 
@@ -40,7 +40,7 @@ void RestoreRect(Console& console, int x1, int y1, int x2, int y2, const Cell* b
   int width = x2 - x1 + 1;
   if (width <= 0) return;
   for (int row = y1; row <= y2; ++row)
-    RestoreCells(console, buffer + (row - y1) * width, CellAddress(console, Byte(x1), Byte(row)),
+    RestoreCells(console, buffer + (row - y1) * width, CellAddress(Byte(x1), Byte(row)),
                  static_cast<uint16_t>(width));
 }
 

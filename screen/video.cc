@@ -21,18 +21,13 @@ void StoreByte(Screen& screen, uint32_t offset, uint8_t value) {
 
 }  // namespace
 
-VideoSetting DetectVideo(Console& console) {
-  console.video = VideoSetting{0xB800, 0, false};
-  return console.video;
-}
-
-uint16_t CellAddress(const Console& console, uint8_t column, uint8_t row) {
-  return static_cast<uint16_t>(console.video.VideoOfs + (row - 1) * 160 + (column - 1) * 2);
+uint16_t CellAddress(uint8_t column, uint8_t row) {
+  return static_cast<uint16_t>((row - 1) * 160 + (column - 1) * 2);
 }
 
 void PutText(Console& console, uint8_t column, uint8_t row, uint8_t attribute,
              std::string_view text) {
-  uint32_t offset = CellAddress(console, column, row);
+  uint32_t offset = CellAddress(column, row);
   for (char c : text) {
     StoreByte(console.screen, offset, static_cast<uint8_t>(c));
     StoreByte(console.screen, offset + 1, attribute);
@@ -41,7 +36,7 @@ void PutText(Console& console, uint8_t column, uint8_t row, uint8_t attribute,
 }
 
 void PutChars(Console& console, uint8_t column, uint8_t row, std::string_view text) {
-  uint32_t offset = CellAddress(console, column, row);
+  uint32_t offset = CellAddress(column, row);
   for (char c : text) {
     StoreByte(console.screen, offset, static_cast<uint8_t>(c));
     offset += 2;

@@ -12,13 +12,9 @@
 
 constexpr int kVideoBufferBytes = kScreenColumns * kScreenRows * 2;
 
-// No adapter to ask and no snow on an in-memory screen: B800h:0000h, no retrace wait.
-// Also sets the console's buffer offset.
-VideoSetting DetectVideo(Console& console);
-
 // Byte offset of a cell in the video buffer, in 16-bit arithmetic as the hardware
 // address would be.
-uint16_t CellAddress(const Console& console, uint8_t column, uint8_t row);
+uint16_t CellAddress(uint8_t column, uint8_t row);
 
 // Character and attribute of each character, from the cell on; the cursor stays.
 void PutText(Console& console, uint8_t column, uint8_t row, uint8_t attribute,

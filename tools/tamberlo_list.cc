@@ -5,7 +5,6 @@
 // Exit codes: 0 listed; 1 listed, but the file's size is not a whole number of records
 // (the whole records are listed, the rest is named on standard error); 2 the file could
 // not be read, or the command line is wrong.
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "records/record_listing.h"
 
 namespace {
@@ -42,7 +42,7 @@ bool NamedUserFile(std::string_view path) {
   constexpr std::string_view kUserFile = "USER.LST";
   if (name.size() != kUserFile.size()) return false;
   for (size_t i = 0; i < name.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(name[i])) != kUserFile[i]) return false;
+    if (UpperAsciiChar(name[i]) != kUserFile[i]) return false;
   }
   return true;
 }

@@ -26,8 +26,8 @@ bool TextIs(const uint8_t* record, int offset, std::string_view text) {
 Str<78> AskDescription(Door& door, const Str<12>& file_name) {
   Str<255> answer;
   while (answer.empty()) {
-    WriteLineToCaller(door, 0, 7, 0, "Enter the description for " + file_name.str());
-    WriteToCaller(door, 0, 7, 0, "=>");
+    WriteLineToCaller(door, "Enter the description for " + file_name.str());
+    WriteToCaller(door, "=>");
     answer = InputLine(door, "", false, kAnswerLength);
     NewLine(door);
   }

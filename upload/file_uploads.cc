@@ -17,12 +17,6 @@
 
 namespace {
 
-std::string UpperPath(std::string_view path) {
-  std::string upper(path);
-  for (char& c : upper) c = UpperChar(c);
-  return upper;
-}
-
 void WriteLog(UploadRun& run, std::string_view text, CodeSite site) {
   CheckIo(run.sysop_log.WriteLine(text), site);
 }
@@ -113,7 +107,7 @@ void ScanUploads(Door& door, const CommandLine& line, UploadRun& run) {
   // not taken for a caller who sent nothing.
   if (error != kDosFileNotFound && error != kDosNoMoreFiles) CheckIo(error, kSiteUploadScanFirst);
   if (run.DebugOn) WriteLog(run, kDebugScanLine, kSiteDebugScanLine);
-  const std::string received_dir = UpperPath(line[1]);
+  const std::string received_dir = UpperAscii(line[1]);
   while (error == kDosOk) {
     FileOne(door, line, run, received_dir, found);
     error = scan.FindNext(&found);

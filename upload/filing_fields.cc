@@ -1,5 +1,6 @@
 #include "upload/filing_fields.h"
 
+#include "door/clock_text.h"
 #include "upload/text_helpers.h"
 
 namespace {
@@ -9,11 +10,6 @@ namespace {
 // division by a power of two is exact.
 int64_t RoundedQuotient(uint32_t size, int64_t divisor) {
   return (static_cast<int64_t>(size) + divisor / 2) / divisor;
-}
-
-std::string TwoDigits(int value) {
-  std::string digits(NumberText(value).view());
-  return value <= 9 ? "0" + digits : digits;
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ uint8_t CallersPort(const CommandLine& line) {
 // and the first poll ends the run.
 void OpenCallersLine(Door& door, HostFossil& fossil, PollWaiter& waiter, uint8_t port) {
   const std::string problem = fossil.OpenPort(port);
-  if (!problem.empty()) WriteLocalLine(door, 0, 12, 0, problem);
+  if (!problem.empty()) WriteLocalLine(door, problem);
   waiter.WatchLine(fossil.LineReadFd());
 }
 

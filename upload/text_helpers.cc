@@ -3,11 +3,7 @@
 #include <cstdint>
 #include <string>
 
-char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
-
 namespace {
-
-char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
 
 int Length(std::string_view text) {
   return static_cast<int>(text.size() < 255 ? text.size() : 255);
@@ -28,14 +24,14 @@ int HexDigit(char c) {
 Text UpperText(std::string_view text) {
   Text result = text;
   std::string chars(result.view());
-  for (char& c : chars) c = UpperChar(c);
+  for (char& c : chars) c = UpperAsciiChar(c);
   return Text(chars);
 }
 
 Text LowerText(std::string_view text) {
   Text result = text;
   std::string chars(result.view());
-  for (char& c : chars) c = LowerChar(c);
+  for (char& c : chars) c = LowerAsciiChar(c);
   return Text(chars);
 }
 
@@ -44,7 +40,7 @@ Text ProperName(std::string_view text) {
   bool capitalise = true;
   for (char& c : chars) {
     if (capitalise && c >= 'a' && c <= 'z') {
-      c = UpperChar(c);
+      c = UpperAsciiChar(c);
       capitalise = false;
     } else if (!capitalise && c == ' ') {
       capitalise = true;

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "base/str.h"
 #include "platform/dos/dos.h"
 
 using Text = Str<255>;
 
-char UpperChar(char c);
 Text UpperText(std::string_view text);
 Text LowerText(std::string_view text);
 // Lower case except the first letter of each word, even when digits or punctuation come

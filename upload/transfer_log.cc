@@ -37,7 +37,7 @@ void AddEntry(Door& door, std::string_view entry, std::vector<TransferLogEntry>&
   Text name = NameFromPath(Columns(entry, kPathColumn, kPathWidth));
   TransferLogEntry received;
   received.FileName = name;
-  WriteLineToCaller(door, 0, 7, 0, std::string(name.view()) + " found.");
+  WriteLineToCaller(door, std::string(name.view()) + " found.");
   received.Description =
       TrimChar(Trim::kTrailing, ' ', Columns(entry, kDescriptionColumn, kDescriptionWidth)).view();
   entries.push_back(received);
@@ -60,7 +60,7 @@ void ReadTransferLog(Door& door, std::vector<TransferLogEntry>& entries) {
 
 void MatchUpload(Door& door, const std::vector<TransferLogEntry>& entries, std::string_view name,
                  Str<78>& description) {
-  WriteLineToCaller(door, 0, 7, 0, "Matching upload with log...");
+  WriteLineToCaller(door, "Matching upload with log...");
   for (const TransferLogEntry& entry : entries) {
     if (entry.FileName == name) {
       description = entry.Description;

@@ -3,12 +3,6 @@
 
 #include <array>
 
-std::string UpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = UpperAsciiChar(c);
-  return upper;
-}
-
 namespace {
 
 // Every name in a directory of 100,000 files is tested: a table, not a search.
@@ -33,8 +27,7 @@ bool IsDeviceName(std::string_view base) {
     if (device.size() != base.size()) continue;
     bool same = true;
     for (size_t i = 0; same && i < base.size(); ++i) {
-      char c = base[i];
-      same = (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) == device[i];
+      same = UpperAsciiChar(base[i]) == device[i];
     }
     if (same) return true;
   }

@@ -6,11 +6,7 @@
 #include <string>
 #include <string_view>
 
-// a-z become A-Z; every other byte stays.
-inline char UpperAsciiChar(char c) {
-  return static_cast<unsigned char>(c - 'a') < 26 ? static_cast<char>(c - 'a' + 'A') : c;
-}
-std::string UpperAscii(std::string_view text);
+#include "base/ascii.h"
 
 // A character DOS accepts in a name (either case). Anything else, a byte of 80h or
 // above included, needs an alias, so a name shown to DOS is plain printable ASCII.

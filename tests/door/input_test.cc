@@ -163,7 +163,6 @@ TEST_F(InputTest, AnArrowKeyIsSwallowed) {
   OperatorTypes({0, 0x48, 0, 0x4B});
   CallerTypes("\r");
   EXPECT_EQ(InputLine(door, "", false, 78), "");
-  EXPECT_FALSE(door.session.ExtendedKey);
   EXPECT_EQ(fossil.sent, "\r\n");
   EXPECT_FALSE(door.session.StatusLineOn);
 }

@@ -33,7 +33,7 @@ TEST_P(SendTextLineEnd, IsCutAtTwoHundredFiftyFiveCharacters) {
   DoorFixture f;
   f.GoRemote();
   const std::string text(GetParam().length, 'x');
-  WriteLineToCaller(f.door, 0, 15, 0, text);
+  WriteLineToCaller(f.door, text);
   EXPECT_EQ(f.fossil.sent, text + GetParam().line_end);
   EXPECT_EQ(f.Shown(), text + GetParam().line_end);
 }
@@ -45,15 +45,15 @@ INSTANTIATE_TEST_SUITE_P(Lengths, SendTextLineEnd,
                          CaseName());
 
 TEST_F(OutputTest, SnoopOnShowsEverythingButTheBell) {
-  WriteLineToCaller(door, 0, 15, 0, "a\ab");
+  WriteLineToCaller(door, "a\ab");
   EXPECT_EQ(fossil.sent, "a\ab\r\n");
   EXPECT_EQ(Shown(), "ab\r\n");
 }
 
 TEST_F(OutputTest, SnoopOffShowsNothingButTheErase) {
   door.session.Snoop = false;
-  WriteLineToCaller(door, 0, 15, 0, "secret");
-  WriteToCaller(door, 0, 15, 0, "x");
+  WriteLineToCaller(door, "secret");
+  WriteToCaller(door, "x");
   NewLine(door);
   EXPECT_EQ(Shown(), "");
   EraseEcho(door, ' ');
@@ -63,7 +63,7 @@ TEST_F(OutputTest, SnoopOffShowsNothingButTheErase) {
 
 TEST_F(OutputTest, LocalModeShowsEverythingAndSendsNothing) {
   door.session.LocalMode = true;
-  WriteLineToCaller(door, 0, 15, 0, "a\ab");
+  WriteLineToCaller(door, "a\ab");
   NewLine(door);
   EraseEcho(door, ' ');
   EXPECT_TRUE(fossil.calls.empty());
@@ -72,7 +72,7 @@ TEST_F(OutputTest, LocalModeShowsEverythingAndSendsNothing) {
 
 TEST_F(OutputTest, PollsRunBeforeAndAfterTheWholeTextOnly) {
   door.session.OutBuffered = true;
-  WriteToCaller(door, 0, 15, 0, "abc");
+  WriteToCaller(door, "abc");
   std::string functions;
   for (const FakeFossil::Call& call : fossil.calls) functions += std::to_string(call.function);
   EXPECT_EQ(functions, "31113");
@@ -80,32 +80,21 @@ TEST_F(OutputTest, PollsRunBeforeAndAfterTheWholeTextOnly) {
 
 TEST_F(OutputTest, APollBeforeTheTextCanEndIt) {
   fossil.carrier = false;
-  EXPECT_EQ(ExitCode([&] { WriteLineToCaller(door, 0, 15, 0, "never"); }), 1);
+  EXPECT_EQ(ExitCode([&] { WriteLineToCaller(door, "never"); }), 1);
   EXPECT_EQ(fossil.sent, "");
   EXPECT_EQ(Shown(), "");
 }
 
 TEST_F(OutputTest, ATimeOutPartWayShowsWhatWasSent) {
   fossil.timeout_on_send = 3;
-  EXPECT_EQ(ExitCode([&] { WriteToCaller(door, 0, 15, 0, "abcde"); }), 7);
+  EXPECT_EQ(ExitCode([&] { WriteToCaller(door, "abcde"); }), 7);
   EXPECT_EQ(fossil.sent, "ab");
   EXPECT_EQ(Shown(), "ab");
 }
 
-TEST_F(OutputTest, ColourIsRememberedAndNeverSent) {
-  WriteToCaller(door, 1, 14, 0, "x");
-  EXPECT_EQ(door.session.CurBack, 1);
-  EXPECT_EQ(door.session.CurFore, 14);
-  WriteToCaller(door, 1, 14, 1, "y");
-  EXPECT_EQ(door.session.CurBlink, 1);
-  EXPECT_EQ(fossil.sent, "xy");
-  WriteLocalLine(door, 4, 4, 4, "z");
-  EXPECT_EQ(door.session.CurBack, 1);
-}
-
 TEST_F(OutputTest, LocalLineGoesToTheScreenOnlyWithoutAPoll) {
   fossil.carrier = false;
-  WriteLocalLine(door, 0, 15, 0, "notice");
+  WriteLocalLine(door, "notice");
   EXPECT_TRUE(fossil.calls.empty());
   EXPECT_EQ(Shown(), "notice\r\n");
 }
@@ -123,7 +112,7 @@ TEST_F(OutputTest, GuardKeepsTheLastLineOnRowTwentyThreeAndTheStatusRowsWhole) {
   door.session.StatusLineOn = true;
   SettleMarks();  // no redraw in the way of the check
   MoveCursor(console, 1, 23);
-  WriteLineToCaller(door, 0, 15, 0, "new line");
+  WriteLineToCaller(door, "new line");
   EXPECT_EQ(CursorColumn(console), 1);
   EXPECT_EQ(CursorRow(console), 23);
   EXPECT_EQ(Row(1), "row 2");
@@ -156,7 +145,7 @@ TEST_F(OutputTest, WithoutStatusLinesTheWholeScreenScrolls) {
   FillScreen();
   MoveCursor(console, 1, 25);
   ClearToLineEnd(console);
-  WriteLineToCaller(door, 0, 15, 0, "bottom");
+  WriteLineToCaller(door, "bottom");
   EXPECT_EQ(CursorRow(console), 25);
   EXPECT_EQ(Row(23), "status 24");
   EXPECT_EQ(Row(24), "bottom");
@@ -167,7 +156,7 @@ TEST_F(OutputTest, PromptTextMayRunOverTheStatusRowsUntilTheNextLineEnd) {
   door.session.StatusLineOn = true;
   SettleMarks();
   MoveCursor(console, 75, 23);
-  WriteToCaller(door, 0, 15, 0, "0123456789");
+  WriteToCaller(door, "0123456789");
   EXPECT_EQ(CursorRow(console), 24);
   EXPECT_EQ(CursorColumn(console), 5);
   NewLine(door);

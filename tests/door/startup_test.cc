@@ -81,9 +81,6 @@ TEST_F(StartUpTest, GivesTheSessionItsStartValuesAndStartTime) {
   EXPECT_TRUE(door.session.OutBuffered);
   EXPECT_EQ(door.session.StartDate, "04-05-92");
   EXPECT_EQ(door.session.StartTime, "21:07:33");
-  EXPECT_EQ(door.session.VideoSeg, 0xB800);
-  EXPECT_EQ(door.session.VideoOfs, 0);
-  EXPECT_FALSE(door.session.SnowCheck);
 }
 
 TEST_F(StartUpTest, DebugNoticeComesBeforeTheClearedScreenAndTheBanner) {

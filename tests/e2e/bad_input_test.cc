@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "records/file_list_record.h"
+#include "records/user_record.h"
 #include "tests/support/case_name.h"
 #include "tests/support/e2e_run.h"
 
@@ -90,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"UserFileEndsInsideTheCallersRecord",
                      [](BoardTree& b) {
                        std::string users = ReadFileBytes(b.UserFile());
-                       WriteFileBytes(b.UserFile(), users.substr(0, 585 + 300));
+                       WriteFileBytes(b.UserFile(), users.substr(0, kUserRecordSize + 300));
                      },
                      100, "Runtime error 100 at 0001:0030.\r\n", false},
         BadInputCase{"UserFileWithBytesPastItsLastRecord",
@@ -101,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"UserNameLengthByteBeyondTheNameField",
                      [](BoardTree& b) {
                        std::string users = ReadFileBytes(b.UserFile());
-                       users[585] = static_cast<char>(255);
+                       users[kUserRecordSize] = static_cast<char>(255);
                        WriteFileBytes(b.UserFile(), users);
                      },
                      0, "", true},
@@ -125,8 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      0, "", true},
         BadInputCase{"DatabaseOfGarbageRecords",
-                     [](BoardTree& b) { WriteFileBytes(b.Database(), Garbage(147 * 20, 5)); }, 0,
-                     "", true},
+                     [](BoardTree& b) {
+                       WriteFileBytes(b.Database(), Garbage(kFileListRecordSize * 20, 5));
+                     },
+                     0, "", true},
         BadInputCase{"DatabaseRecordsWithOversizedLengthBytes",
                      [](BoardTree& b) {
                        std::string record = RecordBytes("OLD.ZIP", "?", "Mary-ann O'brien");
@@ -152,8 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
                        // Described from the log, so the caller was not asked for it.
                        std::string database = ReadFileBytes(b.Database());
                        int described = 0;
-                       for (size_t at = 0; at + 147 <= database.size(); at += 147) {
-                         FileListRecord r = e2e::RecordAt(database, at / 147);
+                       for (size_t at = 0; at + kFileListRecordSize <= database.size();
+                            at += kFileListRecordSize) {
+                         FileListRecord r = e2e::RecordAt(database, at / kFileListRecordSize);
                          if (r.FileName.view() != "FOO.ZIP") continue;
                          EXPECT_NE(r.Description.view(), "?");
                          EXPECT_NE(r.Description.str(), e2e::AnswerFor("FOO.ZIP"));
@@ -214,7 +219,7 @@ TEST_P(BadLine, FilesEverythingAndEnds) {
   EXPECT_EQ(run.exit_code, c.exit_code) << run.out;
   e2e::ExpectNothingLost(board, before);
   EXPECT_TRUE(e2e::FilesIn(board.upload).empty());
-  EXPECT_EQ(ReadFileBytes(board.Database()).size(), 3u * 147);
+  EXPECT_EQ(ReadFileBytes(board.Database()).size(), 3u * kFileListRecordSize);
 }
 
 INSTANTIATE_TEST_SUITE_P(

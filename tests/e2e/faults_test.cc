@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "records/file_list_record.h"
 #include "tests/support/e2e_run.h"
 
 namespace {
@@ -115,7 +116,7 @@ TEST(DiskFull, ReportsError101AndTheDatabaseHoldsWholeRecords) {
   ExpectReport(run, 101, "0001:0058");
   e2e::ExpectNothingLost(board, before);
   std::string database = ReadFileBytes(board.Database());
-  EXPECT_EQ(database.size(), 27u * 147);
+  EXPECT_EQ(database.size(), 27u * kFileListRecordSize);
   EXPECT_EQ(e2e::FilesIn(board.upload).size(), kUploads - 27u);
   std::string log = ReadFileBytes(board.SysopLog());
   EXPECT_EQ(log.find("Totaling"), std::string::npos);

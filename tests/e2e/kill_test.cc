@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "records/file_list_record.h"
 #include "tests/support/e2e_run.h"
 
 namespace {
@@ -41,11 +42,12 @@ void ExpectConsistent(const BoardTree& board, const std::set<std::string>& uploa
   std::vector<std::string> area = e2e::FilesIn(board.files);
   std::map<std::string, int> recorded = Recorded(board);
   std::string database = ReadFileBytes(board.Database());
-  size_t part = database.size() % 147;
+  size_t part = database.size() % kFileListRecordSize;
   if (part != 0) {
     EXPECT_TRUE(killed) << "a part of a record";
     EXPECT_EQ((database.size() - part) % 4096 + part, 4096u) << "a part that ends off a page";
-    std::string name = e2e::RecordAt(database, database.size() / 147).FileName.str();
+    std::string name =
+        e2e::RecordAt(database, database.size() / kFileListRecordSize).FileName.str();
     EXPECT_EQ(std::count(waiting.begin(), waiting.end(), name), 1) << name;
   }
   for (const std::string& name : uploads) {

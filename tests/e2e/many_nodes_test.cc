@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "records/file_list_record.h"
 #include "records/real6.h"
 #include "records/user_record.h"
 #include "tests/support/e2e_run.h"
@@ -123,10 +124,11 @@ TEST(ManyNodes, FileIntoOneAreaAtOnceAndLoseNothing) {
   std::string database = ReadFileBytes(board.Database());
   ASSERT_EQ(database.size(), 147u * kNodes * kUploadsEach);
   std::set<std::string> seen;
-  for (size_t at = 0; at < database.size(); at += 147) {
-    FileListRecord record = e2e::RecordAt(database, at / 147);
+  for (size_t at = 0; at < database.size(); at += kFileListRecordSize) {
+    FileListRecord record = e2e::RecordAt(database, at / kFileListRecordSize);
     std::string name = record.FileName.str();
-    ASSERT_EQ(uploader_of.count(name), 1u) << "record " << at / 147 << " names " << name;
+    ASSERT_EQ(uploader_of.count(name), 1u)
+        << "record " << at / kFileListRecordSize << " names " << name;
     EXPECT_TRUE(seen.insert(name).second) << name << " recorded twice";
     EXPECT_EQ(record.Uploader.str(), kUploaders[uploader_of[name]]) << name;
     EXPECT_EQ(record.Description.str(), e2e::AnswerFor(name));
@@ -150,8 +152,8 @@ TEST(ManyNodes, FileIntoOneAreaAtOnceAndLoseNothing) {
   std::string users = ReadFileBytes(board.UserFile());
   ASSERT_EQ(users.size(), users_before.size());
   for (int caller = 0; caller <= kNodes; ++caller) {
-    std::string record = users.substr(585 * caller, 585);
-    std::string was = users_before.substr(585 * caller, 585);
+    std::string record = users.substr(kUserRecordSize * caller, kUserRecordSize);
+    std::string was = users_before.substr(kUserRecordSize * caller, kUserRecordSize);
     int filed = caller == 0 ? 0 : kUploadsEach;
     UserRecord now = DecodeUserRecord(reinterpret_cast<const uint8_t*>(record.data()));
     UserRecord then = DecodeUserRecord(reinterpret_cast<const uint8_t*>(was.data()));
@@ -199,15 +201,15 @@ TEST(ManyNodes, ClashingNamesFiledAtOnceLoseNothing) {
 
   // Every record names a file of the area that is the upload it describes, once.
   std::string database = ReadFileBytes(board.Database());
-  ASSERT_EQ(database.size() % 147, 0u);
+  ASSERT_EQ(database.size() % kFileListRecordSize, 0u);
   std::set<std::string> area_files;
   for (const std::string& name : e2e::FilesIn(board.files)) {
     if (name != BoardTree::kDatabaseName) area_files.insert(name);
   }
   std::map<std::string, std::string> origin_of;  // recorded name -> contents' first line
   std::multiset<std::string> expected_lines;
-  for (size_t at = 0; at < database.size(); at += 147) {
-    FileListRecord record = e2e::RecordAt(database, at / 147);
+  for (size_t at = 0; at < database.size(); at += kFileListRecordSize) {
+    FileListRecord record = e2e::RecordAt(database, at / kFileListRecordSize);
     std::string name = record.FileName.str();
     SCOPED_TRACE("record of " + name);
     ASSERT_TRUE(area_files.count(name) == 1) << "names no file of the area";

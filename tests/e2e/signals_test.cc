@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "records/file_list_record.h"
 #include "tests/support/e2e_run.h"
 
 namespace {
@@ -45,10 +46,10 @@ TEST_P(Signalled, EndsLikeCarrierLossAndRestoresTheTerminal) {
   EXPECT_EQ(run.modes_after, run.modes_before) << "the terminal was not restored";
   e2e::ExpectNothingLost(board, before);
   std::string database = ReadFileBytes(board.Database());
-  ASSERT_EQ(database.size(), 2u * 147);
+  ASSERT_EQ(database.size(), 2u * kFileListRecordSize);
   int answered = 0;
-  for (size_t at = 0; at < database.size(); at += 147) {
-    FileListRecord r = e2e::RecordAt(database, at / 147);
+  for (size_t at = 0; at < database.size(); at += kFileListRecordSize) {
+    FileListRecord r = e2e::RecordAt(database, at / kFileListRecordSize);
     answered += r.Description.str() == e2e::AnswerFor(r.FileName.str());
   }
   EXPECT_EQ(answered, 1);

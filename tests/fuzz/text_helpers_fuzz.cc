@@ -21,7 +21,7 @@ void CheckCase(std::string_view text) {
   FUZZ_CHECK(lower.size() == upper.size() && proper.size() == upper.size());
   FUZZ_CHECK(UpperText(lower.view()) == upper.view());
   for (int i = 0; i < upper.size(); ++i) {
-    FUZZ_CHECK(UpperChar(proper[i]) == upper[i]);
+    FUZZ_CHECK(UpperAsciiChar(proper[i]) == upper[i]);
     FUZZ_CHECK(!(upper[i] >= 'a' && upper[i] <= 'z'));
   }
 }

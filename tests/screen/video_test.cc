@@ -23,21 +23,12 @@ struct VideoTest : ::testing::Test {
   }
 };
 
-TEST_F(VideoTest, DetectVideoPicksTheInMemoryBufferWithoutSnow) {
-  console.video.VideoOfs = 1234;
-  VideoSetting setting = DetectVideo(console);
-  EXPECT_EQ(setting.VideoSeg, 0xB800);
-  EXPECT_EQ(setting.VideoOfs, 0);
-  EXPECT_FALSE(setting.SnowCheck);
-  EXPECT_EQ(console.video.VideoOfs, 0);
-}
-
 TEST_F(VideoTest, CellAddressIsRowTimes160PlusColumnTimes2) {
-  EXPECT_EQ(CellAddress(console, 1, 1), 0);
-  EXPECT_EQ(CellAddress(console, 80, 1), 158);
-  EXPECT_EQ(CellAddress(console, 1, 24), 23 * 160);
-  EXPECT_EQ(CellAddress(console, 80, 25), 3998);
-  EXPECT_EQ(CellAddress(console, 81, 1), 160);  // no range check
+  EXPECT_EQ(CellAddress(1, 1), 0);
+  EXPECT_EQ(CellAddress(80, 1), 158);
+  EXPECT_EQ(CellAddress(1, 24), 23 * 160);
+  EXPECT_EQ(CellAddress(80, 25), 3998);
+  EXPECT_EQ(CellAddress(81, 1), 160);  // no range check
 }
 
 TEST_F(VideoTest, PutTextOf78CharactersFillsColumns2To79) {
@@ -104,9 +95,9 @@ TEST_F(VideoTest, PutCharsLeavesEveryAttribute) {
 TEST_F(VideoTest, SaveAndRestoreCellsCopyCharacterAndAttribute) {
   Scribble();
   Cell saved[5];
-  SaveCells(console, CellAddress(console, 3, 2), saved, 5);
+  SaveCells(console, CellAddress(3, 2), saved, 5);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(saved[i], console.screen.at(3 + i, 2));
-  RestoreCells(console, saved, CellAddress(console, 78, 7), 5);
+  RestoreCells(console, saved, CellAddress(78, 7), 5);
   EXPECT_EQ(console.screen.at(78, 7), saved[0]);
   EXPECT_EQ(console.screen.at(80, 7), saved[2]);
   EXPECT_EQ(console.screen.at(1, 8), saved[3]);

@@ -16,9 +16,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <stdexcept>
+
+#include "base/ascii.h"
 
 namespace e2e {
 
@@ -87,14 +88,9 @@ void CloseIfOpen(int& fd) {
   fd = -1;
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 bool Holds(const std::vector<std::string>& names, const std::string& name) {
   return std::any_of(names.begin(), names.end(),
-                     [&](const std::string& n) { return Upper(n) == Upper(name); });
+                     [&](const std::string& n) { return UpperAscii(n) == UpperAscii(name); });
 }
 
 // A TCP socket listening on 127.0.0.1 at a port the system picks.
@@ -441,20 +437,21 @@ void ExpectNothingLost(const BoardTree& board, const Snapshot& before) {
   }
   const std::string& database = after.database;
   if (database != before.database) {
-    EXPECT_EQ(database.size() % 147, 0u) << "the database holds a part of a record";
+    EXPECT_EQ(database.size() % kFileListRecordSize, 0u) << "the database holds a part of a record";
   }
   std::vector<std::string> recorded = RecordNames(board);
   for (const std::string& name : after.area) {
     if (Holds(before.area, name)) continue;
     EXPECT_TRUE(Holds(recorded, name)) << name << " was moved into the area without a record";
   }
-  size_t whole_before = before.database.size() / 147 * 147;
+  size_t whole_before = before.database.size() / kFileListRecordSize * kFileListRecordSize;
   ASSERT_GE(database.size(), whole_before) << "records were lost";
-  for (size_t at = 0; at < whole_before; at += 147) {
-    std::string was = before.database.substr(at, 147), is = database.substr(at, 147);
+  for (size_t at = 0; at < whole_before; at += kFileListRecordSize) {
+    std::string was = before.database.substr(at, kFileListRecordSize),
+                is = database.substr(at, kFileListRecordSize);
     was.replace(13, 79, 79, '\0');
     is.replace(13, 79, 79, '\0');
-    EXPECT_EQ(was, is) << "record " << at / 147 << " changed";
+    EXPECT_EQ(was, is) << "record " << at / kFileListRecordSize << " changed";
   }
 }
 

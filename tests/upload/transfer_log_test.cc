@@ -65,8 +65,6 @@ TEST_F(TransferLogTest, EntriesAsLinesAreAnnouncedToTheCallerInOrder) {
   EXPECT_EQ(f.fossil.sent, "FOO.ZIP found.\r\nBAR.ARC found.\r\n");
   // The reading notice is for the local screen only.
   EXPECT_EQ(f.Shown(), "Reading Beta.log...\r\nFOO.ZIP found.\r\nBAR.ARC found.\r\n");
-  EXPECT_EQ(f.door.session.CurFore, 7);
-  EXPECT_EQ(f.door.session.CurBack, 0);
 }
 
 TEST_F(TransferLogTest, EntriesWithNothingBetweenThemAreReadInRunsOf236) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ascii.h"
 #include "tests/fakes/fake_file_system.h"
 
 namespace {
@@ -65,8 +66,7 @@ TEST_F(DosTest, MapResolvesEachComponentInAnyCase) {
 }
 
 TEST_F(DosTest, UpperCasedParameterReachesLowerCaseFile) {
-  std::string parameter = "/srv/bbs/upload/";
-  for (char& c : parameter) c = static_cast<char>(std::toupper(c));
+  const std::string parameter = UpperAscii("/srv/bbs/upload/");
   EXPECT_EQ(dos_.Map(parameter + "FOO.ZIP").host_path, "/srv/bbs/upload/foo.zip");
 }
 

@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/ascii.h"
 #include "platform/dos/dos.h"
+#include "records/file_list_record.h"
 
 namespace {
 
@@ -151,8 +153,7 @@ TEST_F(RealFileSystemTest, DosLayerOnTheHost) {
   Dos dos(fs_);
   ASSERT_EQ(dos.ChangeDir(Path("work")), kDosOk);
   EXPECT_EQ(dos.Map("B\\BETA.LOG").host_path, Path("work/b/beta.log"));
-  std::string upload = Path("upload/");
-  for (char& c : upload) c = static_cast<char>(std::toupper(c));
+  const std::string upload = UpperAscii(Path("upload/"));
   // The temporary directory's own spelling is resolved too.
   EXPECT_EQ(dos.Map(upload + "FOO.ZIP").host_path, Path("upload/Foo.Zip"));
   uint32_t size;
@@ -219,7 +220,7 @@ TEST_F(RealFileSystemTest, WatchReportsWhatOthersDoInTheDirectory) {
 TEST_F(RealFileSystemTest, ConcurrentAppendsOfProcessesNeverOverwrite) {
   constexpr int kProcesses = 4;
   constexpr int kRecords = 200;
-  constexpr int kSize = 147;
+  constexpr int kSize = kFileListRecordSize;
   Write("files.dat", std::string(kSize, '-'));
   Write("sysop.log", "");
   std::vector<pid_t> children;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "records/file_list_record.h"
 #include "tests/fakes/fake_file_system.h"
 
 namespace {
@@ -101,18 +102,19 @@ TEST_F(RecordFileTest, AppendKeepsWholeRecords) {
   EXPECT_EQ(fs_.Contents("/db/f.dat"), "AAAABBBB");
 }
 
-// Records of 147 bytes, each filled with the letter of its number mod 26.
+// Records of a file-list record's size, each filled with the letter of its number mod 26.
 std::string Letters(int records) {
   std::string bytes;
-  for (int i = 0; i < records; ++i) bytes += std::string(147, static_cast<char>('a' + i % 26));
+  for (int i = 0; i < records; ++i)
+    bytes += std::string(kFileListRecordSize, static_cast<char>('a' + i % 26));
   return bytes;
 }
 
 TEST_F(RecordFileTest, ReadsAheadInBlocksAndAsksTheSizeOnlyPastThem) {
   fs_.AddFile("/db/big.dat", Letters(1000) + "part");
-  RecordFile file(dos_, 147);
+  RecordFile file(dos_, kFileListRecordSize);
   ASSERT_EQ(file.Open("/db/big.dat"), kDosOk);
-  std::array<uint8_t, 147> record;
+  std::array<uint8_t, kFileListRecordSize> record;
   int read = 0;
   while (!file.AtEnd()) {
     ASSERT_EQ(file.Read(record.data()), kDosOk);
