@@ -17,7 +17,7 @@ class Str {
   static constexpr int kEncodedSize = N + 1;
 
   Str() = default;
-  Str(std::string_view text) { Assign(text); }  // NOLINT: texts convert as in the board's code
+  Str(std::string_view text) { Assign(text); }            // NOLINT: texts convert implicitly
   Str(const char* text) : Str(std::string_view(text)) {}  // NOLINT
   template <int M>
   Str(const Str<M>& other) : Str(other.view()) {}  // NOLINT
@@ -34,7 +34,7 @@ class Str {
   bool full() const { return length_ == N; }
   char operator[](int index) const { return chars_[index]; }  // 0-based
 
-  // Appends what fits; the rest is dropped, as a Pascal concatenation into Str[N] does.
+  // Appends what fits; the rest is dropped.
   Str& operator+=(std::string_view text) {
     const size_t added = text.size() < static_cast<size_t>(N - length_) ? text.size() : N - length_;
     std::char_traits<char>::move(chars_.data() + length_, text.data(), added);

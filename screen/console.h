@@ -30,8 +30,6 @@ struct Console {
   Clock& clock;
   Screen screen;
   uint8_t StartAttr = 0x07;
-  // Screen errors are reported (and end the program) only when this holds 1.
-  uint8_t ScreenErrorsShown = 0;
   // The largest block a screen copy may take from the heap; tests lower it.
   std::size_t HeapFreeBlock = std::numeric_limits<std::size_t>::max();
 

@@ -4,17 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/process/program_end.h"
 #include "screen/video.h"
 
 namespace {
 
 uint8_t Byte(int value) { return static_cast<uint8_t>(value); }
-
-std::string_view ScreenErrorText(uint8_t error) {
-  return error == kScreenErrorNoMemory ? "Insufficient memory for Screen Copy/Move"
-                                       : "Unknown screen error";
-}
 
 }  // namespace
 
@@ -49,15 +43,11 @@ void CopyRect(Console& console, int x1, int y1, int x2, int y2, int target_colum
   int height = y2 - y1 + 1;
   if (width <= 0 || height <= 0) return;  // an empty rectangle copies nothing
   std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  if (cells * 2 > console.HeapFreeBlock) {
-    ScreenError(console, kScreenErrorNoMemory);
-    return;
-  }
+  if (cells * 2 > console.HeapFreeBlock) return;
   std::vector<Cell> buffer;
   try {
     buffer.resize(cells);
   } catch (const std::bad_alloc&) {
-    ScreenError(console, kScreenErrorNoMemory);
     return;
   }
   SaveRect(console, x1, y1, x2, y2, buffer.data());
@@ -102,13 +92,4 @@ void BoxAndClear(Console& console, int x1, int y1, int x2, int y2, uint8_t foreg
                  uint8_t background, const BorderSet& border) {
   DrawBox(console, x1, y1, x2, y2, foreground, background, border);
   ClearArea(console, x1 + 1, y1 + 1, x2 - 1, y2 - 1, foreground, background);
-}
-
-void ScreenError(Console& console, uint8_t error) {
-  if (console.ScreenErrorsShown != 1) return;
-  WriteStdout(console, "Fatal Error (Zid -- ");
-  WriteStdout(console, ScreenErrorText(error));
-  WriteStdout(console, "\r\n");
-  DelayMs(console, 5000);
-  EndProgram(0);
 }

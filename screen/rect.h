@@ -14,8 +14,6 @@ struct BorderSet {
 };
 inline constexpr BorderSet BlankBorder{' ', ' ', ' ', ' ', ' ', ' '};
 
-constexpr uint8_t kScreenErrorNoMemory = 9;
-
 uint8_t MakeAttr(uint8_t foreground, uint8_t background);
 // count copies of character; a count outside 0..80 is taken as the nearest of them.
 Str<80> FillText(int count, char character);
@@ -24,7 +22,7 @@ Str<80> FillText(int count, char character);
 void SaveRect(const Console& console, int x1, int y1, int x2, int y2, Cell* buffer);
 void RestoreRect(Console& console, int x1, int y1, int x2, int y2, const Cell* buffer);
 // Copies the rectangle so its top-left cell lands on the target; overlap is safe. When
-// the heap cannot hold the copy: ScreenError 9 and the screen stays as it was.
+// the heap cannot hold the copy, the screen stays as it was.
 void CopyRect(Console& console, int x1, int y1, int x2, int y2, int target_column, int target_row);
 // Rows y1+1..y2 up one row; the characters of row y2 become spaces, its attributes stay.
 void ScrollAreaUp(Console& console, int x1, int y1, int x2, int y2);
@@ -34,7 +32,3 @@ void DrawBox(Console& console, int x1, int y1, int x2, int y2, uint8_t foregroun
              uint8_t background, const BorderSet& border);
 void BoxAndClear(Console& console, int x1, int y1, int x2, int y2, uint8_t foreground,
                  uint8_t background, const BorderSet& border);
-
-// Silent unless console.ScreenErrorsShown is 1; then "Fatal Error (Zid -- " and the
-// error's text on standard output, five seconds' wait, and exit code 0.
-void ScreenError(Console& console, uint8_t error);

@@ -8,7 +8,7 @@ void RunProgram(Door& door, const CommandLine& line) {
     door.session.MinutesLeft = 5;
     door.session.LocalMode = false;
     door.session.InactivityLimit = 3;
-    // A port that is not a number gives 255, as the board's 8-bit arithmetic does.
+    // Kept in 8 bits: a port that is not a number gives 255.
     door.session.ComPort = static_cast<uint8_t>(TextNumber(line[5]) - 1);
     FileUploads(door, line);
   }

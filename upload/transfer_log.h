@@ -1,11 +1,5 @@
 // The transfer session's log B\BETA.LOG: the files the caller sent, announced to the
 // caller as they are read, and the descriptions the caller gave for them.
-//
-// An entry is at most 236 characters: column 9 "R" marks a received file, columns 10-87
-// hold its path and columns 90-168 its description. Entries are lines (CR LF or a lone
-// LF), or follow one another with nothing between them, 236 characters each; a line
-// longer than 236 characters goes on as the next entry. An end-of-file mark (1Ah) ends
-// the log, and only its first 30 entries are read, received or not.
 #pragma once
 
 #include <string_view>
@@ -25,6 +19,11 @@ inline constexpr int kTransferLogMaxEntries = 30;
 
 // Reads the log into entries, in the log's order, and sends "<name> found." to the
 // caller for each received entry. A missing log ends the program with the I/O error.
+// An entry is at most 236 characters: column 9 "R" marks a received file, columns 10-87
+// hold its path and columns 90-168 its description. Entries are lines (CR LF or a lone
+// LF), or follow one another with nothing between them, 236 characters each; a line
+// longer than 236 characters goes on as the next entry. An end-of-file mark (1Ah) ends
+// the log, and only its first 30 entries are read, received or not.
 void ReadTransferLog(Door& door, std::vector<TransferLogEntry>& entries);
 // Sends "Matching upload with log..." to the caller; then description receives the
 // description of the first entry named exactly name, or is left as it was.

@@ -1,11 +1,6 @@
 // The mapping state of the DOS drive: the path of a DOS name on the host, and one index
 // per host directory (upper-case name -> host entry, 8.3 aliases), so that a name is
-// looked up without reading a directory of 100,000 files again. Each indexed directory
-// is watched: the entries that any process adds or removes are applied as they are
-// reported, so nodes filing into one area at once do not make each other read it
-// again. A directory that cannot be watched (one shared over the network) is checked
-// against its change stamp (one stat) before each use and read again when another
-// process changed it; our own renames and deletes update its index directly.
+// looked up without reading a directory of 100,000 files again.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +45,12 @@ class DosDrive {
   int ResolvePath(std::string_view dos_path, const std::string** host_dir, std::string* last);
   // The directory's index, read again if the directory changed; null with *error set
   // when it cannot be read. The host's change reports are taken in first unless the
-  // caller has just done so for the same operation (drain false).
+  // caller has just done so for the same operation (drain false). Each indexed directory
+  // is watched: the entries that any process adds or removes are applied as they are
+  // reported, so nodes filing into one area at once do not make each other read it
+  // again. A directory that cannot be watched (one shared over the network) is checked
+  // against its change stamp (one stat) before each use and read again when another
+  // process changed it; our own renames and deletes update its index directly.
   DirIndex* Index(const std::string& dir, int* error, bool drain = true);
   // The entry a DOS name names: the exact host spelling first, then the DOS name (an
   // alias or the upper-case form of a legal name), then any spelling of the host name.

@@ -92,8 +92,8 @@ int RecordFile::Write(const uint8_t* record) {
 
 // Under an exclusive lock, so two nodes appending at once take different places. A
 // partial record at the end (left by a writer that failed) is overwritten from the last
-// record boundary, as a write after the last whole record always did; a write that
-// fails is cut back to that boundary, so the file holds whole records only.
+// record boundary; a write that fails is cut back to that boundary, so the file holds
+// whole records only.
 int RecordFile::Append(const uint8_t* record) {
   if (state_->handle < 0) return kDosFileNotOpen;
   state_->DropAhead();

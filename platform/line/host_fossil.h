@@ -1,30 +1,6 @@
 // The FOSSIL driver of this host: the door's requests reach the line named by
-// FOSSIL_COM<n+1> (see fossil_port.h) through a buffering layer, as a FOSSIL driver
+// FOSSIL_COM<n+1> (see fossil_port.h) through a transmit buffer, as a FOSSIL driver
 // buffers in front of the UART.
-//
-// Transmit (01h) puts the byte into our own transmit buffer; "room in the transmit
-// buffer" (03h, AH bit 5) is room in it. The buffer goes to the device in blocks, with
-// non-blocking writes: when it fills, at Flush() (the session poll's carrier test),
-// at every status request that reads the line (below), and before every receive. A
-// status request right after a transmit is the door's wait for room before its next
-// character: it is answered from what we know, without a system call, so a text costs
-// a write per block instead of two system calls per character.
-//
-// A status request also reads the line (what has arrived, and whether the other side is
-// still there), except right after a transmit or right after a status request that
-// read it, while the buffer has room. The door asks twice in a row when it tests for
-// room before a text's first character and for a key, each just after the poll's
-// carrier test: the second answer comes from the first one's read. The request after
-// it reads again, so no loop of status requests waits on old news, and the carrier test
-// of every poll, after Flush(), always reads.
-//
-// Receive (02h) and data-ready (03h, AH bit 0) see the caller's bytes after the telnet
-// layer on a telnet:K line; a negotiation alone is no data. Opening a telnet:K line
-// sends the telnet layer's offer (kTelnetOpening) before anything else.
-//
-// A line that cannot be opened, and one whose other side has gone (DCD low on a serial
-// port, the pty's other side closed, the socket's peer closed, EIO, EPIPE), reports no
-// carrier (03h, AL bit 7); what is written to it from then on is dropped.
 #pragma once
 
 #include <cstddef>
@@ -58,11 +34,15 @@ class HostFossil : public Fossil {
   HostFossil(const HostFossil&) = delete;
   HostFossil& operator=(const HostFossil&) = delete;
 
+  // A line that cannot be opened, and one whose other side has gone (DCD low on a serial
+  // port, the pty's other side closed, the socket's peer closed, EIO, EPIPE), reports no
+  // carrier (03h, AL bit 7); what is written to it from then on is dropped.
   uint16_t Request(uint8_t function, uint8_t argument, uint16_t port) override;
   void Flush() override;
 
   // Opens the line of FOSSIL port `port` (closing one opened before) and applies a flow
-  // control request made before. Returns "" when it is open, else the line to show the
+  // control request made before. Opening a telnet:K line sends the telnet layer's offer
+  // (kTelnetOpening) before anything else. Returns "" when it is open, else the line to show the
   // operator, naming the device and the reason; the port then reports no carrier.
   // Requests for a port not opened so far open it on the way.
   std::string OpenPort(uint16_t port);
@@ -73,8 +53,23 @@ class HostFossil : public Fossil {
   bool LineIsStdio() const { return stdio_; }
 
  private:
+  // 01h: puts the byte into the transmit buffer. The buffer goes to the device in blocks,
+  // with non-blocking writes: when it fills, at Flush() (the session poll's carrier
+  // test), at every status request that reads the line, and before every receive.
   uint16_t Transmit(uint8_t byte);
+  // 02h: the caller's next byte, after the telnet layer on a telnet:K line.
   uint16_t Receive();
+  // 03h: data ready (AH bit 0; a telnet negotiation alone is no data), room in the
+  // transmit buffer (AH bit 5) and carrier (AL bit 7). It reads the line (what has
+  // arrived, and whether the other side is still there) except right after a transmit
+  // or right after a status request that read it, while the buffer has room. A request
+  // right after a transmit is the door's wait for room before its next character:
+  // answered from what is known, without a system call, so a text costs a write per
+  // block instead of two system calls per character. The door asks twice in a row when
+  // it tests for room before a text's first character and for a key, each just after the
+  // poll's carrier test: the second answer comes from the first one's read. The request
+  // after it reads again, so no loop of status requests waits on old news, and the
+  // carrier test of every poll, after Flush(), always reads.
   uint16_t Status();
   uint16_t StatusBits() const;
   // Hands the device what it takes now, without waiting.

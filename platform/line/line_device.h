@@ -1,13 +1,5 @@
 // The host end of the caller's line: opens what a FossilPortName names and moves bytes
 // without waiting, so the session's poll never blocks on the line.
-//
-// A device path and a tcp:HOST:PORT connection are opened by us and closed at the end; the
-// connection's peer closing it is the line hanging up. Descriptors named by fd:K,
-// telnet:K or stdio belong to the board and stay open; where O_NONBLOCK would have to be
-// set on a description the board shares (a tty or pipe), we open the same file anew
-// through /proc/self/fd instead, so the board's descriptor and our local console (which
-// may share the terminal) keep blocking. Sockets take per-call flags and need neither.
-// A tty line is put in raw mode for the session and given back as we found it.
 #pragma once
 
 #include <termios.h>
@@ -25,7 +17,14 @@ class LineDevice {
   LineDevice(const LineDevice&) = delete;
   LineDevice& operator=(const LineDevice&) = delete;
 
-  // Returns "" when the line is open, else why it cannot be (for the operator).
+  // Returns "" when the line is open, else why it cannot be (for the operator). A device
+  // path and a tcp:HOST:PORT connection are opened by us and closed at the end; the
+  // connection's peer closing it is the line hanging up. Descriptors named by fd:K, telnet:K or
+  // stdio belong to the board and stay open; where O_NONBLOCK would have to be set on a
+  // description the board shares (a tty or pipe), the same file is opened anew through
+  // /proc/self/fd instead, so the board's descriptor and our local console (which may
+  // share the terminal) keep blocking. Sockets take per-call flags and need neither. A
+  // tty line is put in raw mode for the session and given back as we found it.
   std::string Open(const FossilPortName& name);
   // Restores the tty settings and descriptor flags we changed; closes what we opened.
   void Close();

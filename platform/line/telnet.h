@@ -1,32 +1,29 @@
-// The telnet framing of a caller's line that reaches us over a telnet socket.
-//
-// At open we offer to echo and to suppress go-ahead (kTelnetOpening). A board that
-// negotiated the session before it started us has both in force already, and its client
-// ignores an offer of what is in force; a client that reaches us over a bare connection
-// leaves its line mode, so each key reaches us as it is typed and shows once (our echo,
-// not its own).
-//
-// Beyond that offer we neither agree to nor refuse anything: the board goes on owning the
-// session's options after we end, so every option request (WILL, WONT, DO, DONT) and
-// every subnegotiation (SB ... SE) from the client is dropped without an answer, the
-// client's DO ECHO and DO SGA after our offer too. Answering DONT/WONT would switch off
-// what the board switched on (a client told WONT ECHO starts echoing locally, so the
-// caller would see every key twice). Other commands (NOP, GA, AYT, ...) are dropped too.
-//
-// Data: IAC IAC is one 255 byte both ways; the client's CR NUL and CR LF are one CR.
+// The telnet framing of a caller's line that reaches us over a telnet socket: the
+// client's data bytes taken out of its commands, and ours framed for it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-// IAC WILL ECHO, IAC WILL SUPPRESS-GO-AHEAD: sent as they stand when the line opens.
+// IAC WILL ECHO, IAC WILL SUPPRESS-GO-AHEAD: sent as they stand when the line opens. A
+// board that negotiated the session before it started us has both in force already, and
+// its client ignores an offer of what is in force; a client that reaches us over a bare
+// connection leaves its line mode, so each key reaches us as it is typed and shows once
+// (our echo, not its own).
 inline constexpr std::string_view kTelnetOpening = "\xff\xfb\x01\xff\xfb\x03";
 
 class TelnetDecoder {
  public:
-  // Appends the data bytes among `received` to `data`. Commands split across calls are
-  // taken up where the previous call left them.
+  // Appends the data bytes among `received` to `data`: IAC IAC is one 255 byte, and the
+  // client's CR NUL and CR LF are one CR. Commands split across calls are taken up where
+  // the previous call left them. Beyond the opening offer we neither agree to nor refuse
+  // anything: the board goes on owning the session's options after we end, so every
+  // option request (WILL, WONT, DO, DONT), every subnegotiation (SB ... SE) and every
+  // other command (NOP, GA, AYT, ...) is dropped without an answer, the client's DO ECHO
+  // and DO SGA after our offer too. Answering DONT/WONT would switch off what the board
+  // switched on (a client told WONT ECHO starts echoing locally, so the caller would see
+  // every key twice).
   void Decode(std::string_view received, std::string& data);
 
  private:

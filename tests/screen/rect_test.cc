@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/process/program_end.h"
 #include "screen/video.h"
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_keyboard.h"
@@ -109,19 +108,6 @@ TEST_F(RectTest, CopyThatJustFitsIsDone) {
   Screen before = console.screen;
   ScrollAreaUp(console, 1, 1, 80, 23);
   EXPECT_EQ(console.screen.at(1, 1), before.at(1, 2));
-}
-
-TEST_F(RectTest, ShownScreenErrorReportsWaitsAndEndsWithCode0) {
-  console.HeapFreeBlock = 0;
-  console.ScreenErrorsShown = 1;
-  try {
-    CopyRect(console, 1, 1, 2, 2, 5, 5);
-    FAIL() << "no program end";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.exit_code, 0);
-  }
-  EXPECT_EQ(terminal.written, "Fatal Error (Zid -- Insufficient memory for Screen Copy/Move\r\n");
-  EXPECT_EQ(clock.sleeps, std::vector<int>{5000});
 }
 
 TEST_F(RectTest, SaveAndRestoreRectRoundTrip) {
