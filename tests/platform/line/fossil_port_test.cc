@@ -55,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 struct TcpCase {
+  const char* name;
   const char* value;
   const char* host;     // "" when the value is refused
   uint16_t tcp_port;    // 0 when the value is refused
@@ -79,26 +80,29 @@ TEST_P(NameTcpPortTest, TakesAHostAndAPortAndNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Table, NameTcpPortTest,
     testing::Values(
-        TcpCase{"tcp:127.0.0.1:2323", "127.0.0.1", 2323, ""},
-        TcpCase{"tcp:localhost:1", "localhost", 1, ""},
-        TcpCase{"tcp:bbs-node_2.example.org:65535", "bbs-node_2.example.org", 65535, ""},
-        TcpCase{"tcp:[::1]:23", "::1", 23, ""},
-        TcpCase{"tcp:[fe80::1%eth0]:23", "fe80::1%eth0", 23, ""},
-        TcpCase{"tcp:localhost", "", 0, "\"localhost\" is not HOST:PORT"},
-        TcpCase{"tcp:", "", 0, "\"\" is not HOST:PORT"},
-        TcpCase{"tcp:[::1]23", "", 0, "\"[::1]23\" is not HOST:PORT"},
-        TcpCase{"tcp:[::1", "", 0, "\"[::1\" is not HOST:PORT"},
-        TcpCase{"tcp::23", "", 0, "\"\" is not a host name or address"},
-        TcpCase{"tcp:::1:23", "", 0, "\"::1\" is not a host name or address"},
-        TcpCase{"tcp:a b:23", "", 0, "\"a b\" is not a host name or address"},
-        TcpCase{"tcp:$(reboot):23", "", 0, "\"$(reboot)\" is not a host name or address"},
-        TcpCase{"tcp:host:0", "", 0, "\"0\" is not a port number"},
-        TcpCase{"tcp:host:65536", "", 0, "\"65536\" is not a port number"},
-        TcpCase{"tcp:host:telnet", "", 0, "\"telnet\" is not a port number"},
-        TcpCase{"tcp:host:+23", "", 0, "\"+23\" is not a port number"},
-        TcpCase{"tcp:host:", "", 0, "\"\" is not a port number"},
-        TcpCase{"tcp:host:000023", "", 0, "\"000023\" is not a port number"}),
-    [](const testing::TestParamInfo<TcpCase>& info) { return std::to_string(info.index); });
+        TcpCase{"Ipv4Address", "tcp:127.0.0.1:2323", "127.0.0.1", 2323, ""},
+        TcpCase{"HostName", "tcp:localhost:1", "localhost", 1, ""},
+        TcpCase{"HostNameWithHyphenAndUnderscore", "tcp:bbs-node_2.example.org:65535",
+                "bbs-node_2.example.org", 65535, ""},
+        TcpCase{"BracketedIpv6", "tcp:[::1]:23", "::1", 23, ""},
+        TcpCase{"BracketedIpv6WithZone", "tcp:[fe80::1%eth0]:23", "fe80::1%eth0", 23, ""},
+        TcpCase{"NoPort", "tcp:localhost", "", 0, "\"localhost\" is not HOST:PORT"},
+        TcpCase{"Empty", "tcp:", "", 0, "\"\" is not HOST:PORT"},
+        TcpCase{"NoColonAfterTheBracket", "tcp:[::1]23", "", 0, "\"[::1]23\" is not HOST:PORT"},
+        TcpCase{"UnclosedBracket", "tcp:[::1", "", 0, "\"[::1\" is not HOST:PORT"},
+        TcpCase{"NoHost", "tcp::23", "", 0, "\"\" is not a host name or address"},
+        TcpCase{"UnbracketedIpv6", "tcp:::1:23", "", 0, "\"::1\" is not a host name or address"},
+        TcpCase{"SpaceInTheHost", "tcp:a b:23", "", 0, "\"a b\" is not a host name or address"},
+        TcpCase{"ShellCharactersInTheHost", "tcp:$(reboot):23", "", 0,
+                "\"$(reboot)\" is not a host name or address"},
+        TcpCase{"PortZero", "tcp:host:0", "", 0, "\"0\" is not a port number"},
+        TcpCase{"PortPast16Bits", "tcp:host:65536", "", 0, "\"65536\" is not a port number"},
+        TcpCase{"PortByServiceName", "tcp:host:telnet", "", 0, "\"telnet\" is not a port number"},
+        TcpCase{"PortWithASign", "tcp:host:+23", "", 0, "\"+23\" is not a port number"},
+        TcpCase{"PortMissing", "tcp:host:", "", 0, "\"\" is not a port number"},
+        TcpCase{"PortWithLeadingZeros", "tcp:host:000023", "", 0,
+                "\"000023\" is not a port number"}),
+    CaseName());
 
 TEST(FossilPortErrorTest, NamesTheVariableTheDeviceAndTheReason) {
   FakeEnvironment environment;
