@@ -1,5 +1,5 @@
-// ASCII case, and the control characters the layers name. Only a-z and A-Z change case:
-// the letters of code page 437's upper half stay as they are.
+// ASCII case and the bell. Only a-z and A-Z change case: the letters of code page 437's
+// upper half stay as they are.
 #pragma once
 
 #include <string>
