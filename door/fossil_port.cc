@@ -1,6 +1,6 @@
 #include "door/fossil_port.h"
 
-#include "platform/process/program_end.h"
+#include "door/session_end.h"
 #include "platform/process/signals.h"
 
 namespace {
@@ -20,22 +20,30 @@ uint16_t Request(Door& door, uint8_t function, uint8_t argument = 0) {
   return door.fossil.Request(function, argument, door.session.ComPort);
 }
 
-void WaitForTransmitRoom(Door& door) {
-  if (FossilReadyToSend(door)) return;
+// False when the session ended while it waited.
+bool WaitForTransmitRoom(Door& door) {
+  if (FossilReadyToSend(door)) return true;
   const int64_t start = door.clock.MonotonicMs();
   for (;;) {
-    if (!FossilCarrier(door) || TerminationRequested()) EndProgram(1);
-    if (door.clock.MonotonicMs() - start >= kTransmitRoomLimitMs) EndProgram(7);
+    if (!FossilCarrier(door) || TerminationRequested()) {
+      EndSession(door, 1);
+      return false;
+    }
+    if (door.clock.MonotonicMs() - start >= kTransmitRoomLimitMs) {
+      EndSession(door, 7);
+      return false;
+    }
     door.clock.SleepMs(kTransmitRoomCheckMs);
-    if (FossilReadyToSend(door)) return;
+    if (FossilReadyToSend(door)) return true;
   }
 }
 
 }  // namespace
 
 void FossilSend(Door& door, uint8_t ch) {
-  if (!door.session.OutBuffered) WaitForTransmitRoom(door);
-  if (Request(door, kTransmit, ch) & kFossilTimeout) EndProgram(7);
+  if (TalkingStopped(door)) return;
+  if (!door.session.OutBuffered && !WaitForTransmitRoom(door)) return;
+  if (Request(door, kTransmit, ch) & kFossilTimeout) EndSession(door, 7);
 }
 
 bool FossilDataReady(Door& door) { return Request(door, kStatus) & kFossilDataReady; }

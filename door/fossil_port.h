@@ -5,9 +5,9 @@
 
 #include "door/door.h"
 
-// Waits for transmitter room unless OutBuffered, then transmits. Ends the program with exit
+// Waits for transmitter room unless OutBuffered, then transmits. Ends the session with exit
 // code 7 on a transmit time-out or after 60 seconds without room, with 1 when the carrier
-// goes while it waits.
+// goes while it waits (door/session_end.h). Sends nothing once the talking has stopped.
 void FossilSend(Door& door, uint8_t ch);
 bool FossilDataReady(Door& door);
 // Call only after FossilDataReady said yes, so the driver's own wait never holds the door.

@@ -6,6 +6,7 @@
 #include "base/str.h"
 #include "door/fossil_port.h"
 #include "door/poll.h"
+#include "door/session_end.h"
 #include "screen/console.h"
 #include "screen/rect.h"
 
@@ -23,7 +24,7 @@ Str<255> WithLineEnd(std::string_view text) {
 }
 
 // What the local screen is to show is gathered and written once per text; a text that
-// ends the program part-way still shows what was sent before the end.
+// ends the session part-way still shows what was sent before the end.
 void SendCharacters(Door& door, std::string_view text) {
   DoorSession& s = door.session;
   if (s.LocalMode) {
@@ -34,6 +35,7 @@ void SendCharacters(Door& door, std::string_view text) {
   try {
     for (char ch : text) {
       FossilSend(door, static_cast<uint8_t>(ch));
+      if (TalkingStopped(door)) break;
       if (s.Snoop && ch != kBell) shown += ch;
     }
   } catch (...) {
@@ -46,8 +48,10 @@ void SendCharacters(Door& door, std::string_view text) {
 }  // namespace
 
 void SendText(Door& door, std::string_view text, bool line_end) {
+  if (TalkingStopped(door)) return;
   const Str<255> out = line_end ? WithLineEnd(text) : Str<255>(text);
   PollSession(door);
+  if (TalkingStopped(door)) return;
   SendCharacters(door, out.view());
   PollSession(door);
 }

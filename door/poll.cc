@@ -2,8 +2,8 @@
 
 #include "base/ascii.h"
 #include "door/fossil_port.h"
+#include "door/session_end.h"
 #include "door/status_lines.h"
-#include "platform/process/program_end.h"
 #include "platform/process/signals.h"
 #include "screen/console.h"
 
@@ -27,11 +27,11 @@ void PollSession(Door& door) {
     // What the driver still holds goes to the line now, so nothing written waits past a
     // poll.
     door.fossil.Flush();
-    if (!FossilCarrier(door)) EndProgram(1);
+    if (!FossilCarrier(door)) EndSession(door, 1);
   }
   // The board stopping the node (or the line's hang-up signal) ends the run as a lost
   // carrier does.
-  if (TerminationRequested()) EndProgram(1);
+  if (TerminationRequested()) EndSession(door, 1);
   UpdateTerminal(door.console);
 }
 
@@ -39,7 +39,10 @@ void MinuteTick(Door& door) {
   DoorSession& s = door.session;
   --s.MinutesLeft;
   if (s.StatusLineOn) DrawStatusLines(door);
-  if (s.MinutesLeft < 1) EndProgram(2);
+  if (s.MinutesLeft < 1) {
+    EndSession(door, 2);
+    return;
+  }
   if (!s.WaitingForKey) return;
   --s.InactivityCountdown;
   if (s.InactivityCountdown == 1) FossilSend(door, kBell);
@@ -48,6 +51,6 @@ void MinuteTick(Door& door) {
     // The bells are to ring before the pause, not after it.
     door.fossil.Flush();
     DelayMs(door.console, 1000);
-    EndProgram(3);
+    EndSession(door, 3);
   }
 }

@@ -3,6 +3,7 @@
 
 #include "door/door.h"
 
-// May end the program with exit code 1 (carrier), 2 (time), 3 (inactivity) or 7.
+// May end the session with exit code 1 (carrier), 2 (time), 3 (inactivity) or 7
+// (door/session_end.h).
 void PollSession(Door& door);
 void MinuteTick(Door& door);

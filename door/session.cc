@@ -16,4 +16,6 @@ void SetSessionDefaults(DoorSession& s) {
   s.InactivityCountdown = s.InactivityLimit;
   s.Snoop = true;
   s.WaitingForKey = false;
+  s.HoldEnds = false;
+  s.HeldEnd = 0;
 }

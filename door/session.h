@@ -24,6 +24,10 @@ struct DoorSession {
   bool Snoop = true;
   Str<20> StartDate;
   Str<10> StartTime;
+  // The filing run holds the watchdogs' ends (door/session_end.h); the first one seen
+  // then is kept here, its exit code, and the talking stops.
+  bool HoldEnds = false;
+  int HeldEnd = 0;  // 0: none
 };
 
 // Gives every field its start value except OutBuffered, StartDate, StartTime and

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "door/session_end.h"
 #include "platform/process/program_end.h"
 #include "records/calendar.h"
 #include "upload/caller_number.h"
@@ -129,6 +130,10 @@ void CreditCaller(UploadRun& run) {
 }  // namespace
 
 void FileUploads(Door& door, const CommandLine& line) {
+  // A caller who leaves before the credit (the line lost, the time used up, the board's
+  // stop request) still has every upload filed and credited: until then such an end only
+  // stops the talking.
+  HoldSessionEnds(door);
   UploadRun run(door.dos);
   run.CallerNumber = FindCallerNumber(door, line);
   run.DebugOn = FileExists(door.dos, "Tamber.bug");
@@ -148,18 +153,20 @@ void FileUploads(Door& door, const CommandLine& line) {
 
   ScanUploads(door, line, run);
 
-  if (run.FiledCount <= 0) {
-    CheckIo(run.sysop_log.Close(), kSiteSysopLogClose);
-    return;
+  if (run.FiledCount > 0) {
+    WriteLog(run, TotalsLine(run.FiledCount, run.TotalKilobytes, run.run_time), kSiteTotalsLine);
+    CheckIo(run.database.Close(), kSiteDatabaseClose);
+    if (HeldForValidation(run.caller)) {
+      if (run.DebugOn) WriteLog(run, kDebugHeldLine, kSiteDebugHeldLine);
+    } else {
+      if (run.DebugOn) WriteLog(run, kDebugCreditedLine, kSiteDebugCreditedLine);
+      CreditCaller(run);
+    }
   }
-  WriteLog(run, TotalsLine(run.FiledCount, run.TotalKilobytes, run.run_time), kSiteTotalsLine);
-  CheckIo(run.database.Close(), kSiteDatabaseClose);
-  if (HeldForValidation(run.caller)) {
-    if (run.DebugOn) WriteLog(run, kDebugHeldLine, kSiteDebugHeldLine);
-  } else {
-    if (run.DebugOn) WriteLog(run, kDebugCreditedLine, kSiteDebugCreditedLine);
-    CreditCaller(run);
-  }
-  DescribeUploads(door, line, run);
+  // The description pass needs the caller: after an end during filing it is left to the
+  // caller's next run, and that end ends this one.
+  const int held_end = ReleaseSessionEnds(door);
+  if (run.FiledCount > 0 && held_end == 0) DescribeUploads(door, line, run);
   CheckIo(run.sysop_log.Close(), kSiteSysopLogClose);
+  if (held_end != 0) EndProgram(held_end);
 }

@@ -7,5 +7,7 @@
 #include "upload/command_line.h"
 
 // Paths join the parameters and names as they are: the directory parameters end in a
-// separator. Any failed file operation ends the program with the runtime error report.
+// separator. Any failed file operation ends the program with the runtime error report at
+// once. A watchdog's end before the credit stops only the talking: the run files and
+// credits as usual, then ends with that end's exit code instead of the description pass.
 void FileUploads(Door& door, const CommandLine& line);

@@ -384,6 +384,10 @@ void DoorProcess::Hangup() {
   CloseIfOpen(line_slave_);
 }
 
+void DoorProcess::Signal(int signal_number) {
+  if (!ended_) kill(pid_, signal_number);
+}
+
 const RunResult& DoorProcess::Wait() {
   while (!ended_) Serve();
   return result_;

@@ -104,6 +104,8 @@ class DoorProcess {
   void Type(const std::string& bytes);
   // The caller hangs up: the test's end of the line closes.
   void Hangup();
+  // The board signals the program.
+  void Signal(int signal_number);
   // Serves the run to its end, killing it at the time limit.
   const RunResult& Wait();
 

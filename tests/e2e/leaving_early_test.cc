@@ -1,0 +1,138 @@
+// A caller who leaves while the uploads are being filed (the line hung up, the board's
+// SIGTERM, the time used up) still has every upload filed and credited: only the talking
+// stops. The run then ends with the exit code of that end, asks for no description, and
+// leaves the node's terminal as it found it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "records/real6.h"
+#include "tests/support/e2e_run.h"
+#include "upload/program_entry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kUploads = {"ONE.ZIP", "TWO.ZIP", "THREE.ZIP", "FOUR.ZIP",
+                                           "FIVE.ZIP"};
+constexpr const char* kMatching = "Matching upload with log...";
+// The clock stands still: no minute passes during the run.
+constexpr const char* kStoppedClock = "1992-04-05 10:15:00";
+
+// The database's lock, taken as another node takes it: the run waits at its first file
+// until it is let go.
+class DatabaseLock {
+ public:
+  explicit DatabaseLock(const fs::path& database) : fd_(open(database.c_str(), O_RDWR)) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    taken_ = fd_ >= 0 && fcntl(fd_, F_OFD_SETLKW, &lock) == 0;
+  }
+  ~DatabaseLock() { Release(); }
+  DatabaseLock(const DatabaseLock&) = delete;
+  DatabaseLock& operator=(const DatabaseLock&) = delete;
+  bool taken() const { return taken_; }
+  void Release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  bool taken_ = false;
+};
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+struct LeavingCase {
+  std::string name;
+  // What happens while the run waits at its first file.
+  std::function<void(e2e::DoorProcess&)> leave;
+  std::string faketime;
+  int exit_code;
+  size_t matched;  // "Matching upload with log..." lines the caller received
+};
+
+void PrintTo(const LeavingCase& c, std::ostream* os) { *os << c.name; }
+
+class LeavingEarly : public testing::TestWithParam<LeavingCase> {};
+
+TEST_P(LeavingEarly, EveryUploadIsFiledAndCreditedThenTheRunEnds) {
+  const LeavingCase& c = GetParam();
+  if (!fs::exists(e2e::kFakeTime)) GTEST_SKIP() << "libfaketime is not installed";
+  BoardTree board;
+  int64_t kilobytes = 0;
+  for (size_t i = 0; i < kUploads.size(); ++i) {
+    size_t size = 1500 + 1024 * i;
+    WriteFileBytes(board.upload / kUploads[i], std::string(size, 'u'));
+    kilobytes += static_cast<int64_t>((size + 512) / 1024);
+  }
+  e2e::Snapshot before = e2e::Take(board);
+  e2e::RunSpec spec = e2e::BoardRun(board);
+  spec.terminal = true;
+  spec.faketime = c.faketime;
+  // Only the wall clock is stepped: waits on the line keep real time.
+  spec.env["DONT_FAKE_MONOTONIC"] = "1";
+  DatabaseLock lock(board.Database());
+  ASSERT_TRUE(lock.taken());
+
+  e2e::DoorProcess door(spec);
+  ASSERT_TRUE(door.Await(kMatching)) << "the run did not reach its first file";
+  c.leave(door);
+  lock.Release();
+  const e2e::RunResult& run = door.Wait();
+
+  ASSERT_FALSE(run.hung) << run.out;
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_code, c.exit_code) << run.out;
+  EXPECT_EQ(run.modes_after, run.modes_before) << "the terminal was not restored";
+  // The talking stopped at the end: no more files were announced and nothing was asked.
+  EXPECT_EQ(Count(run.line, kMatching), c.matched) << run.line;
+  EXPECT_EQ(run.line.find("Enter the description for"), std::string::npos) << run.line;
+  EXPECT_EQ(run.out.find(kClosingBanner), std::string::npos);
+
+  e2e::ExpectNothingLost(board, before);
+  EXPECT_TRUE(e2e::FilesIn(board.upload).empty());
+  std::vector<FileListRecord> records = board.ReadDatabase();
+  ASSERT_EQ(records.size(), kUploads.size());
+  for (const FileListRecord& record : records) {
+    EXPECT_EQ(record.Description.str(), "?") << record.FileName.str();
+    EXPECT_EQ(record.Uploader.str(), "John Smith");
+    EXPECT_TRUE(fs::exists(board.files / record.FileName.str())) << record.FileName.str();
+  }
+  std::vector<std::string> log = board.SysopLogLines();
+  ASSERT_EQ(log.size(), 1 + kUploads.size() + 1);
+  const std::string totals =
+      e2e::Cat(" - Totaling 5 files in ", std::to_string(kilobytes), " Kbytes - finished ");
+  EXPECT_TRUE(log.back().starts_with(totals)) << log.back();
+  UserRecord caller = board.ReadUser(1);
+  EXPECT_EQ(caller.UploadCount, kUploads.size());
+  EXPECT_EQ(RoundReal6(caller.UploadKilobytes), kilobytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LeavingEarly,
+    testing::Values(
+        LeavingCase{"CallerHangsUp", [](e2e::DoorProcess& door) { door.Hangup(); }, kStoppedClock,
+                    1, 1},
+        LeavingCase{"BoardSendsSigterm", [](e2e::DoorProcess& door) { door.Signal(SIGTERM); },
+                    kStoppedClock, 1, 1},
+        // A minute passes at every reading of the clock: the first file's two polls leave 3
+        // minutes, the second file's leave 1, and the third file's first poll uses the time
+        // up.
+        LeavingCase{"TimeRunsOut", [](e2e::DoorProcess&) {}, "@1992-04-05 10:15:00 i60", 2, 2}),
+    [](const testing::TestParamInfo<LeavingCase>& info) { return info.param.name; });
+
+}  // namespace
