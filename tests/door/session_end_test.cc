@@ -8,6 +8,7 @@
 
 #include "door/output.h"
 #include "platform/process/signals.h"
+#include "tests/support/case_name.h"
 #include "tests/support/door_fixture.h"
 
 namespace {
@@ -85,6 +86,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](DoorFixture& f) { f.fossil.timeout_on_send = 2; }, 7, "M"},
                     WatchdogCase{"NoRoomForAMinute",
                                  [](DoorFixture& f) { f.fossil.transmit_room = false; }, 7, ""}),
-    [](const testing::TestParamInfo<WatchdogCase>& info) { return info.param.name; });
+    CaseName());
 
 }  // namespace

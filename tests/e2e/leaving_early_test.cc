@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "records/real6.h"
+#include "tests/support/case_name.h"
 #include "tests/support/e2e_run.h"
 #include "upload/program_entry.h"
 
@@ -133,6 +134,6 @@ INSTANTIATE_TEST_SUITE_P(
         // minutes, the second file's leave 1, and the third file's first poll uses the time
         // up.
         LeavingCase{"TimeRunsOut", [](e2e::DoorProcess&) {}, "@1992-04-05 10:15:00 i60", 2, 2}),
-    [](const testing::TestParamInfo<LeavingCase>& info) { return info.param.name; });
+    CaseName());
 
 }  // namespace
