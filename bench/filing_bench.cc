@@ -131,18 +131,27 @@ class FilingEndFileSystem : public RealFileSystem {
     if (dir.ends_with("/files")) area_list_ms += NowMs() - start;
     return error;
   }
+  // With `shared`, every file is taken for one on a file system not known to be local,
+  // so the writes are flushed under their locks: to measure what that costs.
+  int Local(int handle, bool* local) override {
+    int error = RealFileSystem::Local(handle, local);
+    if (shared) *local = false;
+    return error;
+  }
   int database_opens = 0;
   double filing_end_ms = 0;
   double area_list_ms = 0;
+  bool shared = false;
 };
 
 // The filing run in this process, as a node runs it: the caller's line a pty through the
 // host driver, remote mode, the real clock; the local screen discarded. *list_ms: the
 // part of it spent reading the area's directory.
-double TimeRun(const std::string& root, double* list_ms = nullptr) {
+double TimeRun(const std::string& root, double* list_ms = nullptr, bool shared = false) {
   BenchLine caller;
   caller.Drain();
   FilingEndFileSystem file_system;
+  file_system.shared = shared;
   BenchDoor node(caller.path, file_system);
   CommandLine line = LineFor(root);
   Check(node.problem.empty(), "the caller's line");
@@ -290,8 +299,10 @@ int main(int argc, char** argv) {
     MakeTree(argv[2], std::atoi(argv[3]), argc == 5 && std::strcmp(argv[4], "lower") == 0);
     return 0;
   }
-  if (argc == 3 && std::strcmp(argv[1], "--run") == 0) {
-    std::printf("%.1f ms\n", TimeRun(argv[2]));
+  // With "shared", as on a file system not known to be local (every write flushed).
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--run") == 0) {
+    std::printf("%.1f ms\n",
+                TimeRun(argv[2], nullptr, argc == 4 && std::strcmp(argv[3], "shared") == 0));
     return 0;
   }
   bool ok = true;

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr int kUploadKilobytesAt = 452;
-constexpr int kUploadCountAt = 474;
 constexpr int kUserFlagsAt = 513;
 constexpr int kValidationElement = 14;
 
@@ -31,6 +29,15 @@ void EncodeUserRecord(const UserRecord& r, uint8_t* out) {
   out[kUploadCountAt] = static_cast<uint8_t>(r.UploadCount & 0xFF);
   out[kUploadCountAt + 1] = static_cast<uint8_t>(r.UploadCount >> 8);
   std::copy(r.UserFlags.begin(), r.UserFlags.end(), out + kUserFlagsAt);
+}
+
+void AddUploadCredit(uint8_t* record, int64_t kilobytes, int32_t files) {
+  Real6 sum = Real6::DecodeFrom(record + kUploadKilobytesAt) + Real6FromInteger(kilobytes);
+  sum.EncodeTo(record + kUploadKilobytesAt);
+  const uint16_t count = static_cast<uint16_t>(
+      (record[kUploadCountAt] | record[kUploadCountAt + 1] << 8) + static_cast<uint32_t>(files));
+  record[kUploadCountAt] = static_cast<uint8_t>(count & 0xFF);
+  record[kUploadCountAt + 1] = static_cast<uint8_t>(count >> 8);
 }
 
 bool HeldForValidation(const UserRecord& r) {

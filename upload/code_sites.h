@@ -8,12 +8,18 @@
 // Caller number: CALLERS.LOG.
 inline constexpr CodeSite kSiteCallersLogOpen{0x0001, 0x0010};
 inline constexpr CodeSite kSiteCallersLogClose{0x0001, 0x0018};
-// The caller's record in USER.LST.
+// The caller's record in USER.LST: read at the start, then the credit, which opens the
+// file again and adds to the record as it is then, under the record's lock.
 inline constexpr CodeSite kSiteUserFileOpen{0x0001, 0x0020};
 inline constexpr CodeSite kSiteUserFileSeek{0x0001, 0x0028};
 inline constexpr CodeSite kSiteUserFileRead{0x0001, 0x0030};
-inline constexpr CodeSite kSiteUserFileSeekBack{0x0001, 0x0038};
-inline constexpr CodeSite kSiteUserFileWrite{0x0001, 0x0040};
+inline constexpr CodeSite kSiteUserFileFirstClose{0x0001, 0x0034};
+inline constexpr CodeSite kSiteCreditOpen{0x0001, 0x0038};
+inline constexpr CodeSite kSiteCreditLock{0x0001, 0x003A};
+inline constexpr CodeSite kSiteCreditRead{0x0001, 0x003C};
+inline constexpr CodeSite kSiteCreditWriteKilobytes{0x0001, 0x0040};
+inline constexpr CodeSite kSiteCreditWriteCount{0x0001, 0x0042};
+inline constexpr CodeSite kSiteCreditUnlock{0x0001, 0x0044};
 inline constexpr CodeSite kSiteUserFileClose{0x0001, 0x0048};
 // The file-list database.
 inline constexpr CodeSite kSiteDatabaseOpen{0x0001, 0x0050};
@@ -42,8 +48,12 @@ inline constexpr CodeSite kSiteTransferLogOpen{0x0002, 0x0010};
 inline constexpr CodeSite kSiteTransferLogClose{0x0002, 0x0018};
 
 // Segment 0003 is the description pass.
+// Each answer is written under the database's lock, into the record as it is then.
 inline constexpr CodeSite kSiteDescribeOpen{0x0003, 0x0010};
 inline constexpr CodeSite kSiteDescribeRead{0x0003, 0x0018};
-inline constexpr CodeSite kSiteDescribeSeek{0x0003, 0x0020};
+inline constexpr CodeSite kSiteDescribeLock{0x0003, 0x0020};
 inline constexpr CodeSite kSiteDescribeWrite{0x0003, 0x0028};
 inline constexpr CodeSite kSiteDescribeClose{0x0003, 0x0030};
+inline constexpr CodeSite kSiteDescribeReread{0x0003, 0x0038};
+inline constexpr CodeSite kSiteDescribeUnlock{0x0003, 0x0040};
+inline constexpr CodeSite kSiteDescribeUnwrittenLine{0x0003, 0x0048};

@@ -9,6 +9,7 @@
 #include "door/output.h"
 #include "records/file_list_record.h"
 #include "upload/code_sites.h"
+#include "upload/filing_fields.h"
 #include "upload/text_helpers.h"
 
 namespace {
@@ -34,6 +35,41 @@ Str<78> AskDescription(Door& door, const Str<12>& file_name) {
   return answer;
 }
 
+// A record the caller is still to describe: the caller's, and reading "?".
+bool Queried(const uint8_t* record, const Str<36>& uploader) {
+  return TextIs(record, kUploaderAt, uploader.view()) && TextIs(record, kDescriptionAt, "?");
+}
+
+bool Names(const uint8_t* record, const Str<12>& file_name) {
+  return TextIs(record, kFileNameAt, file_name.view());
+}
+
+// The number of the record to take the answer for file_name, asked at record `asked`,
+// as the database is now (its lock held): that record while it still names the file, is
+// the caller's and reads "?"; otherwise (the database was packed or the record changed
+// meanwhile) the first such record of that name; -1 when there is none.
+int64_t RecordToDescribe(RecordFile& database, int64_t asked, const Str<12>& file_name,
+                         const Str<36>& uploader) {
+  std::array<uint8_t, kFileListRecordSize> bytes;
+  int error = database.ReadNow(asked, bytes.data());
+  if (error != kDosReadPastEnd) CheckIo(error, kSiteDescribeReread);
+  if (error == kDosOk && Names(bytes.data(), file_name) && Queried(bytes.data(), uploader)) {
+    return asked;
+  }
+  // From the first record on, in blocks read now.
+  error = database.ReadNow(0, bytes.data());
+  const uint8_t* read = bytes.data();
+  for (int64_t record = 0; error == kDosOk; ++record) {
+    if (Names(read, file_name) && Queried(read, uploader)) return record;
+    error = database.ReadView(&read);
+  }
+  if (error != kDosReadPastEnd) CheckIo(error, kSiteDescribeReread);
+  return -1;
+}
+
+// The description field: its length byte and 78 characters.
+constexpr int kDescriptionBytes = 1 + 78;
+
 }  // namespace
 
 void DescribeUploads(Door& door, const CommandLine& line, UploadRun& run) {
@@ -46,18 +82,32 @@ void DescribeUploads(Door& door, const CommandLine& line, UploadRun& run) {
     const uint8_t* read;
     CheckIo(database.ReadView(&read), kSiteDescribeRead);
     ++records_read;
-    if (!TextIs(read, kUploaderAt, uploader.view()) || !TextIs(read, kDescriptionAt, "?")) {
-      continue;
+    if (!Queried(read, uploader)) continue;
+    const Str<12> file_name = Str<12>::DecodeFrom(read + kFileNameAt);
+    const Str<78> answer = AskDescription(door, file_name);
+
+    // The caller may have typed for minutes: other nodes, the board or the sysop may
+    // have changed the database meanwhile. The record is read again under the lock they
+    // take, and only the description's bytes are written, so a download counted or a
+    // flag set meanwhile stays; the rest of the field keeps the bytes it holds now.
+    CheckIo(database.Lock(), kSiteDescribeLock);
+    const int64_t target = RecordToDescribe(database, records_read - 1, file_name, uploader);
+    if (target >= 0) {
+      std::array<uint8_t, kFileListRecordSize> bytes;
+      CheckIo(database.ReadNow(target, bytes.data()), kSiteDescribeReread);
+      bytes[kDescriptionAt] = static_cast<uint8_t>(answer.size());
+      std::copy(answer.view().begin(), answer.view().end(), bytes.begin() + kDescriptionAt + 1);
+      CheckIo(database.WriteBytes(target, kDescriptionAt, bytes.data() + kDescriptionAt,
+                                  kDescriptionBytes),
+              kSiteDescribeWrite);
     }
-    std::array<uint8_t, kFileListRecordSize> bytes;
-    std::copy(read, read + kFileListRecordSize, bytes.begin());
-    const Str<78> answer = AskDescription(door, Str<12>::DecodeFrom(bytes.data() + kFileNameAt));
-    // Only the description's length byte and characters change; every other byte goes
-    // back as it was read, even a field the board's format would not hold.
-    bytes[kDescriptionAt] = static_cast<uint8_t>(answer.size());
-    std::copy(answer.view().begin(), answer.view().end(), bytes.begin() + kDescriptionAt + 1);
-    CheckIo(database.Seek(records_read - 1), kSiteDescribeSeek);
-    CheckIo(database.Write(bytes.data()), kSiteDescribeWrite);
+    CheckIo(database.Unlock(), kSiteDescribeUnlock);
+    if (target < 0) {
+      CheckIo(run.sysop_log.WriteLine(UnwrittenDescriptionLine(file_name.view())),
+              kSiteDescribeUnwrittenLine);
+    }
+    // The pass goes on after the record asked, in the database as it is now.
+    CheckIo(database.Seek(records_read), kSiteDescribeRead);
   }
   CheckIo(database.Close(), kSiteDescribeClose);
 }

@@ -28,6 +28,8 @@ void ReadCallerRecord(UploadRun& run, const CommandLine& line) {
   std::array<uint8_t, kUserRecordSize> bytes{};
   CheckIo(run.user_file.Read(bytes.data()), kSiteUserFileRead);
   run.caller = DecodeUserRecord(bytes.data());
+  // The credit opens the file again: it may be another file by then.
+  CheckIo(run.user_file.Close(), kSiteUserFileFirstClose);
 }
 
 // The fields every new record of this run shares.
@@ -116,15 +118,25 @@ void ScanUploads(Door& door, const CommandLine& line, UploadRun& run) {
   }
 }
 
-void CreditCaller(UploadRun& run) {
-  UserRecord& caller = run.caller;
-  caller.UploadKilobytes = caller.UploadKilobytes + Real6FromInteger(run.TotalKilobytes);
-  caller.UploadCount = static_cast<uint16_t>(caller.UploadCount + run.FiledCount);
+// The run's counters are added to the caller's record as it is now, in the file that is
+// USER.LST now (a user editor may have saved a new one meanwhile), under the record's
+// lock, which other nodes crediting the same caller take too. Only the two counters are
+// written: whatever the board changed in the record meanwhile stays.
+void CreditCaller(UploadRun& run, const CommandLine& line) {
+  RecordFile& user_file = run.user_file;
+  const int64_t number = run.CallerNumber;
+  CheckIo(user_file.Open(line[3] + "USER.LST"), kSiteCreditOpen);
+  CheckIo(user_file.LockRecord(number), kSiteCreditLock);
   std::array<uint8_t, kUserRecordSize> bytes{};
-  EncodeUserRecord(caller, bytes.data());
-  CheckIo(run.user_file.Seek(run.CallerNumber), kSiteUserFileSeekBack);
-  CheckIo(run.user_file.Write(bytes.data()), kSiteUserFileWrite);
-  CheckIo(run.user_file.Close(), kSiteUserFileClose);
+  CheckIo(user_file.ReadNow(number, bytes.data()), kSiteCreditRead);
+  AddUploadCredit(bytes.data(), run.TotalKilobytes, run.FiledCount);
+  CheckIo(user_file.WriteBytes(number, kUploadKilobytesAt, bytes.data() + kUploadKilobytesAt,
+                               Real6::kEncodedSize),
+          kSiteCreditWriteKilobytes);
+  CheckIo(user_file.WriteBytes(number, kUploadCountAt, bytes.data() + kUploadCountAt, 2),
+          kSiteCreditWriteCount);
+  CheckIo(user_file.UnlockRecord(number), kSiteCreditUnlock);
+  CheckIo(user_file.Close(), kSiteUserFileClose);
 }
 
 }  // namespace
@@ -160,7 +172,7 @@ void FileUploads(Door& door, const CommandLine& line) {
       if (run.DebugOn) WriteLog(run, kDebugHeldLine, kSiteDebugHeldLine);
     } else {
       if (run.DebugOn) WriteLog(run, kDebugCreditedLine, kSiteDebugCreditedLine);
-      CreditCaller(run);
+      CreditCaller(run, line);
     }
   }
   // The description pass needs the caller: after an end during filing it is left to the

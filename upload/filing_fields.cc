@@ -39,6 +39,11 @@ std::string FiledLine(std::string_view name, int64_t kilobytes) {
   return line;
 }
 
+std::string UnwrittenDescriptionLine(std::string_view name) {
+  return " - Tamberlo could not write the description of " + std::string(name) +
+         ": its record has changed";
+}
+
 std::string TotalsLine(int64_t files, int64_t kilobytes, const DosTime& time) {
   int hour = time.hour % 12 == 0 ? 12 : time.hour % 12;
   const char* suffix = time.hour >= 12 ? "pm" : "am";

@@ -20,6 +20,8 @@ Str<8> UploadDateText(const DosDate& date);
 std::string DuplicateLine(std::string_view name);
 std::string FiledLine(std::string_view name, int64_t kilobytes);
 // On the 12-hour clock: 00:05 is "12:05 am", 12:30 is "12:30 pm".
+// For an answer of the description pass that has no record left to go into.
+std::string UnwrittenDescriptionLine(std::string_view name);
 std::string TotalsLine(int64_t files, int64_t kilobytes, const DosTime& time);
 
 inline constexpr std::string_view kDebugScanLine = "-- Tamber Debug: Past FindFirst";

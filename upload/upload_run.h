@@ -16,7 +16,7 @@ struct UploadRun {
 
   int16_t CallerNumber = 0;  // record number in USER.LST, from 0
   bool DebugOn = false;      // "Tamber.bug" exists: debug lines go to SYSOP.LOG
-  UserRecord caller;         // read at the start, written back when credited
+  UserRecord caller;         // read at the start: the name and the validation flag
   FileListRecord record;     // prepared once, completed for each new file
   // Wider than the board's 16 bits, so a big run neither wraps nor goes negative.
   int32_t FiledCount = 0;
@@ -25,7 +25,7 @@ struct UploadRun {
   DosTime run_time{};
   std::vector<TransferLogEntry> LogEntries;
 
-  RecordFile user_file;    // USER.LST
+  RecordFile user_file;    // USER.LST, open only to read the record and to credit it
   RecordFile database;     // the area's file-list database
   TextAppender sysop_log;  // SYSOP.LOG
 };

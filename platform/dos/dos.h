@@ -125,6 +125,10 @@ class DosSearch {
 };
 
 // A file of fixed-size records, opened (never created) for reading and writing.
+//
+// On a file system that other machines may share (FileSystem::Local says no) every
+// write made under a lock is flushed before the lock is released, so the next holder on
+// any machine reads it; on a local one the kernel shows it to every process at once.
 class RecordFile {
  public:
   RecordFile(Dos& dos, int record_size);
@@ -137,23 +141,35 @@ class RecordFile {
   // The same without the copy: *record points into the file's read-ahead block and
   // stays valid until the next call on this file.
   int ReadView(const uint8_t** record);
+  // Reads record number `record` from the file as it is now, not from what was read
+  // ahead before, and moves on past it; records read after it come fresh too.
+  int ReadNow(int64_t record, uint8_t* bytes);
   // Writes the record at the position and moves on.
   int Write(const uint8_t* record);
-  // Writes the record after the last whole record as the file is at this moment, even
-  // when another process appended since; several nodes may append at once (each append
-  // holds a lock of the file). A partial record at the end is overwritten, and a failed
-  // write is cut back, so the file holds whole records. The position moves past it.
+  // Writes only the size bytes at offset within record number `record`, so a write
+  // leaves every other field as whoever wrote it last left it.
+  int WriteBytes(int64_t record, int offset, const uint8_t* data, int size);
+  // Writes the record after the last whole record as the file is at this moment (its
+  // size asked under the lock), even when another process appended since; several nodes
+  // may append at once (each append holds a lock of the file). A partial record at the
+  // end is overwritten, and a write that fails for a full disk is cut back, so the file
+  // holds whole records. The position moves past it.
   int Append(const uint8_t* record);
   // Holds the file's exclusive lock until Unlock or Close (other processes that lock it
   // wait), so several operations are one step to them; an Append meanwhile does not lock
   // again.
   int Lock();
   int Unlock();
+  // Holds the exclusive lock of one record's bytes only: another process locking the
+  // same record (or the whole file) waits, one locking another record does not.
+  int LockRecord(int64_t record);
+  int UnlockRecord(int64_t record);
   int64_t SizeInRecords(int* error);
   bool AtEnd();
   int Close();
 
  private:
+  int FlushWrites();
   struct State;
   Dos& dos_;
   int record_size_;
@@ -183,8 +199,10 @@ class TextReader {
 };
 
 // A text file opened for appending (it must exist). At open, an end-of-file mark (1Ah)
-// in the last 128 bytes cuts the file there. Each line is written whole in one append,
-// so lines of two nodes never interleave.
+// in the last 128 bytes cuts the file there. Each line is written whole in one write at
+// the end, so lines of two nodes never interleave: on a local file system one append;
+// on any other under the file's lock, at the size asked then, flushed before the lock
+// goes, so nodes on other machines never write over it.
 class TextAppender {
  public:
   explicit TextAppender(Dos& dos);

@@ -60,7 +60,12 @@ class FileSystem {
   // Opens an existing regular file; never creates one. Anything else gives 5.
   virtual int Open(const std::string& path, FsOpen mode, int* handle) = 0;
   virtual int Close(int handle) = 0;
+  // The end of the file as this machine's kernel knows it (cheap: a seek).
   virtual int Size(int handle, uint64_t* size) = 0;
+  // The size as the file system holds it now, asked of it afresh (on a network file
+  // system, of the server): taken under a lock, it counts what other machines wrote
+  // before they released the lock.
+  virtual int StatSize(int handle, uint64_t* size) = 0;
   // Reads up to size bytes; *done < size only at the end of the file.
   virtual int ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) = 0;
   // Writes all bytes or fails (101 when the disk fills; what fitted stays written).
@@ -73,6 +78,20 @@ class FileSystem {
   // processes that lock the same file wait meanwhile.
   virtual int Lock(int handle) = 0;
   virtual int Unlock(int handle) = 0;
+  // The same for bytes [offset, offset + size) only; it waits while any of them is
+  // locked by another process (a whole-file lock covers them all), and other processes'
+  // locks of other bytes do not hinder it. Released by UnlockRange of the same bytes,
+  // or by Close. An empty range locks nothing.
+  virtual int LockRange(int handle, uint64_t offset, uint64_t size) = 0;
+  virtual int UnlockRange(int handle, uint64_t offset, uint64_t size) = 0;
+  // Waits until what was written through the handle has reached the file system
+  // (fdatasync), so that a process on another machine that takes the lock next reads it.
+  virtual int Flush(int handle) = 0;
+  // Whether the file lies on a file system known to be local to this machine (ext2/3/4,
+  // xfs, btrfs, tmpfs, f2fs, zfs, bcachefs). There every process sees a write at once and
+  // an append goes at the true end; on any other (a network or FUSE file system) writes
+  // are flushed before a lock is released, and appends go at the size asked under a lock.
+  virtual int Local(int handle, bool* local) = 0;
   // Never replaces an existing target (5); 17 across file systems.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   virtual int Unlink(const std::string& path) = 0;
@@ -103,12 +122,17 @@ class RealFileSystem : public FileSystem {
   int Open(const std::string& path, FsOpen mode, int* handle) override;
   int Close(int handle) override;
   int Size(int handle, uint64_t* size) override;
+  int StatSize(int handle, uint64_t* size) override;
   int ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) override;
   int WriteAt(int handle, uint64_t offset, const void* data, size_t size) override;
   int Append(int handle, const void* data, size_t size) override;
   int Truncate(int handle, uint64_t size) override;
   int Lock(int handle) override;
   int Unlock(int handle) override;
+  int LockRange(int handle, uint64_t offset, uint64_t size) override;
+  int UnlockRange(int handle, uint64_t offset, uint64_t size) override;
+  int Flush(int handle) override;
+  int Local(int handle, bool* local) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int ChangeDir(const std::string& dir) override;

@@ -2,6 +2,7 @@
 // error numbers.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -63,10 +65,16 @@ struct DirCloser {
 
 // Locks with open-file-description locks where the kernel has them: they belong to the
 // handle, so closing another handle of the same file (a size query) does not drop them.
-int SetLock(int handle, short type, bool wait) {
+// Bytes [offset, offset + size); size 0: from offset to the end, however far it grows.
+int SetLock(int handle, short type, bool wait, uint64_t offset = 0, uint64_t size = 0) {
+  if (offset > static_cast<uint64_t>(INT64_MAX) || size > static_cast<uint64_t>(INT64_MAX)) {
+    return kDosAccessDenied;
+  }
   struct flock lock = {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(offset);
+  lock.l_len = static_cast<off_t>(size);
   for (;;) {
     if (fcntl(handle, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return kDosOk;
     if (errno == EINTR) continue;
@@ -77,6 +85,19 @@ int SetLock(int handle, short type, bool wait) {
     if (errno != EINTR) return LastError();
   }
   return kDosOk;
+}
+
+// File systems whose files only this machine's kernel writes, so that what one process
+// writes every other sees at once. The magic numbers of <linux/magic.h>, and of the two
+// file systems built outside the kernel tree.
+bool KnownLocal(unsigned long type) {
+  constexpr unsigned long kZfsMagic = 0x2FC12FC1;
+  constexpr unsigned long kBcachefsMagic = 0xCA451A4E;
+  static constexpr unsigned long kLocal[] = {
+      EXT4_SUPER_MAGIC,  // also ext2 and ext3
+      XFS_SUPER_MAGIC,  BTRFS_SUPER_MAGIC, TMPFS_MAGIC, F2FS_SUPER_MAGIC, kZfsMagic, kBcachefsMagic,
+  };
+  return std::find(std::begin(kLocal), std::end(kLocal), type) != std::end(kLocal);
 }
 
 }  // namespace
@@ -179,6 +200,21 @@ int RealFileSystem::Size(int handle, uint64_t* size) {
   return kDosOk;
 }
 
+// Forced to ask the file system, which a network file system answers from the server
+// rather than from attributes it cached.
+int RealFileSystem::StatSize(int handle, uint64_t* size) {
+  struct statx st;
+  if (statx(handle, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &st) == 0) {
+    *size = st.stx_size;
+    return kDosOk;
+  }
+  if (errno != ENOSYS && errno != EINVAL && errno != EPERM) return LastError();
+  struct stat plain;
+  if (fstat(handle, &plain) != 0) return LastError();
+  *size = static_cast<uint64_t>(plain.st_size);
+  return kDosOk;
+}
+
 int RealFileSystem::ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) {
   *done = 0;
   auto* bytes = static_cast<char*>(data);
@@ -238,6 +274,32 @@ int RealFileSystem::Truncate(int handle, uint64_t size) {
 int RealFileSystem::Lock(int handle) { return SetLock(handle, F_WRLCK, true); }
 
 int RealFileSystem::Unlock(int handle) { return SetLock(handle, F_UNLCK, false); }
+
+int RealFileSystem::LockRange(int handle, uint64_t offset, uint64_t size) {
+  if (size == 0) return kDosOk;
+  return SetLock(handle, F_WRLCK, true, offset, size);
+}
+
+int RealFileSystem::UnlockRange(int handle, uint64_t offset, uint64_t size) {
+  if (size == 0) return kDosOk;
+  return SetLock(handle, F_UNLCK, false, offset, size);
+}
+
+int RealFileSystem::Flush(int handle) {
+  while (fdatasync(handle) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EINVAL) return kDosOk;  // nothing there keeps data to be flushed
+    return LastError();
+  }
+  return kDosOk;
+}
+
+int RealFileSystem::Local(int handle, bool* local) {
+  struct statfs info;
+  if (fstatfs(handle, &info) != 0) return LastError();
+  *local = KnownLocal(static_cast<unsigned long>(info.f_type));
+  return kDosOk;
+}
 
 int RealFileSystem::Rename(const std::string& from, const std::string& to) {
   int from_dir, to_dir;

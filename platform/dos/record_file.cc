@@ -21,7 +21,10 @@ struct RecordFile::State {
   std::vector<uint8_t> ahead;
   int64_t ahead_first = 0;
   int64_t ahead_count = 0;
-  bool locked = false;  // by Lock, until Unlock or Close
+  bool locked = false;         // by Lock, until Unlock or Close
+  int64_t locked_record = -1;  // by LockRecord, until UnlockRecord or Close
+  bool local = false;          // on a file system known to be local (FileSystem::Local)
+  bool unflushed = false;      // written since the last flush
 
   bool Holds(int64_t record) const {
     return record >= ahead_first && record < ahead_first + ahead_count;
@@ -43,7 +46,21 @@ int RecordFile::Open(std::string_view dos_path) {
   state_->handle = handle;
   state_->position = 0;
   state_->DropAhead();
+  state_->locked = false;
+  state_->locked_record = -1;
+  state_->unflushed = false;
+  // A file system that cannot say is taken for one that others may share.
+  bool local = false;
+  state_->local = dos_.fs().Local(handle, &local) == kDosOk && local;
   return kDosOk;
+}
+
+// Before a lock of the file is released: what was written under it reaches the file
+// system, where another machine's node reads it once it holds the lock.
+int RecordFile::FlushWrites() {
+  if (!state_->unflushed) return kDosOk;
+  state_->unflushed = false;
+  return state_->local ? kDosOk : dos_.fs().Flush(state_->handle);
 }
 
 int RecordFile::Seek(int64_t record) {
@@ -81,39 +98,62 @@ int RecordFile::Read(uint8_t* record) {
   return kDosOk;
 }
 
+int RecordFile::ReadNow(int64_t record, uint8_t* bytes) {
+  if (int error = Seek(record)) return error;
+  state_->DropAhead();
+  return Read(bytes);
+}
+
 int RecordFile::Write(const uint8_t* record) {
   if (state_->handle < 0) return kDosFileNotOpen;
   state_->DropAhead();
   uint64_t offset = static_cast<uint64_t>(state_->position) * record_size_;
+  state_->unflushed = true;
   if (int error = dos_.fs().WriteAt(state_->handle, offset, record, record_size_)) return error;
   ++state_->position;
   return kDosOk;
 }
 
-// Under an exclusive lock, so two nodes appending at once take different places. A
-// partial record at the end (left by a writer that failed) is overwritten from the last
-// record boundary; a write that fails is cut back to that boundary, so the file holds
-// whole records only.
+int RecordFile::WriteBytes(int64_t record, int offset, const uint8_t* data, int size) {
+  if (state_->handle < 0) return kDosFileNotOpen;
+  if (record < 0 || offset < 0 || size < 0 || offset + size > record_size_) return kDosAccessDenied;
+  state_->DropAhead();
+  uint64_t at = static_cast<uint64_t>(record) * record_size_ + static_cast<uint64_t>(offset);
+  state_->unflushed = true;
+  return dos_.fs().WriteAt(state_->handle, at, data, static_cast<size_t>(size));
+}
+
+// Under an exclusive lock, so two nodes appending at once take different places; the
+// size is asked of the file system once the lock is held, so it counts what a node on
+// another machine appended just before. A partial record at the end (left by a writer
+// that failed) is overwritten from the last record boundary. A write that the full disk
+// stopped is cut back to that boundary, so the file holds whole records only; after any
+// other failure (a lock the kernel reports lost among them) nothing more is written, as
+// the bytes past the boundary may be another node's by then.
 int RecordFile::Append(const uint8_t* record) {
   if (state_->handle < 0) return kDosFileNotOpen;
   state_->DropAhead();
   FileSystem& fs = dos_.fs();
   const bool held = state_->locked;
   if (!held) {
-    if (int error = fs.Lock(state_->handle)) return error;
+    if (int error = Lock()) return error;
   }
   uint64_t size = 0;
-  int error = fs.Size(state_->handle, &size);
+  int error = fs.StatSize(state_->handle, &size);
   uint64_t boundary = size / record_size_ * record_size_;
   if (error == kDosOk) {
+    state_->unflushed = true;
     error = fs.WriteAt(state_->handle, boundary, record, record_size_);
-    if (error != kDosOk) {
+    if (error == kDosDiskFull) {
       fs.Truncate(state_->handle, boundary);
-    } else {
+    } else if (error == kDosOk) {
       state_->position = static_cast<int64_t>(boundary / record_size_) + 1;
     }
   }
-  int unlock_error = held ? kDosOk : fs.Unlock(state_->handle);
+  if (held) return error;
+  // A failed write is not flushed: the run ends on its error anyway.
+  if (error != kDosOk) state_->unflushed = false;
+  int unlock_error = Unlock();
   return error != kDosOk ? error : unlock_error;
 }
 
@@ -128,8 +168,36 @@ int RecordFile::Lock() {
 int RecordFile::Unlock() {
   if (state_->handle < 0) return kDosFileNotOpen;
   if (!state_->locked) return kDosOk;
+  int error = FlushWrites();
   state_->locked = false;
-  return dos_.fs().Unlock(state_->handle);
+  int unlock_error = dos_.fs().Unlock(state_->handle);
+  return error != kDosOk ? error : unlock_error;
+}
+
+int RecordFile::LockRecord(int64_t record) {
+  if (state_->handle < 0) return kDosFileNotOpen;
+  if (record < 0) return kDosReadPastEnd;
+  if (state_->locked_record == record) return kDosOk;
+  if (state_->locked_record >= 0) {
+    if (int error = UnlockRecord(state_->locked_record)) return error;
+  }
+  const uint64_t size = static_cast<uint64_t>(record_size_);
+  if (int error = dos_.fs().LockRange(state_->handle, static_cast<uint64_t>(record) * size, size)) {
+    return error;
+  }
+  state_->locked_record = record;
+  return kDosOk;
+}
+
+int RecordFile::UnlockRecord(int64_t record) {
+  if (state_->handle < 0) return kDosFileNotOpen;
+  if (state_->locked_record != record) return kDosOk;
+  int error = FlushWrites();
+  state_->locked_record = -1;
+  const uint64_t size = static_cast<uint64_t>(record_size_);
+  int unlock_error =
+      dos_.fs().UnlockRange(state_->handle, static_cast<uint64_t>(record) * size, size);
+  return error != kDosOk ? error : unlock_error;
 }
 
 int64_t RecordFile::SizeInRecords(int* error) {
@@ -152,9 +220,13 @@ bool RecordFile::AtEnd() {
 
 int RecordFile::Close() {
   if (state_->handle < 0) return kDosFileNotOpen;
-  int error = dos_.fs().Close(state_->handle);  // drops a lock held
+  int error = kDosOk;
+  if (state_->locked || state_->locked_record >= 0) error = FlushWrites();
+  int close_error = dos_.fs().Close(state_->handle);  // drops a lock held
   state_->handle = -1;
   state_->locked = false;
+  state_->locked_record = -1;
+  state_->unflushed = false;
   state_->DropAhead();
-  return error;
+  return error != kDosOk ? error : close_error;
 }

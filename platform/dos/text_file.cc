@@ -92,6 +92,10 @@ int TextReader::Close() {
 
 struct TextAppender::State {
   int handle = -1;
+  // On a file system known to be local, the handle appends (the kernel puts each write
+  // at the end, so writers never interleave); on any other it writes at the offset
+  // given, the size asked under the file's lock.
+  bool local = true;
   std::string line;  // the line with its end, kept for the next
 };
 
@@ -101,16 +105,16 @@ TextAppender::~TextAppender() {
   if (state_->handle >= 0) Close();
 }
 
-int TextAppender::Open(std::string_view dos_path) {
-  if (state_->handle >= 0) Close();
-  FileSystem& fs = dos_.fs();
-  int handle;
-  if (int error = DosOpen(dos_, dos_path, FsOpen::kAppend, &handle)) return error;
-  // The cut at an end-of-file mark is made under the lock, so two nodes opening at once
-  // do not both cut.
+namespace {
+
+// Cuts the file at an end-of-file mark in its last bytes; under the lock, so two nodes
+// opening at once do not both cut.
+int CutAtEndMark(FileSystem& fs, int handle, bool local) {
   int error = fs.Lock(handle);
+  if (error != kDosOk) return error;
   uint64_t size = 0;
-  if (error == kDosOk) error = fs.Size(handle, &size);
+  error = fs.StatSize(handle, &size);
+  bool cut = false;
   if (error == kDosOk) {
     uint64_t start = size > kEndMarkWindow ? size - kEndMarkWindow : 0;
     std::string tail(size - start, '\0');
@@ -118,24 +122,60 @@ int TextAppender::Open(std::string_view dos_path) {
     error = fs.ReadAt(handle, start, tail.data(), tail.size(), &done);
     tail.resize(done);
     size_t mark = tail.find(kEndOfFile);
-    if (error == kDosOk && mark != std::string::npos) error = fs.Truncate(handle, start + mark);
-    int unlock_error = fs.Unlock(handle);
-    if (error == kDosOk) error = unlock_error;
+    if (error == kDosOk && mark != std::string::npos) {
+      error = fs.Truncate(handle, start + mark);
+      cut = true;
+    }
   }
-  if (error != kDosOk) {
+  if (error == kDosOk && cut && !local) error = fs.Flush(handle);
+  int unlock_error = fs.Unlock(handle);
+  return error != kDosOk ? error : unlock_error;
+}
+
+}  // namespace
+
+int TextAppender::Open(std::string_view dos_path) {
+  if (state_->handle >= 0) Close();
+  FileSystem& fs = dos_.fs();
+  int handle;
+  if (int error = DosOpen(dos_, dos_path, FsOpen::kAppend, &handle)) return error;
+  bool local = false;
+  if (fs.Local(handle, &local) != kDosOk || !local) {
+    // Writes go at offsets of our choosing, which an appending handle would ignore.
+    local = false;
+    fs.Close(handle);
+    if (int error = DosOpen(dos_, dos_path, FsOpen::kReadWrite, &handle)) return error;
+  }
+  if (int error = CutAtEndMark(fs, handle, local)) {
     fs.Close(handle);
     return error;
   }
   state_->handle = handle;
+  state_->local = local;
   return kDosOk;
 }
 
+// Elsewhere than on a local file system, a node on another machine may have appended
+// since this machine last looked: the line goes at the size asked of the file system
+// under the file's lock, and is flushed before the lock goes, so the next writer on any
+// machine appends after it. A line the full disk stopped is cut off again; after any
+// other failure (a lock the kernel reports lost among them) nothing more is written.
 int TextAppender::WriteLine(std::string_view text) {
   if (state_->handle < 0) return kDosFileNotOpen;
   std::string& line = state_->line;
   line.assign(text);
   line += "\r\n";
-  return dos_.fs().Append(state_->handle, line.data(), line.size());
+  FileSystem& fs = dos_.fs();
+  const int handle = state_->handle;
+  if (state_->local) return fs.Append(handle, line.data(), line.size());
+  if (int error = fs.Lock(handle)) return error;
+  uint64_t size = 0;
+  int error = fs.StatSize(handle, &size);
+  if (error == kDosOk) error = fs.WriteAt(handle, size, line.data(), line.size());
+  if (error == kDosDiskFull) fs.Truncate(handle, size);
+  if (error == kDosOk) error = fs.Flush(handle);
+  int unlock_error = fs.Unlock(handle);
+  return error != kDosOk ? error : unlock_error;
 }
 
 int TextAppender::Close() {

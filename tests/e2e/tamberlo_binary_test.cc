@@ -157,21 +157,28 @@ TEST_F(TamberloBinaryTest, TwoNodesFilingIntoOneAreaLoseNoRecordAndNoLogLine) {
   for (const auto& [name, count] : recorded) EXPECT_EQ(count, 1) << name;
   EXPECT_EQ(ReadFileBytes(tree.Database()).size(), 2u * kEach * kFileListRecordSize);
 
+  // Both nodes have the same caller, so each asks for the other's new files too: an answer
+  // for a file that the other node has described meanwhile is written nowhere, and logged.
   std::vector<std::string> lines = tree.SysopLogLines();
-  ASSERT_EQ(lines.size(), 1u + 2 * kEach + 2);
+  ASSERT_GE(lines.size(), 1u + 2 * kEach + 2);
   int filed = 0;
   int totals = 0;
+  const std::string unwritten = " - Tamberlo could not write the description of ";
   for (size_t i = 1; i < lines.size(); ++i) {
     if (lines[i].starts_with(" - Tamberlo uploaded \"") && lines[i].ends_with("K")) {
       ++filed;
     } else if (lines[i] == " - Totaling 150 files in 0 Kbytes - finished 12:30 pm") {
       ++totals;
+    } else if (lines[i].starts_with(unwritten) && lines[i].ends_with(": its record has changed")) {
+      std::string name = lines[i].substr(unwritten.size(), lines[i].find(':') - unwritten.size());
+      EXPECT_EQ(recorded.count(name), 1u) << lines[i];
     } else {
       ADD_FAILURE() << "a broken line: " << lines[i];
     }
   }
   EXPECT_EQ(filed, 2 * kEach);
   EXPECT_EQ(totals, 2);
+  for (const FileListRecord& r : tree.ReadDatabase()) EXPECT_NE(r.Description.str(), "?");
   EXPECT_EQ(tree.ReadUser(1).UploadCount, kEach);
   EXPECT_EQ(DecodeUserRecord(reinterpret_cast<const uint8_t*>(
                                  ReadFileBytes(users2 / "USER.LST").data() + kUserRecordSize))

@@ -48,6 +48,18 @@ void FakeFileSystem::Record(std::string_view operation, const std::string& path)
   calls.push_back(std::string(operation) + " " + path);
 }
 
+int FakeFileSystem::Injected(std::string_view operation) {
+  auto it = fail_next.find(operation);
+  if (it == fail_next.end()) return kDosOk;
+  int error = it->second;
+  fail_next.erase(it);
+  return error;
+}
+
+int FakeFileSystem::Held(int handle) const {
+  return handles_.count(handle) == 1 ? kDosOk : kDosFileNotOpen;
+}
+
 FakeFileSystem::Node* FakeFileSystem::Find(const std::string& path) {
   auto it = nodes_.find(Absolute(path));
   return it == nodes_.end() ? nullptr : &it->second;
@@ -226,6 +238,16 @@ int FakeFileSystem::Size(int handle, uint64_t* size) {
   return kDosOk;
 }
 
+int FakeFileSystem::StatSize(int handle, uint64_t* size) {
+  Record("StatSize", std::to_string(handle));
+  if (int error = Injected("StatSize")) return error;
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return kDosFileNotOpen;
+  Node* node = Find(it->second.path);
+  *size = node == nullptr ? 0 : node->data.size();
+  return kDosOk;
+}
+
 int FakeFileSystem::ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) {
   Record("ReadAt", std::to_string(handle));
   *done = 0;
@@ -260,6 +282,7 @@ int FakeFileSystem::Write(Handle& handle, uint64_t offset, const void* data, siz
 
 int FakeFileSystem::WriteAt(int handle, uint64_t offset, const void* data, size_t size) {
   Record("WriteAt", std::to_string(handle));
+  if (int error = Injected("WriteAt")) return error;
   auto it = handles_.find(handle);
   if (it == handles_.end()) return kDosFileNotOpen;
   if (it->second.mode != FsOpen::kReadWrite) return kDosAccessDenied;
@@ -290,12 +313,41 @@ int FakeFileSystem::Truncate(int handle, uint64_t size) {
 
 int FakeFileSystem::Lock(int handle) {
   Record("Lock", std::to_string(handle));
-  return handles_.count(handle) == 1 ? kDosOk : kDosFileNotOpen;
+  if (int error = Injected("Lock")) return error;
+  return Held(handle);
 }
 
 int FakeFileSystem::Unlock(int handle) {
   Record("Unlock", std::to_string(handle));
-  return handles_.count(handle) == 1 ? kDosOk : kDosFileNotOpen;
+  if (int error = Injected("Unlock")) return error;
+  return Held(handle);
+}
+
+// Recorded as "LockRange 5 1170+585": the handle, the first byte and the count.
+int FakeFileSystem::LockRange(int handle, uint64_t offset, uint64_t size) {
+  Record("LockRange",
+         std::to_string(handle) + " " + std::to_string(offset) + "+" + std::to_string(size));
+  if (int error = Injected("LockRange")) return error;
+  return Held(handle);
+}
+
+int FakeFileSystem::UnlockRange(int handle, uint64_t offset, uint64_t size) {
+  Record("UnlockRange",
+         std::to_string(handle) + " " + std::to_string(offset) + "+" + std::to_string(size));
+  if (int error = Injected("UnlockRange")) return error;
+  return Held(handle);
+}
+
+int FakeFileSystem::Flush(int handle) {
+  Record("Flush", std::to_string(handle));
+  if (int error = Injected("Flush")) return error;
+  return Held(handle);
+}
+
+int FakeFileSystem::Local(int handle, bool* is_local) {
+  Record("Local", std::to_string(handle));
+  *is_local = local;
+  return Held(handle);
 }
 
 int FakeFileSystem::Rename(const std::string& from, const std::string& to) {

@@ -39,6 +39,10 @@ class FakeFileSystem : public FileSystem {
   int max_open = 20;
   bool can_watch = true;       // false: as on a network file system
   bool stamps_frozen = false;  // true: changes keep a directory's time, as in one clock tick
+  bool local = true;           // false: files on a network file system (Local)
+  // The next call of the operation (by its recorded name: "Lock", "Flush", ...) fails
+  // with this error, as when the kernel reports a lock lost; then it works again.
+  std::map<std::string, int, std::less<>> fail_next;
   // The queued change reports are lost, as when the host's queue overflows.
   void LoseChanges();
 
@@ -47,12 +51,17 @@ class FakeFileSystem : public FileSystem {
   int Open(const std::string& path, FsOpen mode, int* handle) override;
   int Close(int handle) override;
   int Size(int handle, uint64_t* size) override;
+  int StatSize(int handle, uint64_t* size) override;
   int ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) override;
   int WriteAt(int handle, uint64_t offset, const void* data, size_t size) override;
   int Append(int handle, const void* data, size_t size) override;
   int Truncate(int handle, uint64_t size) override;
   int Lock(int handle) override;
   int Unlock(int handle) override;
+  int LockRange(int handle, uint64_t offset, uint64_t size) override;
+  int UnlockRange(int handle, uint64_t offset, uint64_t size) override;
+  int Flush(int handle) override;
+  int Local(int handle, bool* local) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int ChangeDir(const std::string& dir) override;
@@ -77,6 +86,10 @@ class FakeFileSystem : public FileSystem {
   };
   std::string Absolute(const std::string& path) const;
   void Record(std::string_view operation, const std::string& path);
+  // The error set for this call in fail_next (taken out), else 0.
+  int Injected(std::string_view operation);
+  // 0 for an open handle, else 103.
+  int Held(int handle) const;
   Node* Find(const std::string& path);
   const Node* Find(const std::string& path) const;
   // The parent directory of path, or an error: 3 when it is missing.

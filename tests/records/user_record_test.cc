@@ -66,4 +66,35 @@ TEST(UserRecordTest, EncodingChangesOnlyTheCreditFields) {
   EXPECT_EQ(out[475], 0xBE);
 }
 
+TEST(UserRecordTest, ACreditAddsToTheCountersAndTouchesNoOtherByte) {
+  struct Case {
+    int64_t kilobytes_before;
+    uint16_t count_before;
+    int64_t kilobytes;
+    int32_t files;
+    int64_t kilobytes_after;
+    uint16_t count_after;
+  };
+  const Case cases[] = {
+      {10, 4, 2, 1, 12, 5},
+      {0, 0, 0, 3, 0, 3},
+      {1000000, 0xFFFE, 5, 3, 1000005, 1},  // the count wraps at 16 bits
+  };
+  for (const Case& c : cases) {
+    auto bytes = PatternRecord();
+    Real6FromInteger(c.kilobytes_before).EncodeTo(&bytes[kUploadKilobytesAt]);
+    bytes[kUploadCountAt] = static_cast<uint8_t>(c.count_before & 0xFF);
+    bytes[kUploadCountAt + 1] = static_cast<uint8_t>(c.count_before >> 8);
+    auto credited = bytes;
+    AddUploadCredit(credited.data(), c.kilobytes, c.files);
+    UserRecord r = DecodeUserRecord(credited.data());
+    EXPECT_EQ(RoundReal6(r.UploadKilobytes), c.kilobytes_after);
+    EXPECT_EQ(r.UploadCount, c.count_after);
+    for (int i = 0; i < kUserRecordSize; ++i) {
+      if ((i >= 452 && i < 458) || i == 474 || i == 475) continue;
+      ASSERT_EQ(credited[i], bytes[i]) << "byte " << i;
+    }
+  }
+}
+
 }  // namespace

@@ -20,14 +20,22 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ElementsAre;
 
-// The host's files; on a full disk the caller's record cannot be written back.
+// The host's files; on a full disk the caller's counters cannot be written.
 class HostFiles : public RealFileSystem {
  public:
   bool full = false;
+  int Open(const std::string& path, FsOpen mode, int* handle) override {
+    int error = RealFileSystem::Open(path, mode, handle);
+    if (error == kDosOk && path.ends_with("/USER.LST")) user_file_ = *handle;
+    return error;
+  }
   int WriteAt(int handle, uint64_t offset, const void* data, size_t size) override {
-    if (full && size == kUserRecordSize) return kDosDiskFull;
+    if (full && handle == user_file_) return kDosDiskFull;
     return RealFileSystem::WriteAt(handle, offset, data, size);
   }
+
+ private:
+  int user_file_ = -1;
 };
 
 struct CallerGoneTest : testing::Test {
@@ -87,7 +95,7 @@ TEST_F(CallerGoneTest, AFailedFileOperationStillEndsWithItsReport) {
   host_files.full = true;
   tree.AddUpload("ONE.ZIP", 600);
   EXPECT_TRUE(EndsWithRuntimeError([&] { FileUploads(t.door, tree.Line()); }, kDosDiskFull,
-                                   kSiteUserFileWrite));
+                                   kSiteCreditWriteKilobytes));
   EXPECT_EQ(tree.ReadDatabase().size(), 1u);
 }
 

@@ -15,9 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The host file system, counting the database's locks and the reads of the change
-// reports made while it is locked; with a staged file, the other node moves that file
-// into the area while the run waits for its first lock of the database.
+// The host file system, counting the filing's locks of the database (the description
+// pass opens it again, and locks it for each answer) and the reads of the change reports
+// made while it is locked; with a staged file, the other node moves that file into the
+// area while the run waits for its first lock of the database.
 class WatchedDatabase : public RealFileSystem {
  public:
   WatchedDatabase() = default;
@@ -25,10 +26,18 @@ class WatchedDatabase : public RealFileSystem {
       : staged_(std::move(staged)), area_file_(std::move(area_file)) {}
   int Open(const std::string& path, FsOpen mode, int* handle) override {
     int error = RealFileSystem::Open(path, mode, handle);
-    if (error == kDosOk && fs::path(path).filename() == BoardTree::kDatabaseName) {
+    if (error == kDosOk && !filing_closed_ &&
+        fs::path(path).filename() == BoardTree::kDatabaseName) {
       database_ = *handle;
     }
     return error;
+  }
+  int Close(int handle) override {
+    if (handle == database_) {
+      database_ = -1;
+      filing_closed_ = true;
+    }
+    return RealFileSystem::Close(handle);
   }
   int Lock(int handle) override {
     if (handle != database_) return RealFileSystem::Lock(handle);
@@ -56,6 +65,7 @@ class WatchedDatabase : public RealFileSystem {
  private:
   fs::path staged_, area_file_;
   int database_ = -1;
+  bool filing_closed_ = false;  // the filing's handle of the database is closed
   bool locked_ = false;
 };
 

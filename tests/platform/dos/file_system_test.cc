@@ -1,8 +1,11 @@
 // RealFileSystem on a temporary directory, and the DOS layer on top of it.
 #include "platform/dos/file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -214,6 +217,74 @@ TEST_F(RealFileSystemTest, WatchReportsWhatOthersDoInTheDirectory) {
   EXPECT_TRUE(DosFileExists(dos, Path("area/C.ZIP")));
   std::filesystem::remove(Path("area/c.zip"));
   EXPECT_FALSE(DosFileExists(dos, Path("area/C.ZIP")));
+}
+
+// Whether another open of the file would have to wait for a lock of these bytes.
+bool LockedByAnother(const std::string& path, off_t offset, off_t size) {
+  int fd = open(path.c_str(), O_RDWR);
+  struct flock probe = {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = offset;
+  probe.l_len = size;
+  bool locked = fd >= 0 && fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  if (fd >= 0) close(fd);
+  return locked;
+}
+
+TEST_F(RealFileSystemTest, ARangeLockHoldsItsBytesOnly) {
+  Write("user.lst", std::string(3 * 585, 'u'));
+  int handle;
+  ASSERT_EQ(fs_.Open(Path("user.lst"), FsOpen::kReadWrite, &handle), kDosOk);
+  ASSERT_EQ(fs_.LockRange(handle, 585, 585), kDosOk);
+  EXPECT_TRUE(LockedByAnother(Path("user.lst"), 585, 585));
+  EXPECT_TRUE(LockedByAnother(Path("user.lst"), 0, 0));  // the whole file
+  EXPECT_FALSE(LockedByAnother(Path("user.lst"), 0, 585));
+  EXPECT_FALSE(LockedByAnother(Path("user.lst"), 1170, 585));
+  ASSERT_EQ(fs_.UnlockRange(handle, 585, 585), kDosOk);
+  EXPECT_FALSE(LockedByAnother(Path("user.lst"), 0, 0));
+  ASSERT_EQ(fs_.LockRange(handle, 0, 585), kDosOk);
+  ASSERT_EQ(fs_.Close(handle), kDosOk);  // drops it
+  EXPECT_FALSE(LockedByAnother(Path("user.lst"), 0, 0));
+}
+
+TEST_F(RealFileSystemTest, StatSizeSeesAnotherWritersAppendAndFlushSucceeds) {
+  Write("files.dat", "abc");
+  int handle;
+  ASSERT_EQ(fs_.Open(Path("files.dat"), FsOpen::kReadWrite, &handle), kDosOk);
+  uint64_t size = 0;
+  ASSERT_EQ(fs_.StatSize(handle, &size), kDosOk);
+  EXPECT_EQ(size, 3u);
+  std::ofstream(Path("files.dat"), std::ios::binary | std::ios::app) << "defg";
+  ASSERT_EQ(fs_.StatSize(handle, &size), kDosOk);
+  EXPECT_EQ(size, 7u);
+  ASSERT_EQ(fs_.WriteAt(handle, size, "h", 1), kDosOk);
+  EXPECT_EQ(fs_.Flush(handle), kDosOk);
+  EXPECT_EQ(Read("files.dat"), "abcdefgh");
+  ASSERT_EQ(fs_.Close(handle), kDosOk);
+  EXPECT_EQ(fs_.StatSize(handle, &size), kDosFileNotOpen);
+  EXPECT_EQ(fs_.Flush(handle), kDosFileNotOpen);
+}
+
+// tmpfs is known to be local; /proc, standing in for a network file system here, is not.
+TEST_F(RealFileSystemTest, LocalIsKnownFromAShortListOfFileSystems) {
+  int handle;
+  bool local = true;
+  ASSERT_EQ(fs_.Open("/proc/self/status", FsOpen::kRead, &handle), kDosOk);
+  ASSERT_EQ(fs_.Local(handle, &local), kDosOk);
+  EXPECT_FALSE(local);
+  fs_.Close(handle);
+  struct statfs info;
+  if (statfs("/dev/shm", &info) != 0 || info.f_type != TMPFS_MAGIC) {
+    GTEST_SKIP() << "/dev/shm is no tmpfs";
+  }
+  std::string shm = "/dev/shm/tamberlo-local-" + std::to_string(getpid());
+  std::ofstream(shm) << "x";
+  ASSERT_EQ(fs_.Open(shm, FsOpen::kRead, &handle), kDosOk);
+  ASSERT_EQ(fs_.Local(handle, &local), kDosOk);
+  EXPECT_TRUE(local);
+  fs_.Close(handle);
+  std::filesystem::remove(shm);
 }
 
 // Several processes append to one database and one log at once, as board nodes do.

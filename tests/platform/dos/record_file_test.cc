@@ -2,6 +2,8 @@
 
 #include <array>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "records/file_list_record.h"
@@ -100,6 +102,86 @@ TEST_F(RecordFileTest, AppendKeepsWholeRecords) {
   fs_.capacity = fs_.Contents("/db/f.dat").size() + 2;  // room for half a record
   EXPECT_EQ(file.Append(Record('C').data()), kDosDiskFull);
   EXPECT_EQ(fs_.Contents("/db/f.dat"), "AAAABBBB");
+}
+
+// The calls made of the file system from the given one on, without the opens' own.
+std::vector<std::string> CallsFrom(const FakeFileSystem& fs, size_t first) {
+  return {fs.calls.begin() + static_cast<std::ptrdiff_t>(first), fs.calls.end()};
+}
+
+// On a file system other machines may share, the size is asked under the lock, and the
+// record reaches the file system before the lock goes.
+TEST_F(RecordFileTest, OnASharedFileSystemAnAppendIsFlushedBeforeItsLockGoes) {
+  fs_.local = false;
+  fs_.AddFile("/db/f.dat", "AAAAxy");
+  RecordFile file(dos_, kSize);
+  ASSERT_EQ(file.Open("/db/f.dat"), kDosOk);  // handle 5
+  size_t first = fs_.calls.size();
+  ASSERT_EQ(file.Append(Record('B').data()), kDosOk);
+  EXPECT_EQ(CallsFrom(fs_, first),
+            (std::vector<std::string>{"Lock 5", "StatSize 5", "WriteAt 5", "Flush 5", "Unlock 5"}));
+  // Under a lock held for several steps, once as it is released.
+  ASSERT_EQ(file.Lock(), kDosOk);
+  ASSERT_EQ(file.Append(Record('C').data()), kDosOk);
+  ASSERT_EQ(file.WriteBytes(0, 1, reinterpret_cast<const uint8_t*>("zz"), 2), kDosOk);
+  EXPECT_EQ(fs_.Count("Flush"), 1);
+  ASSERT_EQ(file.Unlock(), kDosOk);
+  EXPECT_EQ(fs_.Count("Flush"), 2);
+  EXPECT_EQ(fs_.calls.back(), "Unlock 5");
+  EXPECT_EQ(fs_.Contents("/db/f.dat"), "AzzABBBBCCCC");
+  // On a local one the kernel shows every write at once: nothing to flush.
+  fs_.local = true;
+  ASSERT_EQ(file.Open("/db/f.dat"), kDosOk);
+  ASSERT_EQ(file.Append(Record('D').data()), kDosOk);
+  EXPECT_EQ(fs_.Count("Flush"), 2);
+}
+
+TEST_F(RecordFileTest, ARecordIsLockedReadAfreshAndWrittenInPart) {
+  fs_.local = false;
+  fs_.AddFile("/db/user.lst", "AAAABBBBCCCC");
+  RecordFile file(dos_, kSize);
+  ASSERT_EQ(file.Open("/db/user.lst"), kDosOk);  // handle 5
+  std::array<uint8_t, kSize> record;
+  ASSERT_EQ(file.Read(record.data()), kDosOk);  // reads ahead
+  fs_.AddFile("/db/user.lst", "AAAAbbbbCCCC");  // another writer, meanwhile
+  size_t first = fs_.calls.size();
+  ASSERT_EQ(file.LockRecord(1), kDosOk);
+  ASSERT_EQ(file.ReadNow(1, record.data()), kDosOk);
+  EXPECT_EQ(record, Record('b'));
+  ASSERT_EQ(file.WriteBytes(1, 2, reinterpret_cast<const uint8_t*>("X"), 1), kDosOk);
+  ASSERT_EQ(file.UnlockRecord(1), kDosOk);
+  EXPECT_EQ(CallsFrom(fs_, first),
+            (std::vector<std::string>{"LockRange 5 4+4", "ReadAt 5", "WriteAt 5", "Flush 5",
+                                      "UnlockRange 5 4+4"}));
+  EXPECT_EQ(fs_.Contents("/db/user.lst"), "AAAAbbXbCCCC");
+  EXPECT_EQ(file.WriteBytes(1, 3, record.data(), 2), kDosAccessDenied);  // past the record
+  EXPECT_EQ(file.LockRecord(-1), kDosReadPastEnd);
+}
+
+// A lock the kernel reports lost (NFS after a server restart) is an error, and nothing
+// more is written: not the record, nor a cut of the file after a write that failed.
+TEST_F(RecordFileTest, ALostLockWritesNothingMore) {
+  struct Case {
+    const char* failing;
+    int error;
+  };
+  for (const Case& c : {Case{"Lock", kDosAccessDenied}, Case{"StatSize", kDosAccessDenied},
+                        Case{"WriteAt", kDosAccessDenied}, Case{"Flush", kDosAccessDenied}}) {
+    SCOPED_TRACE(c.failing);
+    FakeFileSystem fs;
+    fs.local = false;
+    Dos dos(fs);
+    fs.AddFile("/db/f.dat", "AAAAxy");
+    RecordFile file(dos, kSize);
+    ASSERT_EQ(file.Open("/db/f.dat"), kDosOk);
+    fs.fail_next[c.failing] = c.error;
+    EXPECT_EQ(file.Append(Record('B').data()), c.error);
+    EXPECT_EQ(fs.Count("Truncate"), 0);
+    if (std::string_view(c.failing) != "Flush") {
+      EXPECT_EQ(fs.Contents("/db/f.dat"), "AAAAxy");
+      EXPECT_EQ(fs.Count("Flush"), 0);
+    }
+  }
 }
 
 // Records of a file-list record's size, each filled with the letter of its number mod 26.

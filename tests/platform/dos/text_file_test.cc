@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "platform/dos/dos.h"
 #include "tests/fakes/fake_file_system.h"
 
@@ -125,6 +129,41 @@ TEST_F(TextFileTest, AppenderLeavesNoPartOfALineOnAFullDisk) {
   EXPECT_EQ(fs_.Contents("/sysop.log"), "old\r\n");
   EXPECT_EQ(appender.WriteLine("ok"), kDosOk);
   EXPECT_EQ(fs_.Contents("/sysop.log"), "old\r\nok\r\n");
+}
+
+// On a file system other machines may share, each line goes at the size asked under the
+// log's lock and is flushed before the lock goes; the handle writes at offsets, not at
+// the end the kernel knows.
+TEST_F(TextFileTest, OnASharedFileSystemALineGoesAtTheSizeAskedUnderTheLock) {
+  fs_.local = false;
+  fs_.AddFile("/log/sysop.log", "old\r\n\x1A");
+  TextAppender mine(dos_);
+  TextAppender other(dos_);
+  ASSERT_EQ(mine.Open("/LOG/SYSOP.LOG"), kDosOk);
+  EXPECT_EQ(fs_.Contents("/log/sysop.log"), "old\r\n");  // cut at the mark, and flushed
+  EXPECT_EQ(fs_.Count("Flush"), 1);
+  ASSERT_EQ(other.Open("/LOG/SYSOP.LOG"), kDosOk);
+  size_t first = fs_.calls.size();
+  ASSERT_EQ(mine.WriteLine(" - one"), kDosOk);
+  const std::string handle = fs_.calls[first].substr(fs_.calls[first].find(' '));
+  std::vector<std::string> expected;
+  for (const char* operation : {"Lock", "StatSize", "WriteAt", "Flush", "Unlock"}) {
+    expected.push_back(std::string(operation).append(handle));
+  }
+  EXPECT_EQ(std::vector<std::string>(fs_.calls.begin() + static_cast<std::ptrdiff_t>(first),
+                                     fs_.calls.end()),
+            expected);
+  ASSERT_EQ(other.WriteLine(" - two"), kDosOk);
+  ASSERT_EQ(mine.WriteLine(" - three"), kDosOk);
+  EXPECT_EQ(fs_.Contents("/log/sysop.log"), "old\r\n - one\r\n - two\r\n - three\r\n");
+  EXPECT_EQ(fs_.Count("Append"), 0);
+  // A full disk leaves no part of a line; a lock lost leaves the file as it was.
+  fs_.capacity = fs_.Contents("/log/sysop.log").size() + 4;
+  EXPECT_EQ(mine.WriteLine("too long for the disk"), kDosDiskFull);
+  fs_.capacity = UINT64_MAX;
+  fs_.fail_next["Lock"] = kDosAccessDenied;
+  EXPECT_EQ(mine.WriteLine("after the lock is lost"), kDosAccessDenied);
+  EXPECT_EQ(fs_.Contents("/log/sysop.log"), "old\r\n - one\r\n - two\r\n - three\r\n");
 }
 
 }  // namespace
