@@ -240,42 +240,65 @@ TEST(ConcurrentWriters, TheDescriptionPassKeepsADownloadCountRaisedMeanwhile) {
   EXPECT_EQ(records[0].Tally, 3);
 }
 
-// The sysop packs the database while the caller types: the records move, and another
-// node appends behind them. The answer goes to the caller's record of that name that
-// still reads "?", wherever it is now; when there is none it is written nowhere, and
-// SYSOP.LOG says so.
+// The database changes while the caller types: the sysop packs it (the records move,
+// and another node appends behind them), or another node of the same caller has the
+// record described first. The answer goes to the caller's record of that name that still
+// reads "?", wherever it is now; when there is none it is written nowhere, and SYSOP.LOG
+// says so.
 TEST(ConcurrentWriters, TheDescriptionPassAfterAPackFindsTheRecordOrLeavesItUnwritten) {
+  const FileListRecord gone = Record("GONE.ZIP", "Mary Jones", "Deleted by the pack");
+  const FileListRecord hers = Record("HERS.ZIP", "Mary Jones", "?");
+  const FileListRecord other = Record("OTHER.ZIP", "Mary Jones", "?");
+  const std::string theirs = "\x06Theirs";
   struct Case {
     const char* name;
-    bool keep_new;  // the pack keeps the run's record of NEW.ZIP
+    // The database meanwhile, from its records: GONE.ZIP, HERS.ZIP and the run's NEW.ZIP.
+    std::function<std::string(const std::string& gone, const std::string& hers,
+                              const std::string& ours)>
+        meanwhile;
+    int answered;  // the record that takes the answer; -1: none
   };
-  for (const Case& c : {Case{"the record moved", true}, Case{"the record deleted", false}}) {
+  const Case cases[] = {
+      {"the record moved",
+       [&](const std::string&, const std::string& h, const std::string& ours) {
+         return h + ours + FileListRecordBytes(other);
+       },
+       1},
+      {"the record deleted",
+       [&](const std::string&, const std::string& h, const std::string&) {
+         return h + FileListRecordBytes(other);
+       },
+       -1},
+      {"the record described by another node",
+       [&](const std::string& g, const std::string& h, std::string ours) {
+         return g + h + ours.replace(13, theirs.size(), theirs);
+       },
+       -1},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BoardTree board(kUsers, kCaller);
-    const FileListRecord gone = Record("GONE.ZIP", "Mary Jones", "Deleted by the pack");
-    const FileListRecord hers = Record("HERS.ZIP", "Mary Jones", "?");
-    const FileListRecord other = Record("OTHER.ZIP", "Mary Jones", "?");
     WriteFileBytes(board.Database(), FileListRecordBytes(gone) + FileListRecordBytes(hers));
     board.AddUpload("NEW.ZIP", 2048);
-    std::string packed;
+    std::string changed;
     e2e::RunResult result = AnswerAfter(board, [&] {
       std::string database = ReadFileBytes(board.Database());
       ASSERT_EQ(database.size(), 3u * 147);
-      packed = database.substr(147, 147) + (c.keep_new ? database.substr(2 * 147) : "") +
-               FileListRecordBytes(other);
-      WriteFileBytes(board.Database(), packed);
+      changed =
+          c.meanwhile(database.substr(0, 147), database.substr(147, 147), database.substr(2 * 147));
+      WriteFileBytes(board.Database(), changed);
     });
     ExpectEndedWell({result});
 
-    std::string expected = packed;
-    if (c.keep_new)
-      expected.replace(147 + 13, 14,
-                       "\x0D"
-                       "About NEW.ZIP");
+    std::string expected = changed;
+    const std::string answer =
+        "\x0D"
+        "About NEW.ZIP";
+    if (c.answered >= 0) expected.replace(147 * c.answered + 13, answer.size(), answer);
     EXPECT_EQ(Differences(ReadFileBytes(board.Database()), expected), "");
     std::vector<std::string> lines = board.SysopLogLines();
     ASSERT_FALSE(lines.empty());
-    if (c.keep_new) {
+    if (c.answered >= 0) {
       EXPECT_EQ(lines.back().find("NEW.ZIP"), std::string::npos) << lines.back();
     } else {
       EXPECT_EQ(lines.back(),
