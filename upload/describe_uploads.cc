@@ -44,13 +44,15 @@ bool Names(const uint8_t* record, const Str<12>& file_name) {
   return TextIs(record, kFileNameAt, file_name.view());
 }
 
+using RecordBytes = std::array<uint8_t, kFileListRecordSize>;
+
 // The number of the record to take the answer for file_name, asked at record `asked`,
-// as the database is now (its lock held): that record while it still names the file, is
-// the caller's and reads "?"; otherwise (the database was packed or the record changed
-// meanwhile) the first such record of that name; -1 when there is none.
+// as the database is now (its lock held), and that record's bytes: the record asked
+// while it still names the file, is the caller's and reads "?"; otherwise (the database
+// was packed or the record changed meanwhile) the first such record of that name; -1
+// when there is none.
 int64_t RecordToDescribe(RecordFile& database, int64_t asked, const Str<12>& file_name,
-                         const Str<36>& uploader) {
-  std::array<uint8_t, kFileListRecordSize> bytes;
+                         const Str<36>& uploader, RecordBytes& bytes) {
   int error = database.ReadNow(asked, bytes.data());
   if (error != kDosReadPastEnd) CheckIo(error, kSiteDescribeReread);
   if (error == kDosOk && Names(bytes.data(), file_name) && Queried(bytes.data(), uploader)) {
@@ -58,10 +60,9 @@ int64_t RecordToDescribe(RecordFile& database, int64_t asked, const Str<12>& fil
   }
   // From the first record on, in blocks read now.
   error = database.ReadNow(0, bytes.data());
-  const uint8_t* read = bytes.data();
   for (int64_t record = 0; error == kDosOk; ++record) {
-    if (Names(read, file_name) && Queried(read, uploader)) return record;
-    error = database.ReadView(&read);
+    if (Names(bytes.data(), file_name) && Queried(bytes.data(), uploader)) return record;
+    error = database.Read(bytes.data());
   }
   if (error != kDosReadPastEnd) CheckIo(error, kSiteDescribeReread);
   return -1;
@@ -91,10 +92,9 @@ void DescribeUploads(Door& door, const CommandLine& line, UploadRun& run) {
     // take, and only the description's bytes are written, so a download counted or a
     // flag set meanwhile stays; the rest of the field keeps the bytes it holds now.
     CheckIo(database.Lock(), kSiteDescribeLock);
-    const int64_t target = RecordToDescribe(database, records_read - 1, file_name, uploader);
+    RecordBytes bytes;
+    const int64_t target = RecordToDescribe(database, records_read - 1, file_name, uploader, bytes);
     if (target >= 0) {
-      std::array<uint8_t, kFileListRecordSize> bytes;
-      CheckIo(database.ReadNow(target, bytes.data()), kSiteDescribeReread);
       bytes[kDescriptionAt] = static_cast<uint8_t>(answer.size());
       std::copy(answer.view().begin(), answer.view().end(), bytes.begin() + kDescriptionAt + 1);
       CheckIo(database.WriteBytes(target, kDescriptionAt, bytes.data() + kDescriptionAt,
