@@ -142,7 +142,7 @@ TEST(ConcurrentWriters, TwoNodesOfOneCallerCreditingAtOnceBothLand) {
   runs.Start(second);
   EXPECT_TRUE(runs.Until([&] { return LockWaiters(board.Database()) == 2; }));
   database.Release();
-  runs.Until([&] { return LockWaiters(board.UserFile()) == 2; });
+  EXPECT_TRUE(runs.Until([&] { return LockWaiters(board.UserFile()) == 2; }));
   record.Release();
   ExpectEndedWell(runs.Join());
 
