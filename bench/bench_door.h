@@ -27,6 +27,7 @@
 #include "screen/console.h"
 #include "tests/fakes/fake_environment.h"
 #include "tests/fakes/fake_keyboard.h"
+#include "tests/fakes/fake_stop_request.h"
 
 // A pty standing for the caller's modem, in raw mode: the benchmark holds the master, the
 // node opens the slave by its path. No pty ends the benchmark.
@@ -95,15 +96,16 @@ struct BenchDoor {
   BenchDoor(const std::string& line_path, FileSystem& disk) : dos{disk} { Start(line_path); }
 
   FakeEnvironment environment;
+  FakeStopRequest stop;
   RealClock clock;
-  HostFossil fossil{environment};
+  HostFossil fossil{environment, clock, stop};
   DiscardingTerminal terminal;
   FakeKeyboard keyboard;
   Console console{terminal, keyboard, clock};
   PollWaiter waiter{-1, -1};
   RealFileSystem file_system;
   Dos dos{file_system};
-  Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos};
+  Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos, stop};
   std::string problem;  // why the line could not be opened; empty when it is open
 
  private:

@@ -7,8 +7,10 @@
 
 #include "bench_door.h"
 #include "platform/line/host_fossil.h"
+#include "platform/process/clock.h"
 #include "platform/process/environment.h"
 #include "tests/fakes/fake_environment.h"
+#include "tests/fakes/fake_stop_request.h"
 
 int main() {
   BenchLine caller;
@@ -20,7 +22,9 @@ int main() {
   caller.Drain(kTotal);
   auto start = std::chrono::steady_clock::now();
   {
-    HostFossil fossil(environment);
+    RealClock clock;
+    FakeStopRequest no_stop;
+    HostFossil fossil(environment, clock, no_stop);
     if (!fossil.OpenPort(0).empty()) return 1;
     for (long line = 0; line < kLines; ++line) {
       for (long i = 0; i < kLineLength + 2; ++i) {

@@ -8,6 +8,7 @@
 #include "platform/line/input_waiter.h"
 #include "platform/process/clock.h"
 #include "platform/process/environment.h"
+#include "platform/process/stop_request.h"
 #include "screen/console.h"
 
 struct Door {
@@ -18,4 +19,5 @@ struct Door {
   InputWaiter& waiter;
   const Environment& environment;
   Dos& dos;
+  const StopRequest& stop;  // ends the run at its next poll, as a lost carrier does
 };

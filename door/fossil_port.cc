@@ -1,7 +1,6 @@
 #include "door/fossil_port.h"
 
 #include "door/session_end.h"
-#include "platform/process/signals.h"
 
 namespace {
 
@@ -25,12 +24,12 @@ bool WaitForTransmitRoom(Door& door) {
   if (FossilReadyToSend(door)) return true;
   const int64_t start = door.clock.MonotonicMs();
   for (;;) {
-    if (!FossilCarrier(door) || TerminationRequested()) {
-      EndSession(door, 1);
+    if (!FossilCarrier(door) || door.stop.Requested()) {
+      EndSession(door, ExitCode::kCarrierLost);
       return false;
     }
     if (door.clock.MonotonicMs() - start >= kTransmitRoomLimitMs) {
-      EndSession(door, 7);
+      EndSession(door, ExitCode::kTransmitTimeout);
       return false;
     }
     door.clock.SleepMs(kTransmitRoomCheckMs);
@@ -43,7 +42,7 @@ bool WaitForTransmitRoom(Door& door) {
 void FossilSend(Door& door, uint8_t ch) {
   if (TalkingStopped(door)) return;
   if (!door.session.OutBuffered && !WaitForTransmitRoom(door)) return;
-  if (Request(door, kTransmit, ch) & kFossilTimeout) EndSession(door, 7);
+  if (Request(door, kTransmit, ch) & kFossilTimeout) EndSession(door, ExitCode::kTransmitTimeout);
 }
 
 bool FossilDataReady(Door& door) { return Request(door, kStatus) & kFossilDataReady; }

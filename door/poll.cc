@@ -4,7 +4,6 @@
 #include "door/fossil_port.h"
 #include "door/session_end.h"
 #include "door/status_lines.h"
-#include "platform/process/signals.h"
 #include "screen/console.h"
 
 void PollSession(Door& door) {
@@ -27,11 +26,11 @@ void PollSession(Door& door) {
     // What the driver still holds goes to the line now, so nothing written waits past a
     // poll.
     door.fossil.Flush();
-    if (!FossilCarrier(door)) EndSession(door, 1);
+    if (!FossilCarrier(door)) EndSession(door, ExitCode::kCarrierLost);
   }
   // The board stopping the node (or the line's hang-up signal) ends the run as a lost
   // carrier does.
-  if (TerminationRequested()) EndSession(door, 1);
+  if (door.stop.Requested()) EndSession(door, ExitCode::kCarrierLost);
   UpdateTerminal(door.console);
 }
 
@@ -40,7 +39,7 @@ void MinuteTick(Door& door) {
   --s.MinutesLeft;
   if (s.StatusLineOn) DrawStatusLines(door);
   if (s.MinutesLeft < 1) {
-    EndSession(door, 2);
+    EndSession(door, ExitCode::kTimeUp);
     return;
   }
   if (!s.WaitingForKey) return;
@@ -51,6 +50,6 @@ void MinuteTick(Door& door) {
     // The bells are to ring before the pause, not after it.
     door.fossil.Flush();
     DelayMs(door.console, 1000);
-    EndSession(door, 3);
+    EndSession(door, ExitCode::kInactive);
   }
 }

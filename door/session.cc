@@ -17,5 +17,5 @@ void SetSessionDefaults(DoorSession& s) {
   s.Snoop = true;
   s.WaitingForKey = false;
   s.HoldEnds = false;
-  s.HeldEnd = 0;
+  s.HeldEnd = ExitCode::kNormal;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/str.h"
+#include "platform/process/exit_code.h"
 
 struct DoorSession {
   uint8_t StatusPage = 1;                       // 1 to 10
@@ -27,7 +28,7 @@ struct DoorSession {
   // The filing run holds the watchdogs' ends (door/session_end.h); the first one seen
   // then is kept here, its exit code, and the talking stops.
   bool HoldEnds = false;
-  int HeldEnd = 0;  // 0: none
+  ExitCode HeldEnd = ExitCode::kNormal;  // kNormal: none
 };
 
 // Gives every field its start value except OutBuffered, StartDate, StartTime and

@@ -2,20 +2,20 @@
 
 #include "platform/process/program_end.h"
 
-void EndSession(Door& door, int exit_code) {
+void EndSession(Door& door, ExitCode exit_code) {
   DoorSession& s = door.session;
   if (!s.HoldEnds) EndProgram(exit_code);
-  if (s.HeldEnd == 0) s.HeldEnd = exit_code;
+  if (s.HeldEnd == ExitCode::kNormal) s.HeldEnd = exit_code;
 }
 
-bool TalkingStopped(const Door& door) { return door.session.HeldEnd != 0; }
+bool TalkingStopped(const Door& door) { return door.session.HeldEnd != ExitCode::kNormal; }
 
 void HoldSessionEnds(Door& door) { door.session.HoldEnds = true; }
 
-int ReleaseSessionEnds(Door& door) {
+ExitCode ReleaseSessionEnds(Door& door) {
   DoorSession& s = door.session;
-  const int held = s.HeldEnd;
+  const ExitCode held = s.HeldEnd;
   s.HoldEnds = false;
-  s.HeldEnd = 0;
+  s.HeldEnd = ExitCode::kNormal;
   return held;
 }

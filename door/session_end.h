@@ -4,14 +4,15 @@
 #pragma once
 
 #include "door/door.h"
+#include "platform/process/exit_code.h"
 
 // Ends the program with exit_code, or, while ends are held, keeps the first end and
 // returns with the talking stopped.
-void EndSession(Door& door, int exit_code);
+void EndSession(Door& door, ExitCode exit_code);
 // True once an end has been kept: output to the caller does nothing.
 bool TalkingStopped(const Door& door);
 
 void HoldSessionEnds(Door& door);
 // From here every end ends the program at once. Returns the exit code of the end kept
-// while they were held, to be raised through EndProgram; 0 when there was none.
-int ReleaseSessionEnds(Door& door);
+// while they were held, to be raised through EndProgram; kNormal when there was none.
+ExitCode ReleaseSessionEnds(Door& door);

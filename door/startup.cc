@@ -27,7 +27,7 @@ Str<255> NormaliseDir(Door& door, std::string_view directory) {
     if (door.dos.ChangeDir(dir) != kDosOk) {
       WriteLineToCaller(door, "A Directory Change error has occured trying to locate");
       WriteLineToCaller(door, dir);
-      EndProgram(6);
+      EndProgram(ExitCode::kDirectoryChange);
     }
     door.dos.ChangeDir(saved);
   }

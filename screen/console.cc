@@ -87,7 +87,7 @@ void TakeTypedBytes(Console& console) {
     console.keyboard.ReadByte();
   WriteStdout(console, "^C\r\n");
   FlushConsole(console);
-  EndProgram(255);
+  EndProgram(ExitCode::kCtrlBreak);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ int16_t FindCallerNumber(Door& door, const CommandLine& line) {
     WriteStdout(door.console,
                 "Tamberlo: the last line of CALLERS.LOG names no caller (no #number from its "
                 "fourth word on); nothing filed.\r\n");
-    EndProgram(kExitNoCallerNumber);
+    EndProgram(ExitCode::kNoCallerNumber);
   }
   return *number;
 }

@@ -9,9 +9,6 @@
 #include "door/door.h"
 #include "upload/command_line.h"
 
-// Exit code when the caller log names no caller: nothing is filed and no file written.
-constexpr int kExitNoCallerNumber = 8;
-
 // The number in the at most three characters after the "#" (padding spaces skipped, up
 // to the next space), or nothing when no word from the fourth on begins with "#" or what
 // follows it is not a number.
@@ -19,5 +16,5 @@ std::optional<int16_t> CallerNumberFromLine(std::string_view line);
 
 // Reads parameter 8 + "CALLERS.LOG" (lines cut to 80 characters). When its last line
 // names no caller, or the log is empty, it says so on standard output and ends the
-// program with kExitNoCallerNumber rather than credit somebody else.
+// program with ExitCode::kNoCallerNumber rather than credit somebody else.
 int16_t FindCallerNumber(Door& door, const CommandLine& line);

@@ -177,8 +177,8 @@ void FileUploads(Door& door, const CommandLine& line) {
   }
   // The description pass needs the caller: after an end during filing it is left to the
   // caller's next run, and that end ends this one.
-  const int held_end = ReleaseSessionEnds(door);
-  if (run.FiledCount > 0 && held_end == 0) DescribeUploads(door, line, run);
+  const ExitCode held_end = ReleaseSessionEnds(door);
+  if (run.FiledCount > 0 && held_end == ExitCode::kNormal) DescribeUploads(door, line, run);
   CheckIo(run.sysop_log.Close(), kSiteSysopLogClose);
-  if (held_end != 0) EndProgram(held_end);
+  if (held_end != ExitCode::kNormal) EndProgram(held_end);
 }

@@ -1,7 +1,8 @@
 // The program's entry: the door session's start-up, then the run the command line asks
 // for, with the caller's line on the port it names. Every early end arrives here as an
 // exception, so whatever ended the run the local terminal is put back, the runtime error
-// report is shown and what the caller was last sent still reaches the line.
+// report is shown and what the caller was last sent still reaches the line. A crash
+// signal restores the terminal from its handler.
 #include <cstdint>
 #include <iostream>
 #include <string>
@@ -17,7 +18,7 @@
 #include "platform/line/poll_waiter.h"
 #include "platform/process/clock.h"
 #include "platform/process/environment.h"
-#include "platform/process/program_end.h"
+#include "platform/process/exit_code.h"
 #include "platform/process/signals.h"
 #include "platform/term/real_keyboard.h"
 #include "platform/term/real_terminal.h"
@@ -47,18 +48,28 @@ void OpenCallersLine(Door& door, HostFossil& fossil, PollWaiter& waiter, uint8_t
   waiter.WatchLine(fossil.LineReadFd());
 }
 
-int Run(Door& door, HostFossil& fossil, PollWaiter& waiter, const CommandLine& line) {
-  try {
+int RunDoor(const CommandLine& line, const StopRequest& stop) {
+  RealEnvironment environment;
+  // On a stdio line the caller has standard input and output: the local screen moves to
+  // standard error and there is no local keyboard.
+  const bool stdio_line = !line[1].empty() && FossilPortIsStdio(environment, CallersPort(line));
+  const std::string terminal_type = environment.Get("TERM");
+  RealClock clock(&stop);
+  RealTerminal terminal(stdio_line ? kStandardError : kStandardOutput, terminal_type);
+  RealKeyboard keyboard(stdio_line ? -1 : kStandardInput, terminal_type);
+  Console console(terminal, keyboard, clock);
+  HostFossil fossil(environment, clock, stop);
+  PollWaiter waiter(-1, keyboard.fd(), stop.WakeFd());
+  RealFileSystem file_system;
+  Dos dos(file_system);
+  Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos, stop};
+  const int exit_code = RunToEnd(door, [&] {
     SessionStartUp(door);
     if (!line[1].empty()) OpenCallersLine(door, fossil, waiter, CallersPort(line));
     RunProgram(door, line);
-    return 0;
-  } catch (const ProgramEnd& end) {
-    return end.exit_code;
-  } catch (const RuntimeError& failure) {
-    WriteStdout(door.console, RuntimeErrorReport(failure));
-    return failure.error;
-  }
+  });
+  FlushConsole(console);
+  return exit_code;
 }
 
 constexpr std::string_view kVersionLine = "tamberlo " TAMBERLO_VERSION "\n";
@@ -70,30 +81,21 @@ int main(int argc, char** argv) {
   switch (ReadRequest(argc, argv)) {
     case CommandLineRequest::kVersion:
       std::cout << kVersionLine;
-      return 0;
+      return ExitStatus(ExitCode::kNormal);
     case CommandLineRequest::kHelp:
       std::cout << kVersionLine << kUsage;
-      return 0;
+      return ExitStatus(ExitCode::kNormal);
     case CommandLineRequest::kRun:
       break;
   }
-  InstallSignalHandlers();
-  const CommandLine line = ReadCommandLine(argc, argv);
-  RealEnvironment environment;
-  // On a stdio line the caller has standard input and output: the local screen moves to
-  // standard error and there is no local keyboard.
-  const bool stdio_line = !line[1].empty() && FossilPortIsStdio(environment, CallersPort(line));
-  RealClock clock;
-  RealTerminal terminal(stdio_line ? kStandardError : kStandardOutput);
-  RealKeyboard keyboard(stdio_line ? -1 : kStandardInput);
-  Console console(terminal, keyboard, clock);
-  HostFossil fossil(environment);
-  PollWaiter waiter(-1, keyboard.fd());
-  RealFileSystem file_system;
-  Dos dos(file_system);
-  Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos};
-  const int exit_code = Run(door, fossil, waiter, line);
-  FlushConsole(console);
+  SignalStopRequest stop;
+  RestoreTerminalOnCrash();
+  int exit_code;
+  try {
+    exit_code = RunDoor(ReadCommandLine(argc, argv), stop);
+  } catch (...) {  // before the door stands or after it has gone: no screen to tell
+    exit_code = ExitStatus(ExitCode::kInternalFailure);
+  }
   RestoreTerminal();
   return exit_code;
 }

@@ -1,5 +1,9 @@
 #include "upload/program_entry.h"
 
+#include <exception>
+#include <new>
+
+#include "platform/process/program_end.h"
 #include "upload/file_uploads.h"
 #include "upload/text_helpers.h"
 
@@ -13,4 +17,24 @@ void RunProgram(Door& door, const CommandLine& line) {
     FileUploads(door, line);
   }
   WriteStdout(door.console, kClosingBanner);
+}
+
+int RunToEnd(Door& door, const std::function<void()>& body) {
+  try {
+    body();
+    return ExitStatus(ExitCode::kNormal);
+  } catch (const ProgramEnd& end) {
+    return ExitStatus(end.exit_code);
+  } catch (const RuntimeError& failure) {
+    WriteStdout(door.console, RuntimeErrorReport(failure));
+    return failure.error;
+  } catch (const std::bad_alloc&) {
+    WriteStdout(door.console, "Tamberlo: out of memory; the run ended.\r\n");
+  } catch (const std::exception& failure) {
+    WriteStdout(door.console, "Tamberlo: internal failure (" + std::string(failure.what()) +
+                                  "); the run ended.\r\n");
+  } catch (...) {
+    WriteStdout(door.console, "Tamberlo: internal failure; the run ended.\r\n");
+  }
+  return ExitStatus(ExitCode::kInternalFailure);
 }

@@ -3,6 +3,7 @@
 // limit and the uploads are filed; the closing banner ends every run that returns.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "door/door.h"
@@ -13,3 +14,8 @@ inline constexpr std::string_view kClosingBanner =
     "Upload filing door for bulletin boards, release of 4/5/92\r\n";
 
 void RunProgram(Door& door, const CommandLine& line);
+
+// Runs body and gives the exit code of the way it ended: 0 when it returns, the code of a
+// ProgramEnd, the DOS error of a RuntimeError (its report shown on standard output), and
+// kInternalFailure for any other exception (a one-line message shown instead).
+int RunToEnd(Door& door, const std::function<void()>& body);

@@ -1,9 +1,6 @@
 #include "platform/line/host_fossil.h"
 
 #include <algorithm>
-#include <chrono>
-
-#include "platform/process/signals.h"
 
 namespace {
 
@@ -16,16 +13,11 @@ constexpr size_t kReceiveLimit = 16384;
 // Long waits are cut into slices, to notice DCD dropping on a serial port.
 constexpr int kWaitSliceMs = 100;
 
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 }  // namespace
 
-HostFossil::HostFossil(const Environment& environment, HostFossilOptions options)
-    : environment_(environment), options_(options) {
+HostFossil::HostFossil(const Environment& environment, Clock& clock, const StopRequest& stop,
+                       HostFossilOptions options)
+    : environment_(environment), clock_(clock), stop_(stop), options_(options) {
   options_.transmit_capacity = std::max(options_.transmit_capacity, kRoomForAByte);
   transmit_.reserve(options_.transmit_capacity);
 }
@@ -97,7 +89,7 @@ uint16_t HostFossil::Transmit(uint8_t byte) {
     if (!Carrier()) return StatusBits();
     if (Room() < kRoomForAByte) {
       // A run asked to end drops the byte and leaves the ending to the poll.
-      return TerminationRequested() ? StatusBits() : kFossilTimeout | StatusBits();
+      return stop_.Requested() ? StatusBits() : kFossilTimeout | StatusBits();
     }
   }
   if (telnet_) {
@@ -128,7 +120,7 @@ uint16_t HostFossil::Status() {
   if (!waiting_for_room && !asked_again && Carrier()) {
     WriteOut();
     if (Carrier() && Room() < kRoomForAByte) {
-      line_.WaitWritable(options_.room_wait_ms);
+      line_.WaitWritable(options_.room_wait_ms, stop_.WakeFd());
       WriteOut();
     }
     ReadIn();
@@ -175,13 +167,13 @@ void HostFossil::ReadIn() {
 }
 
 void HostFossil::WaitForRoom(size_t room, int max_ms) {
-  int64_t deadline = NowMs() + max_ms;
+  int64_t deadline = clock_.MonotonicMs() + max_ms;
   WriteOut();
   // A run asked to end stops waiting: what is left is dropped, and the poll ends it.
-  while (Carrier() && Room() < room && !TerminationRequested()) {
-    int64_t left = deadline - NowMs();
+  while (Carrier() && Room() < room && !stop_.Requested()) {
+    int64_t left = deadline - clock_.MonotonicMs();
     if (left <= 0) return;
-    line_.WaitWritable(static_cast<int>(std::min<int64_t>(left, kWaitSliceMs)));
+    line_.WaitWritable(static_cast<int>(std::min<int64_t>(left, kWaitSliceMs)), stop_.WakeFd());
     WriteOut();
     if (Carrier()) dcd_ = line_.CarrierDetect();
   }

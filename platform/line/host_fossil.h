@@ -12,7 +12,9 @@
 #include "platform/line/fossil_port.h"
 #include "platform/line/line_device.h"
 #include "platform/line/telnet.h"
+#include "platform/process/clock.h"
 #include "platform/process/environment.h"
+#include "platform/process/stop_request.h"
 
 struct HostFossilOptions {
   size_t transmit_capacity = 4096;
@@ -29,7 +31,9 @@ struct HostFossilOptions {
 
 class HostFossil : public Fossil {
  public:
-  explicit HostFossil(const Environment& environment, HostFossilOptions options = {});
+  // clock bounds the waits for the device; a stop request ends them early.
+  HostFossil(const Environment& environment, Clock& clock, const StopRequest& stop,
+             HostFossilOptions options = {});
   ~HostFossil() override;
   HostFossil(const HostFossil&) = delete;
   HostFossil& operator=(const HostFossil&) = delete;
@@ -87,8 +91,10 @@ class HostFossil : public Fossil {
   bool Carrier() const { return line_.is_open() && !hung_up_ && dcd_; }
 
   const Environment& environment_;
+  Clock& clock_;
+  const StopRequest& stop_;
   HostFossilOptions options_;
-  LineDevice line_;
+  LineDevice line_{clock_, stop_};
   std::optional<uint16_t> port_;  // the port asked for last, open or not
   bool stdio_ = false;
   bool telnet_ = false;

@@ -41,7 +41,7 @@ std::string LineDevice::Open(const FossilPortName& name) {
       break;
     }
     case FossilPortName::Kind::kTcp: {
-      int fd = ConnectTcp(name.host, name.tcp_port, kConnectWaitMs, problem);
+      int fd = ConnectTcp(name.host, name.tcp_port, kConnectWaitMs, clock_, stop_, problem);
       if (fd < 0) return problem;
       read_ = {fd, true, true, -1};
       write_ = read_;
@@ -152,12 +152,10 @@ LineDevice::Transfer LineDevice::Write(const char* data, size_t size) {
   return {0, true};
 }
 
-void LineDevice::WaitWritable(int max_ms) {
+void LineDevice::WaitWritable(int max_ms, int wake_fd) {
   if (write_.fd < 0) return;
-  struct pollfd wait {
-    write_.fd, POLLOUT, 0
-  };
-  poll(&wait, 1, max_ms < 0 ? 0 : max_ms);
+  struct pollfd wait[2] = {{write_.fd, POLLOUT, 0}, {wake_fd, POLLIN, 0}};
+  poll(wait, wake_fd >= 0 ? 2 : 1, max_ms < 0 ? 0 : max_ms);
 }
 
 bool LineDevice::CarrierDetect() const {

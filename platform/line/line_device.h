@@ -9,10 +9,13 @@
 #include <string>
 
 #include "platform/line/fossil_port.h"
+#include "platform/process/clock.h"
+#include "platform/process/stop_request.h"
 
 class LineDevice {
  public:
-  LineDevice() = default;
+  // clock and stop bound and end the wait for a connection.
+  LineDevice(Clock& clock, const StopRequest& stop) : clock_(clock), stop_(stop) {}
   ~LineDevice() { Close(); }
   LineDevice(const LineDevice&) = delete;
   LineDevice& operator=(const LineDevice&) = delete;
@@ -40,8 +43,9 @@ class LineDevice {
   Transfer Read(char* buffer, size_t size);
   // As much as the device takes now; 0 bytes when it takes nothing.
   Transfer Write(const char* data, size_t size);
-  // Sleeps until the device can take output or has hung up, for at most max_ms.
-  void WaitWritable(int max_ms);
+  // Sleeps until the device can take output or has hung up, wake_fd (when not -1) is
+  // readable, or max_ms have passed.
+  void WaitWritable(int max_ms, int wake_fd = -1);
 
   // DCD where the device reports it (a serial port); true on every other line, whose
   // carrier is the other side not having hung up (seen by Read and Write).
@@ -63,6 +67,8 @@ class LineDevice {
   void MakeRaw();
   static void Release(End& end);
 
+  Clock& clock_;
+  const StopRequest& stop_;
   End read_;
   End write_;
   bool same_end_ = false;  // read_ and write_ are one descriptor

@@ -15,7 +15,7 @@ int BytesWaiting(int fd) {
 }  // namespace
 
 void PollWaiter::WaitForInput(int max_ms) {
-  struct pollfd fds[2];
+  struct pollfd fds[3];
   nfds_t count = 0;
   int keyboard_slot = -1;
   if (line_fd_ >= 0) fds[count++] = {line_fd_, POLLIN, 0};
@@ -23,6 +23,7 @@ void PollWaiter::WaitForInput(int max_ms) {
     keyboard_slot = static_cast<int>(count);
     fds[count++] = {keyboard_fd_, POLLIN, 0};
   }
+  if (wake_fd_ >= 0) fds[count++] = {wake_fd_, POLLIN, 0};
   if (poll(fds, count, max_ms < 0 ? 0 : max_ms) <= 0) return;  // time up, or a signal
   // A keyboard at its end (closed terminal, /dev/null, a drained pipe) is always
   // "ready" and never has a key: stop watching it, or every wait would return at once

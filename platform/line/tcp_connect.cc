@@ -10,35 +10,22 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-
-#include "platform/process/signals.h"
 
 namespace {
 
-// The wait for an answer is cut into slices, to notice a run asked to end.
-constexpr int kWaitSliceMs = 100;
-
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // Connects fd to address by the deadline; 0, or the error.
-int ConnectOne(int fd, const addrinfo& address, int64_t deadline) {
+int ConnectOne(int fd, const addrinfo& address, int64_t deadline, Clock& clock,
+               const StopRequest& stop) {
   if (connect(fd, address.ai_addr, address.ai_addrlen) == 0) return 0;
   if (errno != EINPROGRESS && errno != EINTR) return errno;
   for (;;) {
-    if (TerminationRequested()) return EINTR;
-    int64_t left = deadline - NowMs();
+    if (stop.Requested()) return EINTR;
+    int64_t left = deadline - clock.MonotonicMs();
     if (left <= 0) return ETIMEDOUT;
-    struct pollfd wait {
-      fd, POLLOUT, 0
-    };
-    int ready = poll(&wait, 1, static_cast<int>(std::min<int64_t>(left, kWaitSliceMs)));
+    struct pollfd wait[2] = {{fd, POLLOUT, 0}, {stop.WakeFd(), POLLIN, 0}};
+    int ready = poll(wait, wait[1].fd >= 0 ? 2 : 1, static_cast<int>(left));
     if (ready < 0 && errno != EINTR) return errno;
-    if (ready > 0) break;
+    if (ready > 0 && wait[0].revents != 0) break;
   }
   int error = 0;
   socklen_t size = sizeof error;
@@ -48,7 +35,8 @@ int ConnectOne(int fd, const addrinfo& address, int64_t deadline) {
 
 }  // namespace
 
-int ConnectTcp(const std::string& host, uint16_t port, int max_ms, std::string& problem) {
+int ConnectTcp(const std::string& host, uint16_t port, int max_ms, Clock& clock,
+               const StopRequest& stop, std::string& problem) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -60,7 +48,7 @@ int ConnectTcp(const std::string& host, uint16_t port, int max_ms, std::string& 
     problem = resolved == EAI_SYSTEM ? strerror(errno) : gai_strerror(resolved);
     return -1;
   }
-  const int64_t deadline = NowMs() + max_ms;
+  const int64_t deadline = clock.MonotonicMs() + max_ms;
   int error = EHOSTUNREACH;
   int fd = -1;
   for (addrinfo* address = addresses; address; address = address->ai_next) {
@@ -70,7 +58,7 @@ int ConnectTcp(const std::string& host, uint16_t port, int max_ms, std::string& 
       error = errno;
       continue;
     }
-    error = ConnectOne(fd, *address, deadline);
+    error = ConnectOne(fd, *address, deadline, clock, stop);
     if (error == 0) break;
     close(fd);
     fd = -1;

@@ -1,6 +1,7 @@
 #include "platform/process/clock.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <time.h>
 
 DosDate RealClock::Date() {
@@ -26,10 +27,23 @@ DosTime RealClock::Time() {
 
 void RealClock::SleepMs(int milliseconds) {
   if (milliseconds <= 0) return;
-  struct timespec left {
-    milliseconds / 1000, (milliseconds % 1000) * 1000000L
-  };
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  const int wake_fd = stop_ ? stop_->WakeFd() : -1;
+  const int64_t end = MonotonicMs() + milliseconds;
+  for (;;) {
+    if (stop_ && stop_->Requested()) return;
+    const int64_t left = end - MonotonicMs();
+    if (left <= 0) return;
+    if (wake_fd >= 0) {
+      struct pollfd wake {
+        wake_fd, POLLIN, 0
+      };
+      poll(&wake, 1, static_cast<int>(left));
+    } else {
+      struct timespec pause {
+        left / 1000, (left % 1000) * 1000000L
+      };
+      nanosleep(&pause, nullptr);
+    }
   }
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/process/stop_request.h"
+
 struct DosDate {
   int year;         // full year, 1980-2099 on DOS
   int month;        // 1-12
@@ -25,7 +27,7 @@ class Clock {
   virtual ~Clock() = default;
   virtual DosDate Date() = 0;
   virtual DosTime Time() = 0;
-  // Sleeps; never spins.
+  // Sleeps; never spins. A stop request ends the sleep early.
   virtual void SleepMs(int milliseconds) = 0;
   // Milliseconds on a clock that never goes back, for bounding waits.
   virtual int64_t MonotonicMs() = 0;
@@ -33,12 +35,15 @@ class Clock {
 
 class RealClock : public Clock {
  public:
+  // stop: ends sleeps early; none, they run their length.
+  explicit RealClock(const StopRequest* stop = nullptr) : stop_(stop) {}
   DosDate Date() override;
   DosTime Time() override;
   void SleepMs(int milliseconds) override;
   int64_t MonotonicMs() override;
 
  private:
+  const StopRequest* stop_;
   // The local time of the second read last: every poll reads the clock, and a second
   // converts to the same local time each time.
   int64_t converted_second_ = -1;

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/process/exit_code.h"
+
 // Ends the program with an exit code (carrier lost, time up, inactivity, ...).
 struct ProgramEnd {
-  int exit_code;
+  ExitCode exit_code;
 };
 
 // Where a failing file operation sits in the code, printed as SSSS:OOOO in the runtime
@@ -24,7 +26,7 @@ struct RuntimeError {
   CodeSite site;
 };
 
-[[noreturn]] inline void EndProgram(int exit_code) { throw ProgramEnd{exit_code}; }
+[[noreturn]] inline void EndProgram(ExitCode exit_code) { throw ProgramEnd{exit_code}; }
 [[noreturn]] inline void FailRuntime(int error, CodeSite site) { throw RuntimeError{error, site}; }
 
 // Ends the program with the runtime error report unless error is 0.

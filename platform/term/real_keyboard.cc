@@ -27,8 +27,6 @@ RealKeyboard::RealKeyboard(int fd, const std::string& term) : fd_(fd) {
   keys_ = ReadTerminfo(term).keys;
 }
 
-RealKeyboard::RealKeyboard(int fd) : RealKeyboard(fd, TerminalType()) {}
-
 RealKeyboard::~RealKeyboard() {
   if (present_) RestoreLineMode(fd_);
 }

@@ -12,7 +12,6 @@ class RealKeyboard : public Keyboard {
  public:
   // term: the terminal type, as in TERM, for the key sequences. fd below 0: none.
   RealKeyboard(int fd, const std::string& term);
-  explicit RealKeyboard(int fd);  // the type from TERM
   ~RealKeyboard() override;
   RealKeyboard(const RealKeyboard&) = delete;
   RealKeyboard& operator=(const RealKeyboard&) = delete;

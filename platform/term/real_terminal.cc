@@ -22,8 +22,6 @@ RealTerminal::RealTerminal(int fd, const std::string& term) : fd_(fd) {
   RememberTerminalReset(fd, codes_.reset + codes_.show_cursor);
 }
 
-RealTerminal::RealTerminal(int fd) : RealTerminal(fd, TerminalType()) {}
-
 RealTerminal::~RealTerminal() { Flush(); }
 
 void RealTerminal::Write(std::string_view bytes) {

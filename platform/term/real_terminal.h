@@ -12,7 +12,6 @@ class RealTerminal : public Terminal {
  public:
   // term: the terminal type, as in TERM.
   RealTerminal(int fd, const std::string& term);
-  explicit RealTerminal(int fd);  // the type from TERM
   ~RealTerminal() override;
   RealTerminal(const RealTerminal&) = delete;
   RealTerminal& operator=(const RealTerminal&) = delete;

@@ -1,6 +1,7 @@
 #include "platform/term/terminal_restore.h"
 
 #include <errno.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -52,7 +53,22 @@ void Arm() {
   s.armed = true;
 }
 
+extern "C" void RestoreAndDie(int signal_number) {
+  RestoreTerminal();
+  // The handler was reset on entry and the signal is not held: this ends the process.
+  raise(signal_number);
+}
+
 }  // namespace
+
+void RestoreTerminalOnCrash() {
+  struct sigaction action {};
+  action.sa_handler = RestoreAndDie;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT})
+    sigaction(signal_number, &action, nullptr);
+}
 
 void RestoreTerminal() {
   Saved& s = State();

@@ -8,6 +8,10 @@
 
 void RestoreTerminal();
 
+// From now on a crash signal (SIGSEGV, SIGBUS, SIGFPE, SIGABRT) restores the terminal and
+// then ends the process by that same signal.
+void RestoreTerminalOnCrash();
+
 // For the real terminal and keyboard: what RestoreTerminal puts back. Remembering
 // arms RestoreTerminal again.
 void RememberTerminalReset(int fd, std::string_view reset_text);

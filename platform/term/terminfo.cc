@@ -89,8 +89,3 @@ TerminfoEntry ReadTerminfo(const std::string& term) {
   cur_term = nullptr;
   return entry;
 }
-
-std::string TerminalType() {
-  const char* term = std::getenv("TERM");
-  return term ? term : "";
-}

@@ -18,5 +18,3 @@ struct TerminfoEntry {
 
 // The entry for term (as in TERM); found false when the terminal type is unknown.
 TerminfoEntry ReadTerminfo(const std::string& term);
-// The TERM of the process; empty when unset.
-std::string TerminalType();

@@ -1,9 +1,7 @@
 #include "door/fossil_port.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include "platform/process/signals.h"
 #include "tests/fakes/fake_fossil.h"
 #include "tests/support/door_fixture.h"
 
@@ -51,7 +49,7 @@ TEST_F(FossilPortTest, OutBufferedTransmitsWithoutAskingForRoom) {
 TEST_F(FossilPortTest, TimeOutOnTheThirdOfFiveCharactersEndsWithSevenAfterThreeTransmits) {
   door.session.OutBuffered = true;
   fossil.timeout_on_send = 3;
-  EXPECT_EQ(ExitCode([&] {
+  EXPECT_EQ(EndCode([&] {
               for (char c : std::string("abcde")) FossilSend(door, static_cast<uint8_t>(c));
             }),
             7);
@@ -63,7 +61,7 @@ TEST(FossilPortWait, SleepsBrieflyUntilTheTransmitterHasRoom) {
   DoorFixture f;
   BusyLine line;
   line.statuses_without_room = 3;
-  Door door{f.door.session, f.clock, line, f.console, f.waiter, f.environment, f.dos};
+  Door door{f.door.session, f.clock, line, f.console, f.waiter, f.environment, f.dos, f.stop};
   door.session.LocalMode = false;
   FossilSend(door, 'x');
   EXPECT_EQ(line.sent, "x");
@@ -73,7 +71,7 @@ TEST(FossilPortWait, SleepsBrieflyUntilTheTransmitterHasRoom) {
 
 TEST_F(FossilPortTest, NoRoomForSixtySecondsEndsWithSeven) {
   fossil.transmit_room = false;
-  EXPECT_EQ(ExitCode([&] { FossilSend(door, 'x'); }), 7);
+  EXPECT_EQ(EndCode([&] { FossilSend(door, 'x'); }), 7);
   EXPECT_EQ(Requests(0x01), 0);
   EXPECT_GE(clock.monotonic_ms, 60000);
   EXPECT_LT(clock.monotonic_ms, 60100);
@@ -82,17 +80,14 @@ TEST_F(FossilPortTest, NoRoomForSixtySecondsEndsWithSeven) {
 TEST_F(FossilPortTest, CarrierLostWhileWaitingForRoomEndsWithOne) {
   fossil.transmit_room = false;
   fossil.carrier = false;
-  EXPECT_EQ(ExitCode([&] { FossilSend(door, 'x'); }), 1);
+  EXPECT_EQ(EndCode([&] { FossilSend(door, 'x'); }), 1);
   EXPECT_EQ(Requests(0x01), 0);
 }
 
-TEST_F(FossilPortTest, ATerminationSignalWhileWaitingForRoomEndsWithOne) {
-  InstallSignalHandlers();
-  ClearTerminationRequest();
+TEST_F(FossilPortTest, AStopRequestWhileWaitingForRoomEndsWithOne) {
   fossil.transmit_room = false;
-  raise(SIGTERM);
-  EXPECT_EQ(ExitCode([&] { FossilSend(door, 'x'); }), 1);
-  ClearTerminationRequest();
+  stop.requested = true;
+  EXPECT_EQ(EndCode([&] { FossilSend(door, 'x'); }), 1);
 }
 
 TEST_F(FossilPortTest, StatusBitsAreReadFromTheirOwnRequests) {

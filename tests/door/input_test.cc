@@ -115,7 +115,7 @@ TEST_F(InputTest, TheWaitSleepsAtMostFiftyMillisecondsBetweenPolls) {
 
 TEST_F(InputTest, CarrierLostDuringAWaitEndsWithOneAtTheNextPass) {
   Later(500, [this] { fossil.carrier = false; });
-  EXPECT_EQ(ExitCode([&] { GetKey(door); }), 1);
+  EXPECT_EQ(EndCode([&] { GetKey(door); }), 1);
   EXPECT_EQ(clock.monotonic_ms, 500);
 }
 

@@ -80,14 +80,14 @@ TEST_F(OutputTest, PollsRunBeforeAndAfterTheWholeTextOnly) {
 
 TEST_F(OutputTest, APollBeforeTheTextCanEndIt) {
   fossil.carrier = false;
-  EXPECT_EQ(ExitCode([&] { WriteLineToCaller(door, "never"); }), 1);
+  EXPECT_EQ(EndCode([&] { WriteLineToCaller(door, "never"); }), 1);
   EXPECT_EQ(fossil.sent, "");
   EXPECT_EQ(Shown(), "");
 }
 
 TEST_F(OutputTest, ATimeOutPartWayShowsWhatWasSent) {
   fossil.timeout_on_send = 3;
-  EXPECT_EQ(ExitCode([&] { WriteToCaller(door, "abcde"); }), 7);
+  EXPECT_EQ(EndCode([&] { WriteToCaller(door, "abcde"); }), 7);
   EXPECT_EQ(fossil.sent, "ab");
   EXPECT_EQ(Shown(), "ab");
 }

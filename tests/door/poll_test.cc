@@ -1,13 +1,11 @@
 #include "door/poll.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <string>
 #include <vector>
 
 #include "door/input.h"
-#include "platform/process/signals.h"
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_fossil.h"
 #include "tests/support/door_fixture.h"
@@ -35,7 +33,7 @@ TEST_F(PollTest, TimeLimitCountsClockMinutesFromTheFirstPoll) {
   EXPECT_EQ(MinutesLeftAfterPollAt(10, 17, 10), 2);
   EXPECT_EQ(MinutesLeftAfterPollAt(10, 18, 20), 1);
   clock.Set(10, 19, 0);
-  EXPECT_EQ(ExitCode([&] { PollSession(door); }), 2);
+  EXPECT_EQ(EndCode([&] { PollSession(door); }), 2);
   EXPECT_EQ(door.session.MinutesLeft, 0);
 }
 
@@ -64,7 +62,7 @@ TEST_F(PollTest, TimeUsedUpDuringAKeyWaitTakesExitTwoAndLeavesTheCountdown) {
   door.session.MinutesLeft = 1;
   door.session.WaitingForKey = true;
   door.session.InactivityCountdown = 2;
-  EXPECT_EQ(ExitCode([&] { PollSession(door); }), 2);
+  EXPECT_EQ(EndCode([&] { PollSession(door); }), 2);
   EXPECT_EQ(door.session.InactivityCountdown, 2);
 }
 
@@ -74,7 +72,7 @@ TEST_F(PollTest, CarrierLostEndsWithOneInRemoteModeOnly) {
   PollSession(door);
   EXPECT_EQ(Requests(0x03), 0);
   door.session.LocalMode = false;
-  EXPECT_EQ(ExitCode([&] { PollSession(door); }), 1);
+  EXPECT_EQ(EndCode([&] { PollSession(door); }), 1);
 }
 
 TEST_F(PollTest, EachRemotePollHandsTheDriversBytesToTheLine) {
@@ -85,17 +83,12 @@ TEST_F(PollTest, EachRemotePollHandsTheDriversBytesToTheLine) {
   EXPECT_EQ(fossil.flushes, 1);
 }
 
-TEST_F(PollTest, ATerminationSignalEndsTheRunLikeALostCarrier) {
-  InstallSignalHandlers();
-  ClearTerminationRequest();
+TEST_F(PollTest, AStopRequestEndsTheRunLikeALostCarrier) {
   PollSession(door);
-  raise(SIGTERM);
-  EXPECT_EQ(ExitCode([&] { PollSession(door); }), 1);
-  ClearTerminationRequest();
-  raise(SIGHUP);
+  stop.requested = true;
+  EXPECT_EQ(EndCode([&] { PollSession(door); }), 1);
   door.session.LocalMode = true;
-  EXPECT_EQ(ExitCode([&] { PollSession(door); }), 1);
-  ClearTerminationRequest();
+  EXPECT_EQ(EndCode([&] { PollSession(door); }), 1);
 }
 
 TEST_F(PollTest, StatusLinesRedrawOnlyWhileOn) {
@@ -113,7 +106,7 @@ TEST_F(PollTest, TheLastMinuteIsShownBeforeTheTimeLimitEnds) {
   door.session.StatusLineOn = true;
   door.session.StatusPage = 3;
   clock.Set(10, 15, 30);
-  EXPECT_EQ(ExitCode([&] { PollSession(door); }), 2);
+  EXPECT_EQ(EndCode([&] { PollSession(door); }), 2);
   EXPECT_NE(Row(24).find("0 Min"), std::string::npos) << Row(24);
 }
 
@@ -143,7 +136,7 @@ struct TimedLine : FakeFossil {
 TEST(PollInactivity, WarningBellThenThreeBellsAPauseAndExitThree) {
   DoorFixture f;
   TimedLine line(f.clock);
-  Door door{f.door.session, f.clock, line, f.console, f.waiter, f.environment, f.dos};
+  Door door{f.door.session, f.clock, line, f.console, f.waiter, f.environment, f.dos, f.stop};
   door.session.LocalMode = false;
   door.session.MinutesLeft = 100;
   door.session.InactivityLimit = 3;
@@ -151,7 +144,7 @@ TEST(PollInactivity, WarningBellThenThreeBellsAPauseAndExitThree) {
   door.session.LastMinuteMark = 10 * 60 + 15;
   door.session.LastFiveSecondMark = (15 * 60 + 59) / 5;
 
-  EXPECT_EQ(ExitCode([&] { GetKey(door); }), 3);
+  EXPECT_EQ(EndCode([&] { GetKey(door); }), 3);
   EXPECT_EQ(line.sent, "\a\a\a\a");
   // The last flush comes before the pause: nothing polls after it.
   EXPECT_EQ(line.sent_at, (std::vector<std::string>{"10:17:00", "flush", "10:18:00", "10:18:00",

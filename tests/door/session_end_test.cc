@@ -1,13 +1,11 @@
 #include "door/session_end.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <functional>
 #include <string>
 
 #include "door/output.h"
-#include "platform/process/signals.h"
 #include "tests/support/case_name.h"
 #include "tests/support/door_fixture.h"
 
@@ -18,21 +16,21 @@ struct SessionEndTest : ::testing::Test, DoorFixture {
 };
 
 TEST_F(SessionEndTest, AnEndNotHeldEndsTheProgram) {
-  EXPECT_EQ(ExitCode([&] { EndSession(door, 2); }), 2);
+  EXPECT_EQ(EndCode([&] { EndSession(door, ExitCode::kTimeUp); }), 2);
   HoldSessionEnds(door);
-  EXPECT_EQ(ReleaseSessionEnds(door), 0);
-  EXPECT_EQ(ExitCode([&] { EndSession(door, 1); }), 1);
+  EXPECT_EQ(ExitStatus(ReleaseSessionEnds(door)), 0);
+  EXPECT_EQ(EndCode([&] { EndSession(door, ExitCode::kCarrierLost); }), 1);
 }
 
 TEST_F(SessionEndTest, WhileHeldTheFirstEndIsKeptUntilReleased) {
   HoldSessionEnds(door);
   EXPECT_FALSE(TalkingStopped(door));
-  EndSession(door, 2);
-  EndSession(door, 1);
+  EndSession(door, ExitCode::kTimeUp);
+  EndSession(door, ExitCode::kCarrierLost);
   EXPECT_TRUE(TalkingStopped(door));
-  EXPECT_EQ(ReleaseSessionEnds(door), 2);
+  EXPECT_EQ(ExitStatus(ReleaseSessionEnds(door)), 2);
   EXPECT_FALSE(TalkingStopped(door));
-  EXPECT_EQ(ExitCode([&] { EndSession(door, 1); }), 1);
+  EXPECT_EQ(EndCode([&] { EndSession(door, ExitCode::kCarrierLost); }), 1);
 }
 
 // How the line, the board or the clock ends the session.
@@ -46,12 +44,7 @@ struct WatchdogCase {
 void PrintTo(const WatchdogCase& c, std::ostream* os) { *os << c.name; }
 
 struct HeldWatchdogTest : ::testing::TestWithParam<WatchdogCase>, DoorFixture {
-  void SetUp() override {
-    GoRemote();
-    InstallSignalHandlers();
-    ClearTerminationRequest();
-  }
-  void TearDown() override { ClearTerminationRequest(); }
+  void SetUp() override { GoRemote(); }
 };
 
 TEST_P(HeldWatchdogTest, StopsTheTalkingAndReturns) {
@@ -68,24 +61,24 @@ TEST_P(HeldWatchdogTest, StopsTheTalkingAndReturns) {
   EXPECT_EQ(fossil.sent, c.sent);
   EXPECT_TRUE(TalkingStopped(door));
   EXPECT_EQ(fossil.calls.size(), requests) << "a stopped session still used the line";
-  EXPECT_EQ(ReleaseSessionEnds(door), c.exit_code);
+  EXPECT_EQ(ExitStatus(ReleaseSessionEnds(door)), c.exit_code);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HeldWatchdogTest,
-    testing::Values(WatchdogCase{"CarrierLost", [](DoorFixture& f) { f.fossil.carrier = false; }, 1,
-                                 ""},
-                    WatchdogCase{"Terminated", [](DoorFixture&) { raise(SIGTERM); }, 1, ""},
-                    WatchdogCase{"TimeUsedUp",
-                                 [](DoorFixture& f) {
-                                   f.door.session.MinutesLeft = 1;
-                                   f.clock.Set(10, 16, 0);
-                                 },
-                                 2, ""},
-                    WatchdogCase{"TransmitTimeOut",
-                                 [](DoorFixture& f) { f.fossil.timeout_on_send = 2; }, 7, "M"},
-                    WatchdogCase{"NoRoomForAMinute",
-                                 [](DoorFixture& f) { f.fossil.transmit_room = false; }, 7, ""}),
+    testing::Values(
+        WatchdogCase{"CarrierLost", [](DoorFixture& f) { f.fossil.carrier = false; }, 1, ""},
+        WatchdogCase{"Terminated", [](DoorFixture& f) { f.stop.requested = true; }, 1, ""},
+        WatchdogCase{"TimeUsedUp",
+                     [](DoorFixture& f) {
+                       f.door.session.MinutesLeft = 1;
+                       f.clock.Set(10, 16, 0);
+                     },
+                     2, ""},
+        WatchdogCase{"TransmitTimeOut", [](DoorFixture& f) { f.fossil.timeout_on_send = 2; }, 7,
+                     "M"},
+        WatchdogCase{"NoRoomForAMinute", [](DoorFixture& f) { f.fossil.transmit_room = false; }, 7,
+                     ""}),
     CaseName());
 
 }  // namespace

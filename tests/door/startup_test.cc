@@ -106,7 +106,7 @@ TEST_F(StartUpTest, NoRezuvTriesNoDirectory) {
 TEST_F(StartUpTest, AnExistingRezuvLeavesTheCurrentDirectoryAsItWas) {
   for (const char* value : {"REZ", "REZ\\", "rez\\", "/board/REZ\\"}) {
     environment.values["REZUV"] = value;
-    EXPECT_EQ(ExitCode([&] { SessionStartUp(door); }), -1) << value;
+    EXPECT_EQ(EndCode([&] { SessionStartUp(door); }), -1) << value;
     EXPECT_EQ(dos.CurrentDir(), "/board") << value;
   }
 }
@@ -120,7 +120,7 @@ TEST_F(StartUpTest, NormaliseDirEndsInOneBackslash) {
 
 TEST_F(StartUpTest, AMissingRezuvShowsTheTwoLinesAndEndsWithSixBeforeTheBanner) {
   environment.values["REZUV"] = "C:\\NOPE\\";
-  EXPECT_EQ(ExitCode([&] { SessionStartUp(door); }), 6);
+  EXPECT_EQ(EndCode([&] { SessionStartUp(door); }), 6);
   EXPECT_EQ(Shown(), "A Directory Change error has occured trying to locate\r\nC:\\NOPE\r\n");
   EXPECT_EQ(dos.CurrentDir(), "/board");
   EXPECT_EQ(fossil.sent, "");
@@ -131,7 +131,7 @@ TEST_F(StartUpTest, RezuvIsCutToFortyFiveCharacters) {
   file_system.AddDir("/board/" + long_name);
   // The 46th character is past the cut, so the directory that is tried exists.
   environment.values["REZUV"] = long_name + "\\X";
-  EXPECT_EQ(ExitCode([&] { SessionStartUp(door); }), -1);
+  EXPECT_EQ(EndCode([&] { SessionStartUp(door); }), -1);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// SIGTERM (the board or the system stopping the node) and SIGHUP (the line or the node's
-// terminal hung up) end a run as a lost carrier does: exit code 1, the records answered
-// so far written, and the node's terminal back in the modes it had.
+// SIGTERM (the board or the system stopping the node), SIGHUP (the line or the node's
+// terminal hung up), SIGINT and SIGQUIT end a run as a lost carrier does: exit code 1, the
+// records answered so far written, and the node's terminal back in the modes it had.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -55,9 +55,9 @@ TEST_P(Signalled, EndsLikeCarrierLossAndRestoresTheTerminal) {
   EXPECT_EQ(answered, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Signalled, testing::Values(SIGTERM, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(Table, Signalled, testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
                          [](const testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
+                           return std::string("SIG") + sigabbrev_np(info.param);
                          });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/process/exit_code.h"
 #include "tests/support/board_tree.h"
 #include "tests/support/e2e_run.h"
 #include "upload/caller_number.h"
@@ -114,7 +115,7 @@ TEST_F(TamberloBinaryTest, ACallersLogWithoutCallerEndsWithItsOwnCode) {
   auto before = tree.Snapshot();
   CommandLine line = tree.Line();
   e2e::RunResult run = RunTamberlo(tree.root, &line, "2026-01-09 12:30:00");
-  EXPECT_EQ(run.exit_code, kExitNoCallerNumber);
+  EXPECT_EQ(run.exit_code, ExitStatus(ExitCode::kNoCallerNumber));
   ASSERT_EQ(run.out.substr(0, kStartUp.size()), kStartUp);
   EXPECT_EQ(run.out.find("\r\n", kStartUp.size()), run.out.size() - 2);
   EXPECT_EQ(tree.Snapshot(), before);

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int16_t number = FindCallerNumber(f.door, line);
     FUZZ_CHECK(expected && number == *expected);
   } catch (const ProgramEnd& end) {
-    FUZZ_CHECK(!expected && end.exit_code == kExitNoCallerNumber);
+    FUZZ_CHECK(!expected && end.exit_code == ExitCode::kNoCallerNumber);
   }
   return 0;
 }

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   DoorFixture f;
   HangUpWhenDone waiter(f.clock, f.fossil);
-  Door door{f.door.session, f.clock, f.fossil, f.console, waiter, f.environment, f.dos};
+  Door door{f.door.session, f.clock, f.fossil, f.console, waiter, f.environment, f.dos, f.stop};
   door.session.MinutesLeft = 5;
   door.session.LocalMode = false;
   door.session.InactivityLimit = 3;
@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } catch (const ProgramEnd& end) {
     // Hung up, or the clock ran out (each wait moves the fake clock on).
-    FUZZ_CHECK(end.exit_code == 1 || end.exit_code == 2 || end.exit_code == 3 ||
-               end.exit_code == 255);
+    FUZZ_CHECK(end.exit_code == ExitCode::kCarrierLost || end.exit_code == ExitCode::kTimeUp ||
+               end.exit_code == ExitCode::kInactive || end.exit_code == ExitCode::kCtrlBreak);
   }
   return 0;
 }

@@ -209,7 +209,7 @@ TEST_F(ConsoleTest, CtrlCDropsTheWaitingKeysShowsCaretCAndEndsWith255) {
     ReadLocalKey(console);
     FAIL() << "no program end";
   } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.exit_code, 255);
+    EXPECT_EQ(end.exit_code, ExitCode::kCtrlBreak);
   }
   EXPECT_EQ(terminal.written, "text^C\r\n");
   EXPECT_TRUE(keyboard.typed.empty());

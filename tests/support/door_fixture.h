@@ -27,6 +27,7 @@
 #include "tests/fakes/fake_fossil.h"
 #include "tests/fakes/fake_input_waiter.h"
 #include "tests/fakes/fake_keyboard.h"
+#include "tests/fakes/fake_stop_request.h"
 #include "tests/fakes/fake_terminal.h"
 
 // The key wait's idle service on the fake clock, with things that happen at given
@@ -79,7 +80,8 @@ struct DoorFixture {
   FakeEnvironment environment;
   FakeFileSystem file_system;
   Dos dos{file_system};
-  Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos};
+  FakeStopRequest stop;
+  Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos, stop};
 
   // The description pass's answer for every file, typed ahead at the local keyboard,
   // which counts as the caller's.
@@ -143,11 +145,11 @@ inline bool EndsWithRuntimeError(const std::function<void()>& run, int error, Co
 }
 
 // The exit code the call ends the program with; -1 when it returns.
-inline int ExitCode(const std::function<void()>& run) {
+inline int EndCode(const std::function<void()>& run) {
   try {
     run();
   } catch (const ProgramEnd& end) {
-    return end.exit_code;
+    return ExitStatus(end.exit_code);
   }
   return -1;
 }

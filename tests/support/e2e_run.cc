@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -232,6 +233,12 @@ DoorProcess::DoorProcess(const RunSpec& spec) : spec_(spec) {
       _exit(125);
     }
     signal(SIGPIPE, SIG_DFL);
+    if (spec_.address_space_limit > 0) {
+      struct rlimit limit {
+        spec_.address_space_limit, spec_.address_space_limit
+      };
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(124);
+    }
     if (chdir(cwd.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);

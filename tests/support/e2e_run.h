@@ -70,6 +70,8 @@ struct RunSpec {
   int timeout_ms = 20000;
   // Run as this user (root only); -1: as ourselves.
   int uid = -1;
+  // The program's address space limit in bytes (RLIMIT_AS); 0: none.
+  uint64_t address_space_limit = 0;
   // Called as output arrives; may signal the process.
   std::function<void(pid_t pid, const std::string& out, const std::string& line)> watch;
   // Called on every pass of the loop that serves the run, at most poll_ms apart.

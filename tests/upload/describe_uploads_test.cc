@@ -153,7 +153,7 @@ TEST_F(DescribeUploadsTest, CarrierLostAfterTheFirstAnswerLeavesItWritten) {
   Database(records);
   f.CallerTypes("First\r");
   f.Later(2000, [this] { f.fossil.carrier = false; });
-  EXPECT_EQ(ExitCode([&] { Describe(); }), 1);
+  EXPECT_EQ(EndCode([&] { Describe(); }), 1);
   EXPECT_EQ(f.fossil.sent, Prompt("ONE.ZIP") + Answered("First") + Prompt("TWO.ZIP"));
   FileListRecord described = records[0];
   described.Description.Assign("First");
@@ -164,7 +164,7 @@ TEST_F(DescribeUploadsTest, SilenceForTheInactivityLimitEndsWithThree) {
   Database({Record("ONE.ZIP", "John Smith", "?")});
   f.clock.Set(14, 5, 0);
   f.SettleMarks();
-  EXPECT_EQ(ExitCode([&] { Describe(); }), 3);
+  EXPECT_EQ(EndCode([&] { Describe(); }), 3);
   EXPECT_EQ(RecordAt(0), Encoded(Record("ONE.ZIP", "John Smith", "?")));
 }
 

@@ -430,7 +430,7 @@ TEST_P(NoCallerNumberTest, SaysSoAndLeavesEverythingAsItWas) {
     FileUploads(t.door, tree.Line());
     ADD_FAILURE() << "the run went on";
   } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.exit_code, kExitNoCallerNumber);
+    EXPECT_EQ(end.exit_code, ExitCode::kNoCallerNumber);
   }
   EXPECT_EQ(tree.Snapshot(), before);
   EXPECT_THAT(t.terminal.written, testing::HasSubstr("CALLERS.LOG names no caller"));

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 
+#include "platform/process/program_end.h"
+#include "screen/console.h"
 #include "tests/support/board_tree.h"
 #include "tests/support/case_name.h"
 #include "tests/support/door_fixture.h"
@@ -76,5 +81,38 @@ TEST(ProgramEntryTest, ParametersFourAndSevenChangeNothing) {
     EXPECT_EQ(ReadFileBytes(tree.Database()), database);
   }
 }
+
+struct EndCase {
+  const char* name;
+  std::function<void()> body;
+  int exit_code;
+  const char* shown;  // on standard output
+};
+
+class RunToEndTest : public testing::TestWithParam<EndCase> {};
+
+TEST_P(RunToEndTest, GivesEachEndItsExitCode) {
+  DoorFixture t;
+  EXPECT_EQ(RunToEnd(t.door, GetParam().body), GetParam().exit_code);
+  FlushConsole(t.console);
+  EXPECT_EQ(t.terminal.written, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, RunToEndTest,
+    testing::Values(EndCase{"Returned", [] {}, 0, ""},
+                    EndCase{"ProgramEnd", [] { EndProgram(ExitCode::kTimeUp); }, 2, ""},
+                    EndCase{"RuntimeError",
+                            [] {
+                              FailRuntime(101, {0x0001, 0x0058});
+                            },
+                            101, "Runtime error 101 at 0001:0058.\r\n"},
+                    EndCase{"OutOfMemory", [] { throw std::bad_alloc(); }, 10,
+                            "Tamberlo: out of memory; the run ended.\r\n"},
+                    EndCase{"OtherException", [] { throw std::out_of_range("index 7"); }, 10,
+                            "Tamberlo: internal failure (index 7); the run ended.\r\n"},
+                    EndCase{"AnythingElse", [] { throw 42; }, 10,
+                            "Tamberlo: internal failure; the run ended.\r\n"}),
+    [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -12,12 +12,17 @@
 #include <memory>
 #include <string>
 
-#include "platform/process/signals.h"
+#include "platform/process/clock.h"
 #include "tests/fakes/fake_environment.h"
+#include "tests/fakes/fake_stop_request.h"
 #include "tests/support/case_name.h"
 #include "tests/support/line_ends.h"
 
 namespace {
+
+// The line's waits run on the real clock; nothing asks the run to stop.
+RealClock real_clock;
+const FakeStopRequest no_stop;
 
 constexpr uint8_t kSend = 0x01, kReceive = 0x02, kStatus = 0x03, kFlowControl = 0x0F;
 constexpr int kLongMs = 2000;  // only ever reached when a test fails
@@ -76,7 +81,7 @@ class HostFossilPtyTest : public testing::Test {
  protected:
   void SetUp() override { environment_.values["FOSSIL_COM1"] = pty_.path; }
   std::unique_ptr<HostFossil> Open(HostFossilOptions options = {}) {
-    auto fossil = std::make_unique<HostFossil>(environment_, options);
+    auto fossil = std::make_unique<HostFossil>(environment_, real_clock, no_stop, options);
     EXPECT_EQ(fossil->OpenPort(0), "");
     return fossil;
   }
@@ -163,7 +168,7 @@ TEST_F(HostFossilPtyTest, FlowControlAskedBeforeTheOpenAppliesToThePortAndIsUndo
   tcgetattr(pty_.slave, &before);
   ASSERT_FALSE(before.c_cflag & CRTSCTS);
   {
-    HostFossil fossil(environment_);
+    HostFossil fossil(environment_, real_clock, no_stop);
     fossil.Request(kFlowControl, 0x02, 0);  // start-up: port not known yet
     ASSERT_EQ(fossil.OpenPort(0), "");
     struct termios during {};
@@ -180,7 +185,7 @@ TEST_F(HostFossilPtyTest, FlowControlAskedBeforeTheOpenAppliesToThePortAndIsUndo
 }
 
 TEST_F(HostFossilPtyTest, AnUnopenedPortIsOpenedByItsFirstRequest) {
-  HostFossil fossil(environment_);
+  HostFossil fossil(environment_, real_clock, no_stop);
   EXPECT_EQ(fossil.LineReadFd(), -1);
   EXPECT_TRUE(fossil.Request(kStatus, 0, 0) & kFossilCarrier);
   EXPECT_GE(fossil.LineReadFd(), 0);
@@ -207,7 +212,7 @@ class HostFossilUnopenableTest : public testing::TestWithParam<UnopenableCase> {
 TEST_P(HostFossilUnopenableTest, ExplainsAndHasNoCarrier) {
   FakeEnvironment environment;
   environment.values["FOSSIL_COM2"] = GetParam().value;
-  HostFossil fossil(environment);
+  HostFossil fossil(environment, real_clock, no_stop);
   EXPECT_EQ(fossil.OpenPort(1), GetParam().message);
   EXPECT_EQ(fossil.LineReadFd(), -1);
   uint16_t status = fossil.Request(kStatus, 0, 1);
@@ -239,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HostFossilUnsetTest, AnUnsetPortIsTheSerialDeviceOfItsNumber) {
   FakeEnvironment environment;
-  HostFossil fossil(environment);
+  HostFossil fossil(environment, real_clock, no_stop);
   EXPECT_EQ(fossil.OpenPort(200),
             "Cannot open COM201 (FOSSIL_COM201 unset, /dev/ttyS200): No such file or directory");
   EXPECT_FALSE(fossil.Request(kStatus, 0, 200) & kFossilCarrier);
@@ -251,7 +256,7 @@ TEST(HostFossilSocketTest, FdLineSendsReceivesAndLosesCarrierWhenThePeerCloses) 
   FakeEnvironment environment;
   environment.values["FOSSIL_COM1"] = "fd:" + std::to_string(line.ours);
   {
-    HostFossil fossil(environment);
+    HostFossil fossil(environment, real_clock, no_stop);
     ASSERT_EQ(fossil.OpenPort(0), "");
     EXPECT_EQ(fossil.LineReadFd(), line.ours);
     SendLikeTheDoor(fossil, Bytes({'h', 'i', 255}));
@@ -278,7 +283,7 @@ TEST(HostFossilSocketTest, ADeviceThatTakesNothingGivesNoRoomAndThenATimeOut) {
   options.transmit_capacity = 256;
   options.transmit_wait_ms = 5;
   options.room_wait_ms = 1;
-  HostFossil fossil(environment, options);
+  HostFossil fossil(environment, real_clock, no_stop, options);
   ASSERT_EQ(fossil.OpenPort(0), "");
   // Transmits without asking for room first, as with OUTBUFF on.
   int sent = 0;
@@ -308,15 +313,14 @@ TEST(HostFossilSocketTest, ARunAskedToEndDoesNotWaitForAStuckDevice) {
   std::string block(4096, 'z');
   while (send(line.ours, block.data(), block.size(), MSG_DONTWAIT) > 0) {
   }
-  InstallSignalHandlers();
-  raise(SIGTERM);
+  FakeStopRequest stop;
+  stop.requested = true;
   uint16_t status = 0;
   {
-    HostFossil fossil(environment, options);
+    HostFossil fossil(environment, real_clock, stop, options);
     ASSERT_EQ(fossil.OpenPort(0), "");
     for (int i = 0; i < 100; ++i) status = fossil.Request(kSend, 'z', 0);
-  }  // nor does the end wait for it
-  ClearTerminationRequest();
+  }                                       // nor does the end wait for it
   EXPECT_FALSE(status & kFossilTimeout);  // dropped; the poll ends the run
   EXPECT_TRUE(status & kFossilCarrier);
 }
@@ -325,7 +329,7 @@ TEST(HostFossilTelnetTest, OffersEchoDropsNegotiationDoublesIacAndJoinsTheClient
   SocketPair line;
   FakeEnvironment environment;
   environment.values["FOSSIL_COM1"] = "telnet:" + std::to_string(line.ours);
-  HostFossil fossil(environment);
+  HostFossil fossil(environment, real_clock, no_stop);
   ASSERT_EQ(fossil.OpenPort(0), "");
   // The client's answers to our offer, and requests of its own.
   std::string negotiation =
@@ -372,7 +376,7 @@ TEST(HostFossilTcpTest, ConnectsMovesRawBytesAndLosesCarrierWhenThePeerCloses) {
   environment.values["FOSSIL_COM1"] = "tcp:localhost:" + std::to_string(board.port);
   int theirs = -1;
   {
-    HostFossil fossil(environment);
+    HostFossil fossil(environment, real_clock, no_stop);
     ASSERT_EQ(fossil.OpenPort(0), "");
     theirs = accept(board.fd, nullptr, nullptr);
     ASSERT_GE(theirs, 0);
@@ -393,7 +397,7 @@ TEST(HostFossilTcpTest, TheConnectionIsClosedAtTheEnd) {
   LoopbackPort board(true);
   FakeEnvironment environment;
   environment.values["FOSSIL_COM1"] = "tcp:127.0.0.1:" + std::to_string(board.port);
-  auto fossil = std::make_unique<HostFossil>(environment);
+  auto fossil = std::make_unique<HostFossil>(environment, real_clock, no_stop);
   ASSERT_EQ(fossil->OpenPort(0), "");
   int theirs = accept(board.fd, nullptr, nullptr);
   ASSERT_GE(theirs, 0);
@@ -408,7 +412,7 @@ TEST(HostFossilTcpTest, ARefusedPortIsNamedWithTheReasonAndHasNoCarrier) {
   FakeEnvironment environment;
   const std::string value = "tcp:127.0.0.1:" + std::to_string(closed.port);
   environment.values["FOSSIL_COM1"] = value;
-  HostFossil fossil(environment);
+  HostFossil fossil(environment, real_clock, no_stop);
   EXPECT_EQ(fossil.OpenPort(0), "Cannot open COM1 (FOSSIL_COM1=" + value + "): Connection refused");
   EXPECT_EQ(fossil.LineReadFd(), -1);
   EXPECT_FALSE(fossil.Request(kStatus, 0, 0) & kFossilCarrier);
@@ -441,7 +445,7 @@ TEST(HostFossilStdioTest, TheLineIsStandardInputAndOutput) {
   bool is_stdio = false, stdin_blocking = false;
   {
     StdioOnPty stdio(pty.slave);
-    HostFossil fossil(environment);
+    HostFossil fossil(environment, real_clock, no_stop);
     open_error = fossil.OpenPort(0);
     is_stdio = fossil.LineIsStdio();
     // Our reads never wait, yet the descriptor that the board and the console share

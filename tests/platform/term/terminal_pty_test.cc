@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "door/status_lines.h"
+#include "platform/process/environment.h"
 #include "platform/process/program_end.h"
 #include "platform/term/real_keyboard.h"
 #include "platform/term/real_terminal.h"
@@ -191,7 +192,7 @@ bool ReadUntil(Node& node, TerminalModel& screen, std::string& received,
   return true;
 }
 
-int ExitCode(Node& node) {
+int ExitCodeOf(Node& node) {
   int status = 0;
   waitpid(node.pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -199,8 +200,8 @@ int ExitCode(Node& node) {
 
 // A door on fakes, but for the terminal and the keyboard of the pty.
 struct PtyDoor {
-  RealKeyboard keyboard{0};
-  RealTerminal terminal{1};
+  RealKeyboard keyboard{0, RealEnvironment().Get("TERM")};
+  RealTerminal terminal{1, RealEnvironment().Get("TERM")};
   DoorFixture fakes{terminal, keyboard};
   FakeClock& clock = fakes.clock;
   Console& console = fakes.console;
@@ -235,7 +236,7 @@ int RunStatusNode() {
       FlushConsole(node.console);
     }
   } catch (const ProgramEnd& end) {
-    code = end.exit_code;
+    code = ExitStatus(end.exit_code);
   }
   FlushConsole(node.console);
   RestoreTerminal();
@@ -290,7 +291,7 @@ TEST_P(PtyTest, StatusLinesAppearInRows24And25AndTheCursorGoesBack) {
   // Ctrl-C: "^C", a line end, exit code 255, and the terminal as it was.
   ASSERT_EQ(write(node.master, "\x03", 1), 1);
   ReadUntil(node, screen, received, [] { return false; });
-  EXPECT_EQ(ExitCode(node), 255);
+  EXPECT_EQ(ExitCodeOf(node), 255);
   EXPECT_TRUE(screen.Row(2).starts_with("World^C "));
   EXPECT_EQ(screen.row, 2);
   EXPECT_EQ(screen.column, 0);
@@ -334,7 +335,7 @@ TEST(PtyUnknownTerminal, ReceivesThePlainBytes) {
   TerminalModel screen;
   std::string received;
   ReadUntil(node, screen, received, [] { return false; });
-  EXPECT_EQ(ExitCode(node), 0);
+  EXPECT_EQ(ExitCodeOf(node), 0);
   EXPECT_EQ(received, "plain\r\ntext\a");
   close(node.master);
 }
@@ -361,7 +362,7 @@ TEST(PtyRestore, RuntimeErrorPathRestoresTheLineModeOnce) {
   TerminalModel screen;
   std::string received;
   ReadUntil(node, screen, received, [] { return false; });
-  EXPECT_EQ(ExitCode(node), 0);
+  EXPECT_EQ(ExitCodeOf(node), 0);
   close(node.master);
 }
 
@@ -387,7 +388,7 @@ TEST(PtyRestore, SignalHandlerCanRestore) {
   EXPECT_EQ(mode.c_lflag & ICANON, 0u);  // raw while the node runs
   kill(node.pid, SIGTERM);
   ReadUntil(node, screen, received, [] { return false; });
-  EXPECT_EQ(ExitCode(node), 1);
+  EXPECT_EQ(ExitCodeOf(node), 1);
   ASSERT_EQ(tcgetattr(node.master, &mode), 0);
   EXPECT_NE(mode.c_lflag & ICANON, 0u);
   close(node.master);
