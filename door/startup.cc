@@ -20,7 +20,7 @@ bool SwitchedOn(std::string_view value) { return UpperAscii(value) == "ON"; }
 
 Str<255> NormaliseDir(Door& door, std::string_view directory) {
   std::string dir(directory);
-  if (!dir.empty() && dir.back() == '\\') dir.pop_back();
+  if (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
   // An empty text is not tried: it counts as the current directory.
   if (!dir.empty()) {
     const std::string saved = door.dos.CurrentDir();

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/process/program_end.h"
+#include "upload/directory_parameters.h"
 #include "upload/file_uploads.h"
 #include "upload/text_helpers.h"
 
@@ -14,7 +15,15 @@ void RunProgram(Door& door, const CommandLine& line) {
     door.session.InactivityLimit = 3;
     // Kept in 8 bits: a port that is not a number gives 255.
     door.session.ComPort = static_cast<uint8_t>(TextNumber(line[5]) - 1);
-    FileUploads(door, line);
+    const CommandLine settled = WithDirectorySeparators(door.dos, line);
+    // Filing a directory into itself would delete every file in it as its own duplicate.
+    if (UploadIsDestination(door.dos, settled)) {
+      WriteStdout(door.console, "Tamberlo: parameter 1 (the upload directory, " + line[1] +
+                                    ") and parameter 2 (the destination directory, " + line[2] +
+                                    ") are one directory; nothing filed.\r\n");
+      EndProgram(ExitCode::kSameDirectory);
+    }
+    FileUploads(door, settled);
   }
   WriteStdout(door.console, kClosingBanner);
 }

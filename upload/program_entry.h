@@ -1,6 +1,7 @@
 // The run after the door session's start-up: with an upload directory on the command
 // line, the session goes remote on the given port with a short time and inactivity
-// limit and the uploads are filed; the closing banner ends every run that returns.
+// limit and the uploads are filed; the closing banner ends every run that returns. An
+// upload directory that is the destination ends the run with kSameDirectory first.
 #pragma once
 
 #include <functional>

@@ -114,6 +114,7 @@ TEST_F(StartUpTest, AnExistingRezuvLeavesTheCurrentDirectoryAsItWas) {
 TEST_F(StartUpTest, NormaliseDirEndsInOneBackslash) {
   EXPECT_EQ(NormaliseDir(door, "REZ"), "REZ\\");
   EXPECT_EQ(NormaliseDir(door, "REZ\\"), "REZ\\");
+  EXPECT_EQ(NormaliseDir(door, "REZ/"), "REZ\\");
   EXPECT_EQ(NormaliseDir(door, ""), "\\");
   EXPECT_EQ(NormaliseDir(door, "C:"), "C:\\");
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "tests/support/board_tree.h"
 #include "tests/support/e2e_run.h"
@@ -66,16 +67,19 @@ TEST_F(SessionEndToEnd, NoLocalTextReachesTheCallersLine) {
 }
 
 TEST_F(SessionEndToEnd, AMissingRezuvDirectoryEndsWithSixBeforeAnythingIsFiled) {
-  e2e::RunSpec spec = Call();
-  spec.env["REZUV"] = "C:\\NOPE\\";
-  const auto before = tree.Snapshot();
-  const e2e::RunResult run = e2e::Run(spec);
-  EXPECT_EQ(run.exit_code, 6);
-  EXPECT_EQ(run.out,
-            "A Directory Change error has occured trying to locate\r\n"
-            "C:\\NOPE\r\n");
-  EXPECT_EQ(run.line, "");
-  EXPECT_EQ(tree.Snapshot(), before);
+  // The directory is shown without its last separator, whichever it is.
+  for (const auto& [rezuv, shown] :
+       {std::pair{"C:\\NOPE\\", "C:\\NOPE"}, std::pair{"/board/nope/", "/board/nope"}}) {
+    e2e::RunSpec spec = Call();
+    spec.env["REZUV"] = rezuv;
+    const auto before = tree.Snapshot();
+    const e2e::RunResult run = e2e::Run(spec);
+    EXPECT_EQ(run.exit_code, 6) << rezuv;
+    EXPECT_EQ(run.out, e2e::Cat("A Directory Change error has occured trying to locate\r\n",
+                                std::string(shown), "\r\n"));
+    EXPECT_EQ(run.line, "") << rezuv;
+    EXPECT_EQ(tree.Snapshot(), before) << rezuv;
+  }
 }
 
 TEST_F(SessionEndToEnd, AnExistingRezuvDirectoryIsOnlyTested) {

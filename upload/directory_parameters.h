@@ -1,0 +1,14 @@
+// The directory parameters as the run joins them with file names: the upload directory
+// (1), the destination (2), the user file's directory (3) and the log directory (8).
+#pragma once
+
+#include "platform/dos/dos.h"
+#include "upload/command_line.h"
+
+// The line with a separator added to each of those parameters that names an existing
+// directory but does not end in one; the others as they are.
+CommandLine WithDirectorySeparators(Dos& dos, CommandLine line);
+
+// Whether parameters 1 and 2 name one directory, however spelled: each is mapped and
+// the two compared by device and inode, links followed. False when either is missing.
+bool UploadIsDestination(Dos& dos, const CommandLine& line);
