@@ -31,16 +31,13 @@ std::optional<int16_t> CallerNumberFromLine(std::string_view line) {
 }
 
 int16_t FindCallerNumber(Door& door, const CommandLine& line) {
-  TextReader log(door.dos);
+  // Read from its end: the log grows with every call, for years.
+  TextTail log(door.dos);
   CheckIo(log.Open(line[8] + "CALLERS.LOG"), kSiteCallersLogOpen);
-  std::string last;
-  bool any_line = false;
-  while (!log.AtEnd()) {
-    last = log.ReadLine(kLineLength);
-    any_line = true;
-  }
+  std::optional<std::string> last;
+  CheckIo(log.LastLine(kLineLength, &last), kSiteCallersLogOpen);
   CheckIo(log.Close(), kSiteCallersLogClose);
-  std::optional<int16_t> number = any_line ? CallerNumberFromLine(last) : std::nullopt;
+  std::optional<int16_t> number = last ? CallerNumberFromLine(*last) : std::nullopt;
   if (!number) {
     WriteStdout(door.console,
                 "Tamberlo: the last line of CALLERS.LOG names no caller (no #number from its "

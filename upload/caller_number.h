@@ -14,7 +14,7 @@
 // follows it is not a number.
 std::optional<int16_t> CallerNumberFromLine(std::string_view line);
 
-// Reads parameter 8 + "CALLERS.LOG" (lines cut to 80 characters). When its last line
+// Reads the last line of parameter 8 + "CALLERS.LOG" (cut to 80 characters). When its last line
 // names no caller, or the log is empty, it says so on standard output and ends the
 // program with ExitCode::kNoCallerNumber rather than credit somebody else.
 int16_t FindCallerNumber(Door& door, const CommandLine& line);

@@ -12,14 +12,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer);
-#else
-constexpr bool kSanitized = false;
-#endif
-
 class Crashed : public testing::TestWithParam<int> {};
 
 TEST_P(Crashed, DiesByTheSignalWithTheTerminalRestored) {
@@ -53,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Crashed, testing::Values(SIGSEGV, SIGBUS, SIGFPE
 // The transfer log is read whole: one of 4 GB (sparse) under an address space of 256 MB
 // runs the program out of memory before any upload is filed.
 TEST(OutOfMemory, EndsWithItsCodeAndAMessageAndRestoresTheTerminal) {
-  if (kSanitized) GTEST_SKIP() << "the sanitizer's allocator reports and aborts instead";
+  if (e2e::kSanitizedBuild) GTEST_SKIP() << "the sanitizer's allocator reports and aborts instead";
   BoardTree board;
   WriteFileBytes(board.upload / "ONE.ZIP", std::string(2000, 'x'));
   std::filesystem::resize_file(board.root / "b" / "beta.log", uint64_t{4} << 30);

@@ -1,11 +1,12 @@
 // The caller log on arbitrary bytes: the last line is found as the reader splits lines
-// (CR LF, LF or CR; cut to 80 characters; 1Ah ends the log), and the caller's number is
-// taken from it or the run ends with its own exit code; it never hangs or reads outside
-// the line.
+// (CR LF, LF or CR; cut to 80 characters; 1Ah in the last line ends the log there), and
+// the caller's number is taken from it or the run ends with its own exit code; it never
+// hangs or reads outside the line.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_check.h"
 #include "platform/process/program_end.h"
@@ -14,15 +15,15 @@
 
 namespace {
 
-// The last line of the log, split the simple way, as the board's own readers do.
+// The last line of the log, its lines split from the start the simple way; a mark ends
+// the line it is in, and one at a line's start ends the text before that line.
 std::optional<std::string> LastLine(std::string_view log) {
-  log = log.substr(0, log.find('\x1a'));
-  std::optional<std::string> last;
+  std::vector<std::string_view> lines;
   size_t at = 0;
   while (at < log.size()) {
     size_t end = log.find_first_of("\r\n", at);
     if (end == std::string_view::npos) end = log.size();
-    last = std::string(log.substr(at, std::min<size_t>(end - at, 80)));
+    lines.push_back(log.substr(at, end - at));
     at = end;
     if (at < log.size() && log[at] == '\r') {
       ++at;
@@ -31,7 +32,13 @@ std::optional<std::string> LastLine(std::string_view log) {
       ++at;  // a lone LF
     }
   }
-  return last;
+  while (!lines.empty()) {
+    std::string_view last = lines.back();
+    size_t mark = last.find('\x1a');
+    if (mark != 0) return std::string(last.substr(0, std::min<size_t>(mark, 80)));
+    lines.pop_back();
+  }
+  return std::nullopt;
 }
 
 }  // namespace

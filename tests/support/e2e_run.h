@@ -33,6 +33,16 @@ inline constexpr const char* kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/lib
 // its banner.
 inline const std::string kStartUp = "\r\n" + std::string(kStartBanner) + "\r\n";
 
+// The sanitizer build: its allocator reports and aborts rather than throw, and it cannot
+// run under an address space limit.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+inline constexpr bool kSanitizedBuild = __has_feature(address_sanitizer);
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+
 // The texts joined (a plain chain of + trips a false warning of this compiler).
 template <typename... Parts>
 std::string Cat(const Parts&... parts) {

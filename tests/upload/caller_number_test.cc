@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+
+#include "tests/support/door_fixture.h"
 
 #include "tests/support/case_name.h"
 
@@ -45,5 +48,19 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"EmptyLine", "", std::nullopt},
                     LineCase{"OnlySpaces", "      ", std::nullopt}),
     CaseName());
+
+// A log that grew for years costs what a short one does: only its end is read.
+TEST(FindCallerNumberTest, ReadsALongLogFromItsEnd) {
+  DoorFixture f;
+  std::string log;
+  while (log.size() < (8u << 20)) log += "04-05-92 10:02 SOMEONE ELSE #0\r\n";
+  log += "04-05-92 10:05 JOHN SMITH #1\r\n";
+  f.file_system.AddDir("/logs");
+  f.file_system.AddFile("/logs/CALLERS.LOG", log);
+  CommandLine line;
+  line.params[8] = "/logs/";
+  EXPECT_EQ(FindCallerNumber(f.door, line), 1);
+  EXPECT_LE(f.file_system.Count("ReadAt"), 3);
+}
 
 }  // namespace
