@@ -24,6 +24,8 @@ enum DosError : int {
   kDosReadPastEnd = 100,
   kDosDiskFull = 101,
   kDosFileNotOpen = 103,
+  kDosWriteFault = 160,  // critical errors: the disk failed
+  kDosReadFault = 161,
 };
 
 constexpr uint8_t kAttrReadOnly = 0x01;

@@ -2,7 +2,8 @@
 // so the DOS layer can be tested on FakeFileSystem, an in-memory tree that records the
 // calls made of it; RealFileSystem makes the system calls. Every operation returns 0 or
 // a DOS error number (2 file not found, 3 path not found, 4 too many open files,
-// 5 access denied, 17 not the same device, 101 disk full, 103 file not open).
+// 5 access denied, 17 not the same device, 101 disk full, 103 file not open, 160 write
+// fault, 161 read fault).
 #pragma once
 
 #include <cstddef>
@@ -107,8 +108,11 @@ class FileSystem {
   virtual int Changes(std::vector<FsChange>* changes) = 0;
 };
 
-// The DOS error number of a failed system call's errno value.
-int DosErrorFromErrno(int errno_value);
+enum class FsAccess : uint8_t { kRead, kWrite };  // what the failed call was to do
+
+// The DOS error number of a failed system call's errno value. The disk's own failure
+// (EIO) is the critical error of the access: a read fault or a write fault.
+int DosErrorFromErrno(int errno_value, FsAccess access);
 
 class RealFileSystem : public FileSystem {
  public:

@@ -19,10 +19,12 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/file_system.h"
 
-int DosErrorFromErrno(int errno_value) {
+int DosErrorFromErrno(int errno_value, FsAccess access) {
   switch (errno_value) {
     case 0:
       return kDosOk;
+    case EIO:  // the disk itself failed
+      return access == FsAccess::kWrite ? kDosWriteFault : kDosReadFault;
     case ENOENT:
       return kDosFileNotFound;
     case ENOTDIR:
@@ -47,7 +49,9 @@ int DosErrorFromErrno(int errno_value) {
 
 namespace {
 
-int LastError() { return DosErrorFromErrno(errno); }
+int LastError() { return DosErrorFromErrno(errno, FsAccess::kRead); }
+// For a call that changes a file or a directory.
+int LastWriteError() { return DosErrorFromErrno(errno, FsAccess::kWrite); }
 
 FsType TypeOf(mode_t mode) {
   if (S_ISREG(mode)) return FsType::kFile;
@@ -189,7 +193,7 @@ int RealFileSystem::Open(const std::string& path, FsOpen mode, int* handle) {
   return kDosOk;
 }
 
-int RealFileSystem::Close(int handle) { return close(handle) == 0 ? kDosOk : LastError(); }
+int RealFileSystem::Close(int handle) { return close(handle) == 0 ? kDosOk : LastWriteError(); }
 
 // The end as a seek gives it: cheaper than a stat, and every read and write here names
 // its offset or goes at the end, so moving the file's position changes nothing.
@@ -237,7 +241,7 @@ int RealFileSystem::WriteAt(int handle, uint64_t offset, const void* data, size_
     ssize_t put = pwrite(handle, bytes + done, size - done, static_cast<off_t>(offset + done));
     if (put < 0) {
       if (errno == EINTR) continue;
-      return LastError();
+      return LastWriteError();
     }
     if (put == 0) return kDosDiskFull;
     done += static_cast<size_t>(put);
@@ -250,7 +254,7 @@ int RealFileSystem::Append(int handle, const void* data, size_t size) {
   do {
     put = write(handle, data, size);
   } while (put < 0 && errno == EINTR);
-  if (put < 0) return LastError();
+  if (put < 0) return LastWriteError();
   if (static_cast<size_t>(put) == size) return kDosOk;
   // A short append means the disk is full; writing the rest later could let another
   // node's line in between. The part that fitted is cut off again, so the file keeps
@@ -268,7 +272,7 @@ int RealFileSystem::Append(int handle, const void* data, size_t size) {
 }
 
 int RealFileSystem::Truncate(int handle, uint64_t size) {
-  return ftruncate(handle, static_cast<off_t>(size)) == 0 ? kDosOk : LastError();
+  return ftruncate(handle, static_cast<off_t>(size)) == 0 ? kDosOk : LastWriteError();
 }
 
 int RealFileSystem::Lock(int handle) { return SetLock(handle, F_WRLCK, true); }
@@ -310,23 +314,23 @@ int RealFileSystem::Rename(const std::string& from, const std::string& to) {
     to_name = to.c_str();
   }
   if (renameat2(from_dir, from_name, to_dir, to_name, RENAME_NOREPLACE) == 0) return kDosOk;
-  if (errno != EINVAL && errno != ENOSYS) return LastError();
+  if (errno != EINVAL && errno != ENOSYS) return LastWriteError();
   // The file system cannot rename without replacing: a new link fails when the target
   // exists. A directory cannot be linked; it is moved only when the target is absent.
   if (link(from.c_str(), to.c_str()) == 0) {
-    return unlink(from.c_str()) == 0 ? kDosOk : LastError();
+    return unlink(from.c_str()) == 0 ? kDosOk : LastWriteError();
   }
-  if (errno != EPERM) return LastError();
+  if (errno != EPERM) return LastWriteError();
   struct stat st;
   if (lstat(to.c_str(), &st) == 0) return kDosAccessDenied;
-  return rename(from.c_str(), to.c_str()) == 0 ? kDosOk : LastError();
+  return rename(from.c_str(), to.c_str()) == 0 ? kDosOk : LastWriteError();
 }
 
 int RealFileSystem::Unlink(const std::string& path) {
   int dir;
   const char* name;
   int result = InWatchedDir(path, &dir, &name) ? unlinkat(dir, name, 0) : unlink(path.c_str());
-  return result == 0 ? kDosOk : LastError();
+  return result == 0 ? kDosOk : LastWriteError();
 }
 
 int RealFileSystem::ChangeDir(const std::string& dir) {

@@ -4,11 +4,15 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -25,6 +29,28 @@
 namespace e2e {
 
 namespace {
+
+// Makes every call of syscall at a file offset (its fourth argument) of at least offset
+// (below 4 GiB) fail with EIO from now on, in this process and what it runs.
+bool FailWithEio(long syscall, uint64_t offset) {
+  constexpr uint32_t kOffsetLow = offsetof(struct seccomp_data, args[3]);
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 7),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(syscall), 0, 5),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kOffsetLow + 4),  // the high half
+      BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, 0, 2, 0),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kOffsetLow),
+      BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, static_cast<uint32_t>(offset), 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]),
+                               filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
 
 constexpr const char* kPrompt = "Enter the description for ";
 constexpr const char* kTelnetClient = "/usr/bin/telnet";
@@ -239,6 +265,8 @@ DoorProcess::DoorProcess(const RunSpec& spec) : spec_(spec) {
       };
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(124);
     }
+    if (spec_.failing_syscall >= 0 && !FailWithEio(spec_.failing_syscall, spec_.failing_offset))
+      _exit(123);
     if (chdir(cwd.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);

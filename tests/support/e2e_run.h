@@ -82,6 +82,11 @@ struct RunSpec {
   int uid = -1;
   // The program's address space limit in bytes (RLIMIT_AS); 0: none.
   uint64_t address_space_limit = 0;
+  // Every call of this system call (SYS_pread64, ...) at a file offset (its fourth
+  // argument) from failing_offset on fails with EIO, as on a failing disk (a seccomp
+  // filter); -1: none. The loader's reads of libraries lie below any large offset.
+  long failing_syscall = -1;
+  uint64_t failing_offset = 0;
   // Called as output arrives; may signal the process.
   std::function<void(pid_t pid, const std::string& out, const std::string& line)> watch;
   // Called on every pass of the loop that serves the run, at most poll_ms apart.

@@ -59,7 +59,7 @@ class LosingLocks : public RealFileSystem {
   bool Locked(int handle) { return watched_[handle] && ++locks_ == nth_; }
   int Lost() {
     lost = true;
-    return DosErrorFromErrno(EIO);
+    return DosErrorFromErrno(EIO, FsAccess::kRead);
   }
   std::string name_;
   int nth_;
@@ -86,7 +86,7 @@ TEST_P(LostLockTest, EndsTheRunThereBeforeAnyFurtherWrite) {
   ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
   t.AnswerEveryPrompt();
   EXPECT_TRUE(EndsWithRuntimeError([&] { FileUploads(t.door, tree.Line()); },
-                                   DosErrorFromErrno(EIO), c.site));
+                                   DosErrorFromErrno(EIO, FsAccess::kRead), c.site));
   EXPECT_TRUE(file_system.lost);
   EXPECT_EQ(file_system.writes_after, 0);
 }

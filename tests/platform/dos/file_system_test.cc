@@ -52,8 +52,13 @@ TEST(DosErrorFromErrnoTest, MapsToDosNumbers) {
       {EPERM, 5},    {EROFS, 5},    {EEXIST, 5},  {EISDIR, 5}, {EXDEV, 17},
       {ENOSPC, 101}, {EDQUOT, 101}, {EBADF, 103}, {0, 0},
   };
-  for (auto [errno_value, dos] : cases)
-    EXPECT_EQ(DosErrorFromErrno(errno_value), dos) << errno_value;
+  for (auto [errno_value, dos] : cases) {
+    EXPECT_EQ(DosErrorFromErrno(errno_value, FsAccess::kRead), dos) << errno_value;
+    EXPECT_EQ(DosErrorFromErrno(errno_value, FsAccess::kWrite), dos) << errno_value;
+  }
+  // The disk's own failure is the critical error of what was asked of it.
+  EXPECT_EQ(DosErrorFromErrno(EIO, FsAccess::kRead), 161);
+  EXPECT_EQ(DosErrorFromErrno(EIO, FsAccess::kWrite), 160);
 }
 
 TEST_F(RealFileSystemTest, ListsWithTypes) {
