@@ -33,8 +33,9 @@ enum class KeyClass { kIgnored, kErase, kEnd, kOrdinary };
 KeyClass Classify(uint8_t key) {
   if (key == 8 || key == 16 || key == 127) return KeyClass::kErase;
   if (key == kCarriageReturn) return KeyClass::kEnd;
-  if (key == 7 || (key >= 10 && key <= 12) || (key >= 29 && key <= 126)) return KeyClass::kOrdinary;
-  return KeyClass::kIgnored;  // NUL, other controls and the upper half
+  // Only printable characters go into the line: what is typed ends up in records.
+  if (key >= 32 && key <= 126) return KeyClass::kOrdinary;
+  return KeyClass::kIgnored;  // NUL, the other controls and the upper half
 }
 
 }  // namespace

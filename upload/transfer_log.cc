@@ -15,10 +15,14 @@ constexpr int kPathWidth = 78;
 constexpr int kDescriptionColumn = 90;
 constexpr int kDescriptionWidth = 79;
 
-// Columns first to first + width - 1 (from 1) of the entry, as far as it reaches.
-std::string_view Columns(std::string_view entry, int first, int width) {
+// Columns first to first + width - 1 (from 1) of the entry, as far as it reaches, with
+// NULs and other control characters read as spaces: they are to reach no record.
+std::string Columns(std::string_view entry, int first, int width) {
   if (entry.size() < static_cast<size_t>(first)) return {};
-  return entry.substr(first - 1, width);
+  std::string columns(entry.substr(first - 1, width));
+  for (char& c : columns)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  return columns;
 }
 
 // The last word of the path once the path's last character is dropped: the log's path

@@ -45,11 +45,13 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"ControlsIgnored", "\x01\x06\t\x0e\x0f\x11\x1b\x1c\r", "", false, 78, "", "\r\n",
                  "\r\n"},
         LineCase{"UpperHalfIgnored", "\x80\xb3\xff\r", "", false, 78, "", "\r\n", "\r\n"},
-        LineCase{"TypedBellIsKeptAndNotShown", "\a\r", "", false, 78, "\a", "\a\r\n", "\r\n"},
-        LineCase{"LineFeedVtAndFormFeedAreCharacters", "\n\x0b\x0c\r", "", false, 78, "\n\x0b\x0c",
-                 "\n\x0b\x0c\r\n", "\n\x0b\x0c\r\n"},
-        LineCase{"GroupSeparatorAndTilde", "\x1d~\r", "", false, 78, "\x1d~", "\x1d~\r\n",
-                 "\x1d~\r\n"},
+        // Nothing typed puts a control character into a record.
+        LineCase{"BellLineFeedVtAndFormFeedIgnored",
+                 "\a\n\x0b\x0c"
+                 "a\r",
+                 "", false, 78, "a", "a\r\n", "a\r\n"},
+        LineCase{"SeparatorsIgnoredTildeKept", "\x1d\x1e\x1f~\r", "", false, 78, "~", "~\r\n",
+                 "~\r\n"},
         LineCase{"BackspaceErases", "ab\bc\r", "", false, 78, "ac", "ab\b \bc\r\n", "ab\b \bc\r\n"},
         LineCase{"CtrlPErases", "ab\x10\r", "", false, 78, "a", "ab\b \b\r\n", "ab\b \b\r\n"},
         LineCase{"DelErases", "ab\x7f\r", "", false, 78, "a", "ab\b \b\r\n", "ab\b \b\r\n"},

@@ -15,7 +15,7 @@
 
 namespace {
 
-bool Accepted(uint8_t c) { return c == 7 || (c >= 10 && c <= 12) || (c >= 29 && c <= 126); }
+bool Accepted(uint8_t c) { return c >= 32 && c <= 126; }
 
 // Drops the carrier when the caller has nothing more to type.
 struct HangUpWhenDone : InputWaiter {

@@ -127,6 +127,23 @@ TEST_F(TransferLogTest, DescriptionLosesTrailingSpacesAndKeeps78Characters) {
   EXPECT_EQ(entries[2].Description, "cut sh");  // the entry ends at column 95
 }
 
+// Control characters and NULs (a log padded with them) never reach a record.
+TEST_F(TransferLogTest, ControlCharactersInPathAndDescriptionReadAsSpaces) {
+  std::string padded_path = "C:\\UPLOAD\\A.ZIP\"" + std::string(20, '\0');
+  std::string description = std::string(
+                                "a\x07"
+                                "bell\x1b[2J") +
+                            '\0' + "and" + std::string(30, '\0');
+  Log(Entry('R', padded_path, description) + "\r\n" +
+      Received("C:\\UP\x01LOAD\\B.ZIP", "\x1d\x1f\x0bsep") + "\r\n");
+  Read();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].FileName, "A.ZIP");
+  EXPECT_EQ(entries[0].Description, "a bell [2J and");
+  EXPECT_EQ(entries[1].FileName, "B.ZIP");
+  EXPECT_EQ(entries[1].Description, "   sep");
+}
+
 TEST_F(TransferLogTest, OnlyTheFirst30EntriesAreReadReceivedOrNot) {
   std::string log;
   for (int i = 1; i <= 35; ++i) {
