@@ -37,7 +37,7 @@ void RealClock::SleepMs(int milliseconds) {
       struct pollfd wake {
         wake_fd, POLLIN, 0
       };
-      poll(&wake, 1, static_cast<int>(left));
+      if (poll(&wake, 1, static_cast<int>(left)) > 0) return;  // a stop was requested
     } else {
       struct timespec pause {
         left / 1000, (left % 1000) * 1000000L

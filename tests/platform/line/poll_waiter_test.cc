@@ -74,4 +74,15 @@ TEST(PollWaiterTest, AKeyboardAtItsEndIsNoLongerWatched) {
   EXPECT_GE(MsToWait(waiter, 20), 15);
 }
 
+// A stop request's descriptor ends the wait: an hour's wait that returns is the proof.
+TEST(PollWaiterTest, AStopRequestEndsTheWait) {
+  int wake[2];
+  ASSERT_EQ(pipe(wake), 0);
+  ASSERT_EQ(write(wake[1], "x", 1), 1);
+  PollWaiter waiter(-1, -1, wake[0]);
+  waiter.WaitForInput(3'600'000);
+  close(wake[0]);
+  close(wake[1]);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include "platform/process/clock.h"
 
@@ -50,6 +51,21 @@ TEST(StopSignalTest, ASleepEndsOnAStopRequest) {
   raise(SIGTERM);
   clock.SleepMs(3'600'000);
   EXPECT_TRUE(stop.Requested());
+}
+
+// The wake descriptor alone ends a sleep, however long.
+TEST(StopSignalTest, ASleepEndsWhenTheWakeDescriptorIsReadable) {
+  struct PipeStop : StopRequest {
+    int fds[2] = {-1, -1};
+    bool Requested() const override { return false; }
+    int WakeFd() const override { return fds[0]; }
+  } stop;
+  ASSERT_EQ(pipe(stop.fds), 0);
+  ASSERT_EQ(write(stop.fds[1], "x", 1), 1);
+  RealClock clock(&stop);
+  clock.SleepMs(3'600'000);
+  close(stop.fds[0]);
+  close(stop.fds[1]);
 }
 
 }  // namespace
