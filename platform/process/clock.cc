@@ -25,25 +25,30 @@ DosTime RealClock::Time() {
   return time;
 }
 
+// The clock is read only when another signal cuts the sleep short (the rest then lasts at
+// most the whole length again), so a sleep costs no reading of the time.
 void RealClock::SleepMs(int milliseconds) {
-  if (milliseconds <= 0) return;
+  if (milliseconds <= 0 || (stop_ && stop_->Requested())) return;
   const int wake_fd = stop_ ? stop_->WakeFd() : -1;
+  if (wake_fd < 0) {
+    struct timespec left {
+      milliseconds / 1000, (milliseconds % 1000) * 1000000L
+    };
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+      if (stop_ && stop_->Requested()) return;
+    }
+    return;
+  }
+  struct pollfd wake {
+    wake_fd, POLLIN, 0
+  };
+  // Readable: a stop was requested.
+  if (poll(&wake, 1, milliseconds) >= 0 || errno != EINTR) return;
   const int64_t end = MonotonicMs() + milliseconds;
   for (;;) {
-    if (stop_ && stop_->Requested()) return;
+    if (stop_->Requested()) return;
     const int64_t left = end - MonotonicMs();
-    if (left <= 0) return;
-    if (wake_fd >= 0) {
-      struct pollfd wake {
-        wake_fd, POLLIN, 0
-      };
-      if (poll(&wake, 1, static_cast<int>(left)) > 0) return;  // a stop was requested
-    } else {
-      struct timespec pause {
-        left / 1000, (left % 1000) * 1000000L
-      };
-      nanosleep(&pause, nullptr);
-    }
+    if (left <= 0 || poll(&wake, 1, static_cast<int>(left)) >= 0 || errno != EINTR) return;
   }
 }
 
