@@ -91,9 +91,11 @@ class Dos {
 
 // Several operations on the drive made as one step, while the caller holds a lock that
 // every other writer of the directories concerned takes too (the nodes filing into one
-// area): the host's change reports are read once, as the step begins, and the
-// operations inside it see the directories as they were then, with the step's own
-// changes. Nobody who takes the lock can change them meanwhile; a process that ignores
+// area, on one machine or several): the host's change reports are read once, as the step
+// begins, and a directory on a file system not known to be local is read again when the
+// step first uses it, since other machines' changes are never reported; the operations
+// inside the step see the directories as they were then, with the step's own changes.
+// Nobody who takes the lock can change them meanwhile; a process that ignores
 // it could, as it could between any report and the next call, and our moves and
 // deletes never replace a file, so that can only make an operation fail.
 class DosStep {

@@ -25,7 +25,7 @@ void Apply(std::vector<std::string>& dirs, std::string_view part) {
 }
 
 DirStamp StampOf(const FsStat& stat) {
-  return {stat.mtime_ns, stat.ctime_ns, stat.inode, stat.device};
+  return {stat.mtime_ns, stat.ctime_ns, stat.size, stat.inode, stat.device};
 }
 
 // A live entry of the index is shown under the alias.
@@ -149,7 +149,10 @@ void DosDrive::Drop(const std::string& dir) {
 }
 
 void DosDrive::BeginStep() {
-  if (steps_ == 0) Drain();
+  if (steps_ == 0) {
+    Drain();
+    ++step_;
+  }
   ++steps_;
 }
 
@@ -183,6 +186,13 @@ DirIndex* DosDrive::Index(const std::string& dir, int* error, bool drain) {
     *error = kDosOk;
     return it->second.get();
   }
+  // In a step, a directory that other machines share is read once, whatever its stamp
+  // says; within the step our own changes keep it current.
+  const bool read_anew = steps_ > 0 && it != indexes_.end() && it->second->shared;
+  if (read_anew && it->second->read_in_step == step_) {
+    *error = kDosOk;
+    return it->second.get();
+  }
   FsStat stat;
   *error = fs_.Stat(dir, &stat);
   if (*error == kDosOk && stat.type != FsType::kDirectory) *error = kDosPathNotFound;
@@ -191,7 +201,8 @@ DirIndex* DosDrive::Index(const std::string& dir, int* error, bool drain) {
     Drop(dir);
     return nullptr;
   }
-  if (it != indexes_.end() && !it->second->stale && it->second->stamp == StampOf(stat)) {
+  if (it != indexes_.end() && !it->second->stale && !read_anew &&
+      it->second->stamp == StampOf(stat)) {
     return it->second.get();
   }
   std::unique_ptr<DirIndex>& slot = indexes_[dir];
@@ -203,6 +214,10 @@ DirIndex* DosDrive::Index(const std::string& dir, int* error, bool drain) {
     if (fs_.Watch(dir, &watch) == kDosOk && watched_.count(watch) == 0) {
       slot->watch = watch;
       watched_[watch] = slot.get();
+    } else {
+      // A file system that cannot say is taken for one that others share.
+      bool local = false;
+      slot->shared = fs_.LocalPath(dir, &local) != kDosOk || !local;
     }
   }
   DirIndex& index = *slot;
@@ -214,6 +229,7 @@ DirIndex* DosDrive::Index(const std::string& dir, int* error, bool drain) {
   // Stamped before the listing: a change made while it is read shows as a new stamp.
   index.stamp = StampOf(stat);
   index.stale = false;
+  index.read_in_step = steps_ > 0 ? step_ : 0;
   Build(index, std::move(names));
   return &index;
 }

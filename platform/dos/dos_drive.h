@@ -48,9 +48,12 @@ class DosDrive {
   // caller has just done so for the same operation (drain false). Each indexed directory
   // is watched: the entries that any process adds or removes are applied as they are
   // reported, so nodes filing into one area at once do not make each other read it
-  // again. A directory that cannot be watched (one shared over the network) is checked
-  // against its change stamp (one stat) before each use and read again when another
-  // process changed it; our own renames and deletes update its index directly.
+  // again. A local directory that cannot be watched (no watches left) is checked against
+  // its change stamp (times and size: one stat) before each use and read again when
+  // another process changed it. One on a file system not known to be local (shared over
+  // the network, where other machines' changes are never reported and a stamp may be one
+  // the kernel cached) is read again once in every step that uses it, and checked against
+  // its stamp outside steps. Our own renames and deletes update an index directly.
   DirIndex* Index(const std::string& dir, int* error, bool drain = true);
   // The entry a DOS name names: the exact host spelling first, then the DOS name (an
   // alias or the upper-case form of a legal name), then any spelling of the host name.
@@ -118,4 +121,5 @@ class DosDrive {
   std::string relative_key_;     // ResolvePath's, kept for the next
   std::vector<uint32_t> group_;  // NameGroup's scratch
   int steps_ = 0;                // DosSteps begun and not ended
+  uint64_t step_ = 0;            // outermost steps begun, numbering them
 };

@@ -22,6 +22,7 @@ struct DosEntry {
 struct DirStamp {
   int64_t mtime_ns = 0;
   int64_t ctime_ns = 0;
+  uint64_t size = 0;  // grows and shrinks with the entries on some file systems
   uint64_t inode = 0;
   uint64_t device = 0;
   bool operator==(const DirStamp&) const = default;
@@ -32,6 +33,10 @@ struct DirIndex {
   DirStamp stamp;
   int watch = -1;      // -1: not watched, the stamp tells of changes
   bool stale = false;  // reports were lost: read it again
+  // On a file system not known to be local: other machines change it unseen and its
+  // stamp may be a cached one, so it is read again in every step that uses it.
+  bool shared = false;
+  uint64_t read_in_step = 0;  // the step it was last read in; 0: outside any
   struct Slot {
     uint32_t entry = 0;  // entry number + 1; 0 is free
     uint32_t hash = 0;   // the entry's, so a probe need not look at the entry

@@ -99,9 +99,15 @@ class FileSystem {
   virtual int ChangeDir(const std::string& dir) = 0;
   virtual int CurrentDir(std::string* dir) = 0;
   // Starts reporting the entries that appear in or leave a directory. An error means
-  // the directory cannot be watched (a network file system, no watches left); callers
-  // then rely on its modification time.
+  // the directory cannot be watched (a file system not known to be local, no watches
+  // left); callers then rely on its change stamp or read it again.
+  //
+  // Reports cover only the changes made through this machine's kernel, so they are
+  // trusted only on file systems known to be local.
   virtual int Watch(const std::string& dir, int* watch) = 0;
+  // Whether the path lies on a file system known to be local to this machine (ext2/3/4,
+  // xfs, btrfs, tmpfs, f2fs, zfs, bcachefs), which no other machine changes.
+  virtual int LocalPath(const std::string& path, bool* local) = 0;
   virtual void Unwatch(int watch) = 0;
   // The changes since the last call, in the order they were made; never waits. One
   // reader per file system object: the DOS drive that made the watches.
@@ -142,6 +148,7 @@ class RealFileSystem : public FileSystem {
   int ChangeDir(const std::string& dir) override;
   int CurrentDir(std::string* dir) override;
   int Watch(const std::string& dir, int* watch) override;
+  int LocalPath(const std::string& path, bool* local) override;
   void Unwatch(int watch) override;
   int Changes(std::vector<FsChange>* changes) override;
 

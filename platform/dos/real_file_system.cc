@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/dos/checked_move.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/file_system.h"
 
@@ -305,25 +306,47 @@ int RealFileSystem::Local(int handle, bool* local) {
   return kDosOk;
 }
 
+namespace {
+
+// The calls of one move, each entry named by its directory's handle and its name where
+// the directory is watched, by its path otherwise.
+class RealMoveCalls : public MoveCalls {
+ public:
+  struct Entry {
+    int dir = AT_FDCWD;
+    const char* name = nullptr;
+  };
+  RealMoveCalls(Entry from, Entry to) : from_(from), to_(to) {}
+  int RenameNoReplace() override {
+    return Result(renameat2(from_.dir, from_.name, to_.dir, to_.name, RENAME_NOREPLACE));
+  }
+  int Link() override { return Result(linkat(from_.dir, from_.name, to_.dir, to_.name, 0)); }
+  int UnlinkSource() override { return Result(unlinkat(from_.dir, from_.name, 0)); }
+  int Rename() override { return Result(renameat(from_.dir, from_.name, to_.dir, to_.name)); }
+  int Identify(bool target, Id* id) override {
+    const Entry& entry = target ? to_ : from_;
+    struct stat st;
+    if (fstatat(entry.dir, entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    *id = {st.st_dev, st.st_ino};
+    return 0;
+  }
+
+ private:
+  static int Result(int result) { return result == 0 ? 0 : errno; }
+  Entry from_, to_;
+};
+
+}  // namespace
+
 int RealFileSystem::Rename(const std::string& from, const std::string& to) {
-  int from_dir, to_dir;
-  const char *from_name, *to_name;
-  if (!InWatchedDir(from, &from_dir, &from_name) || !InWatchedDir(to, &to_dir, &to_name)) {
-    from_dir = to_dir = AT_FDCWD;
-    from_name = from.c_str();
-    to_name = to.c_str();
+  RealMoveCalls::Entry source{AT_FDCWD, from.c_str()}, target{AT_FDCWD, to.c_str()};
+  if (!InWatchedDir(from, &source.dir, &source.name) ||
+      !InWatchedDir(to, &target.dir, &target.name)) {
+    source = {AT_FDCWD, from.c_str()};
+    target = {AT_FDCWD, to.c_str()};
   }
-  if (renameat2(from_dir, from_name, to_dir, to_name, RENAME_NOREPLACE) == 0) return kDosOk;
-  if (errno != EINVAL && errno != ENOSYS) return LastWriteError();
-  // The file system cannot rename without replacing: a new link fails when the target
-  // exists. A directory cannot be linked; it is moved only when the target is absent.
-  if (link(from.c_str(), to.c_str()) == 0) {
-    return unlink(from.c_str()) == 0 ? kDosOk : LastWriteError();
-  }
-  if (errno != EPERM) return LastWriteError();
-  struct stat st;
-  if (lstat(to.c_str(), &st) == 0) return kDosAccessDenied;
-  return rename(from.c_str(), to.c_str()) == 0 ? kDosOk : LastWriteError();
+  RealMoveCalls calls(source, target);
+  return DosErrorFromErrno(MoveWithoutReplacing(calls), FsAccess::kWrite);
 }
 
 int RealFileSystem::Unlink(const std::string& path) {
@@ -359,16 +382,11 @@ void RealFileSystem::CloseDirHandle(int watch) {
 }
 
 int RealFileSystem::Watch(const std::string& dir, int* watch) {
-  // Reports cover only the changes made through this machine's kernel: a directory that
-  // other machines share is not watched.
-  static constexpr unsigned long kShared[] = {0x6969,     0x517B,     0xFF534D42, 0xFE534D42,
-                                              0x65735546, 0x00C36400, 0x01021997, 0x5346414F,
-                                              0x73757245, 0x47504653};
-  struct statfs info;
-  if (statfs(dir.c_str(), &info) != 0) return LastError();
-  for (unsigned long type : kShared) {
-    if (static_cast<unsigned long>(info.f_type) == type) return kDosAccessDenied;
-  }
+  // Reports cover only the changes made through this machine's kernel: only a directory
+  // that no other machine can change is watched.
+  bool local = false;
+  if (int error = LocalPath(dir, &local)) return error;
+  if (!local) return kDosAccessDenied;
   if (notify_ < 0) {
     notify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (notify_ < 0) return LastError();
@@ -394,6 +412,13 @@ int RealFileSystem::Watch(const std::string& dir, int* watch) {
   } else if (handle >= 0) {
     close(handle);
   }
+  return kDosOk;
+}
+
+int RealFileSystem::LocalPath(const std::string& path, bool* local) {
+  struct statfs info;
+  if (statfs(path.c_str(), &info) != 0) return LastError();
+  *local = KnownLocal(static_cast<unsigned long>(info.f_type));
   return kDosOk;
 }
 

@@ -204,6 +204,12 @@ int FakeFileSystem::Stat(const std::string& path, FsStat* stat) {
   stat->type = node->type;
   stat->owner_writable = node->owner_writable;
   stat->size = node->data.size();
+  if (node->type == FsType::kDirectory) {
+    stat->size = 4096;
+    if (directory_sizes) {
+      for (const std::string& child : node->children) stat->size += child.size() + 8;
+    }
+  }
   stat->device = node->device;
   stat->inode = node->inode;
   stat->mtime_ns = node->mtime_ns;
@@ -439,6 +445,13 @@ int FakeFileSystem::Watch(const std::string& dir, int* watch) {
   if (node == nullptr || node->type != FsType::kDirectory) return kDosPathNotFound;
   *watch = next_watch_++;
   watches_[*watch] = Absolute(dir);
+  return kDosOk;
+}
+
+int FakeFileSystem::LocalPath(const std::string& path, bool* local_out) {
+  Record("LocalPath", Absolute(path));
+  if (Find(path) == nullptr) return kDosPathNotFound;
+  *local_out = local;
   return kDosOk;
 }
 

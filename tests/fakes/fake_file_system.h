@@ -39,10 +39,13 @@ class FakeFileSystem : public FileSystem {
   int max_open = 20;
   bool can_watch = true;       // false: as on a network file system
   bool stamps_frozen = false;  // true: changes keep a directory's time, as in one clock tick
-  bool local = true;           // false: files on a network file system (Local)
+  bool local = true;           // false: files on a network file system (Local, LocalPath)
   // The next call of the operation (by its recorded name: "Lock", "Flush", ...) fails
   // with this error, as when the kernel reports a lock lost; then it works again.
   std::map<std::string, int, std::less<>> fail_next;
+  // true: a directory's size grows with its names, as on btrfs; false: it stays, as a
+  // directory's blocks give it.
+  bool directory_sizes = false;
   // The queued change reports are lost, as when the host's queue overflows.
   void LoseChanges();
 
@@ -67,6 +70,7 @@ class FakeFileSystem : public FileSystem {
   int ChangeDir(const std::string& dir) override;
   int CurrentDir(std::string* dir) override;
   int Watch(const std::string& dir, int* watch) override;
+  int LocalPath(const std::string& path, bool* local) override;
   void Unwatch(int watch) override;
   int Changes(std::vector<FsChange>* changes) override;
 

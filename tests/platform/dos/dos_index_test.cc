@@ -105,6 +105,65 @@ TEST_F(DosIndexTest, AFileThatCameUnnoticedIsNeverReplaced) {
   EXPECT_EQ(fs_.Contents("/up/foo.zip"), "upload");
 }
 
+TEST_F(DosIndexTest, ADirectoryWhoseSizeChangedIsReadAgain) {
+  fs_.can_watch = false;
+  fs_.stamps_frozen = true;  // the change falls in the clock tick of the last listing
+  fs_.directory_sizes = true;
+  EXPECT_FALSE(DosFileExists(dos_, "/area/NEW.ZIP"));
+  fs_.AddFile("/area/new.zip");
+  EXPECT_TRUE(DosFileExists(dos_, "/area/NEW.ZIP"));
+}
+
+// On a network file system nothing reports another machine's changes, and the stamp may
+// be one the kernel cached (frozen here): each step reads the directory again, once.
+class SharedDirectoryTest : public DosIndexTest {
+ protected:
+  SharedDirectoryTest() {
+    fs_.can_watch = false;
+    fs_.local = false;
+    fs_.stamps_frozen = true;
+  }
+};
+
+TEST_F(SharedDirectoryTest, EachStepSeesWhatOtherMachinesFiled) {
+  fs_.AddFile("/up/a.zip", "ours");
+  fs_.AddFile("/up/b.zip", "ours");
+  ASSERT_EQ(dos_.IndexDirectory("/area/"), kDosOk);
+  fs_.AddFile("/area/A.ZIP", "theirs");
+  {
+    DosStep step(dos_);
+    EXPECT_TRUE(DosFileExists(dos_, "/area/A.ZIP"));
+    EXPECT_EQ(DosDelete(dos_, "/up/A.ZIP"), kDosOk);
+  }
+  {
+    DosStep step(dos_);
+    EXPECT_FALSE(DosFileExists(dos_, "/area/B.ZIP"));
+    EXPECT_EQ(DosRename(dos_, "/up/B.ZIP", "/area/B.ZIP"), kDosOk);
+    EXPECT_TRUE(DosFileExists(dos_, "/area/B.ZIP"));
+  }
+  EXPECT_EQ(fs_.Contents("/area/A.ZIP"), "theirs");
+  EXPECT_EQ(fs_.Contents("/area/b.zip"), "ours");  // keeps its host spelling
+  // One reading of the area per step, however often the step looks at it; outside steps
+  // the stamp decides, as for a local directory.
+  EXPECT_EQ(fs_.Count("List /area"), 3);
+  EXPECT_TRUE(DosFileExists(dos_, "/area/B.ZIP"));
+  EXPECT_EQ(fs_.Count("List /area"), 3);
+}
+
+TEST_F(SharedDirectoryTest, AnAliasAnotherMachineGaveMeanwhileIsReplaced) {
+  fs_.AddFile("/up/long name.zip", "ours");
+  ASSERT_EQ(dos_.IndexDirectory("/area/"), kDosOk);
+  EXPECT_EQ(Scan(dos_, "/up/*.*"), std::vector<std::string>{"LONGNA~1.ZIP"});
+  fs_.AddFile("/area/LONGNA~1.ZIP", "theirs");
+  DosStep step(dos_);
+  std::string name = dos_.CurrentName("/up/", "LONGNA~1.ZIP");
+  EXPECT_EQ(name, "LONGNA~2.ZIP");
+  EXPECT_FALSE(DosFileExists(dos_, "/area/" + name));
+  EXPECT_EQ(DosRename(dos_, "/up/" + name, "/area/" + name), kDosOk);
+  EXPECT_EQ(fs_.Contents("/area/LONGNA~1.ZIP"), "theirs");
+  EXPECT_EQ(fs_.Contents("/area/LONGNA~2.ZIP"), "ours");
+}
+
 TEST_F(DosIndexTest, LostChangeReportsMakeTheIndexBeReadAgain) {
   EXPECT_FALSE(DosFileExists(dos_, "/area/NEW.ZIP"));
   fs_.AddFile("/area/new.zip");

@@ -1,0 +1,99 @@
+// Moves that never replace a target, checked after a call that reports a failure.
+#include "platform/dos/checked_move.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+
+#include "tests/fakes/fake_move_calls.h"
+
+namespace {
+
+struct MoveCase {
+  const char* what;
+  bool renames_without_replacing;
+  bool links;
+  bool target_there;                   // a file of the target's name is there before
+  std::map<std::string, int> refused;  // nothing done
+  std::map<std::string, int> done_but_failed;
+  int result;
+  bool moved;  // the source's file under the target's name, its own name gone
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.what; }
+
+class MoveTest : public testing::TestWithParam<MoveCase> {};
+
+TEST_P(MoveTest, EndsAsTheEntriesShow) {
+  const MoveCase& c = GetParam();
+  FakeMoveCalls calls;
+  calls.renames_without_replacing = c.renames_without_replacing;
+  calls.links = c.links;
+  if (c.target_there) calls.target = MoveCalls::Id{1, 20};
+  calls.refused = c.refused;
+  calls.done_but_failed = c.done_but_failed;
+  const auto source = calls.source;
+  const auto target = calls.target;
+  EXPECT_EQ(MoveWithoutReplacing(calls), c.result);
+  if (c.moved) {
+    EXPECT_FALSE(calls.source.has_value());
+    EXPECT_EQ(calls.target, source);
+  } else {
+    EXPECT_EQ(calls.source, source);
+    EXPECT_EQ(calls.target, target) << "the target was replaced or made";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MoveTest,
+    testing::Values(
+        MoveCase{"a rename", true, true, false, {}, {}, 0, true},
+        MoveCase{"a rename that reports its done move failed",
+                 true,
+                 true,
+                 false,
+                 {},
+                 {{"RenameNoReplace", EIO}},
+                 0,
+                 true},
+        MoveCase{"a rename refused", true, true, false, {{"RenameNoReplace", EIO}}, {}, EIO, false},
+        MoveCase{"a rename onto a file there", true, true, true, {}, {}, EEXIST, false},
+        MoveCase{"a link and an unlink", false, true, false, {}, {}, 0, true},
+        MoveCase{"a link made and reported as existing",
+                 false,
+                 true,
+                 false,
+                 {},
+                 {{"Link", EEXIST}},
+                 0,
+                 true},
+        MoveCase{"an unlink done and reported as missing",
+                 false,
+                 true,
+                 false,
+                 {},
+                 {{"UnlinkSource", ENOENT}},
+                 0,
+                 true},
+        MoveCase{"a link onto another file there", false, true, true, {}, {}, EEXIST, false},
+        MoveCase{"a link refused", false, true, false, {{"Link", EIO}}, {}, EIO, false},
+        MoveCase{"a file system without links", false, false, false, {}, {}, 0, true},
+        MoveCase{"without links onto a file there", false, false, true, {}, {}, EEXIST, false},
+        MoveCase{"without links, a rename done and reported failed",
+                 false,
+                 false,
+                 false,
+                 {},
+                 {{"Rename", EIO}},
+                 0,
+                 true}),
+    [](const testing::TestParamInfo<MoveCase>& info) {
+      std::string name;
+      for (const char* c = info.param.what; *c != '\0'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+      }
+      return name;
+    });
+
+}  // namespace
