@@ -110,6 +110,19 @@ TEST_F(RealFileSystemTest, RenameNeverReplaces) {
   EXPECT_EQ(Read("e"), "new");
 }
 
+// Change reports are trusted only where no other machine can change the directory: on
+// a file system named as local, not on every one that can be watched.
+TEST_F(RealFileSystemTest, OnlyFileSystemsKnownToBeLocalAreWatched) {
+  bool local = false;
+  ASSERT_EQ(fs_.LocalPath(root_, &local), kDosOk);
+  EXPECT_TRUE(local);
+  ASSERT_EQ(fs_.LocalPath("/proc/self", &local), kDosOk);
+  EXPECT_FALSE(local);
+  int watch;
+  EXPECT_EQ(fs_.Watch("/proc/self", &watch), kDosAccessDenied);
+  EXPECT_EQ(fs_.LocalPath(Path("missing"), &local), kDosFileNotFound);
+}
+
 TEST_F(RealFileSystemTest, StatAndUnlinkInAWatchedDirectory) {
   std::filesystem::create_directory(Path("area"));
   int watch;
