@@ -3,15 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <ostream>
 
 #include "tests/fakes/fake_move_calls.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
 struct MoveCase {
-  const char* what;
+  const char* name;
   bool renames_without_replacing;
   bool links;
   bool target_there;                   // a file of the target's name is there before
@@ -21,7 +21,7 @@ struct MoveCase {
   bool moved;  // the source's file under the target's name, its own name gone
 };
 
-void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 
 class MoveTest : public testing::TestWithParam<MoveCase> {};
 
@@ -48,8 +48,8 @@ TEST_P(MoveTest, EndsAsTheEntriesShow) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MoveTest,
     testing::Values(
-        MoveCase{"a rename", true, true, false, {}, {}, 0, true},
-        MoveCase{"a rename that reports its done move failed",
+        MoveCase{"Rename", true, true, false, {}, {}, 0, true},
+        MoveCase{"RenameDoneButReportedFailed",
                  true,
                  true,
                  false,
@@ -57,18 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"RenameNoReplace", EIO}},
                  0,
                  true},
-        MoveCase{"a rename refused", true, true, false, {{"RenameNoReplace", EIO}}, {}, EIO, false},
-        MoveCase{"a rename onto a file there", true, true, true, {}, {}, EEXIST, false},
-        MoveCase{"a link and an unlink", false, true, false, {}, {}, 0, true},
-        MoveCase{"a link made and reported as existing",
-                 false,
-                 true,
-                 false,
-                 {},
-                 {{"Link", EEXIST}},
-                 0,
-                 true},
-        MoveCase{"an unlink done and reported as missing",
+        MoveCase{"RenameRefused", true, true, false, {{"RenameNoReplace", EIO}}, {}, EIO, false},
+        MoveCase{"RenameOntoAFileThere", true, true, true, {}, {}, EEXIST, false},
+        MoveCase{"LinkAndUnlink", false, true, false, {}, {}, 0, true},
+        MoveCase{
+            "LinkMadeButReportedExisting", false, true, false, {}, {{"Link", EEXIST}}, 0, true},
+        MoveCase{"UnlinkDoneButReportedMissing",
                  false,
                  true,
                  false,
@@ -76,11 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"UnlinkSource", ENOENT}},
                  0,
                  true},
-        MoveCase{"a link onto another file there", false, true, true, {}, {}, EEXIST, false},
-        MoveCase{"a link refused", false, true, false, {{"Link", EIO}}, {}, EIO, false},
-        MoveCase{"a file system without links", false, false, false, {}, {}, 0, true},
-        MoveCase{"without links onto a file there", false, false, true, {}, {}, EEXIST, false},
-        MoveCase{"without links, a rename done and reported failed",
+        MoveCase{"LinkOntoAnotherFileThere", false, true, true, {}, {}, EEXIST, false},
+        MoveCase{"LinkRefused", false, true, false, {{"Link", EIO}}, {}, EIO, false},
+        MoveCase{"WithoutLinks", false, false, false, {}, {}, 0, true},
+        MoveCase{"WithoutLinksOntoAFileThere", false, false, true, {}, {}, EEXIST, false},
+        MoveCase{"WithoutLinksRenameDoneButReportedFailed",
                  false,
                  false,
                  false,
@@ -88,12 +82,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"Rename", EIO}},
                  0,
                  true}),
-    [](const testing::TestParamInfo<MoveCase>& info) {
-      std::string name;
-      for (const char* c = info.param.what; *c != '\0'; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-      }
-      return name;
-    });
+    CaseName());
 
 }  // namespace
