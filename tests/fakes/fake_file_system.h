@@ -37,7 +37,7 @@ class FakeFileSystem : public FileSystem {
   std::vector<std::string> calls;
   uint64_t capacity = UINT64_MAX;  // bytes of file data the disk holds
   int max_open = 20;
-  bool can_watch = true;       // false: as on a network file system
+  bool can_watch = true;       // false: no watch to be had (none left, or not local)
   bool stamps_frozen = false;  // true: changes keep a directory's time, as in one clock tick
   bool local = true;           // false: files on a network file system (Local, LocalPath)
   // The next call of the operation (by its recorded name: "Lock", "Flush", ...) fails
