@@ -23,6 +23,7 @@ inline constexpr CodeSite kSiteCreditUnlock{0x0001, 0x0044};
 inline constexpr CodeSite kSiteUserFileClose{0x0001, 0x0048};
 // The file-list database.
 inline constexpr CodeSite kSiteDatabaseOpen{0x0001, 0x0050};
+inline constexpr CodeSite kSiteDatabaseRecent{0x0001, 0x0052};
 inline constexpr CodeSite kSiteDatabaseLock{0x0001, 0x0054};
 inline constexpr CodeSite kSiteDatabaseAppend{0x0001, 0x0058};
 inline constexpr CodeSite kSiteDatabaseUnlock{0x0001, 0x005C};
@@ -31,6 +32,7 @@ inline constexpr CodeSite kSiteDatabaseClose{0x0001, 0x0060};
 inline constexpr CodeSite kSiteSysopLogOpen{0x0001, 0x0070};
 inline constexpr CodeSite kSiteDebugScanLine{0x0001, 0x0078};
 inline constexpr CodeSite kSiteDuplicateLine{0x0001, 0x0080};
+inline constexpr CodeSite kSiteLeftLine{0x0001, 0x0084};
 inline constexpr CodeSite kSiteFiledLine{0x0001, 0x0088};
 inline constexpr CodeSite kSiteDebugMoveLine{0x0001, 0x0090};
 inline constexpr CodeSite kSiteTotalsLine{0x0001, 0x0098};
@@ -40,6 +42,7 @@ inline constexpr CodeSite kSiteSysopLogClose{0x0001, 0x00A8};
 // The upload directory and the received files.
 inline constexpr CodeSite kSiteUploadScanFirst{0x0001, 0x00B0};
 inline constexpr CodeSite kSiteUploadScanNext{0x0001, 0x00B8};
+inline constexpr CodeSite kSiteUploadAlias{0x0001, 0x00C0};
 inline constexpr CodeSite kSiteDuplicateDelete{0x0001, 0x00C8};
 inline constexpr CodeSite kSiteUploadMove{0x0001, 0x00D0};
 

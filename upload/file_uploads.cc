@@ -10,6 +10,7 @@
 #include "upload/code_sites.h"
 #include "upload/describe_uploads.h"
 #include "upload/filing_fields.h"
+#include "upload/recent_records.h"
 #include "upload/text_helpers.h"
 #include "upload/upload_run.h"
 
@@ -44,27 +45,63 @@ void PrepareRecord(UploadRun& run) {
   run.record.Spare = 0;
 }
 
-// The duplicate test, the record, the log line and the move of one upload, made while
-// the database is locked; false for a duplicate, deleted. received_dir: parameter 1 in
-// upper case.
-bool FileLocked(Door& door, const CommandLine& line, UploadRun& run,
-                const std::string& received_dir, const std::string& name, uint32_t size) {
+// Why an entry that is no regular file stays in the upload directory.
+std::string_view WhyLeft(FsType type) {
+  switch (type) {
+    case FsType::kLink:
+      return "a symbolic link";
+    case FsType::kDirectory:
+      return "a directory";
+    case FsType::kFifo:
+      return "a fifo";
+    case FsType::kSocket:
+      return "a socket";
+    case FsType::kDevice:
+      return "a device";
+    default:
+      return "not a regular file";
+  }
+}
+
+enum class Outcome { kFiled, kDuplicate, kLeft, kGone };
+
+// One upload's step, made while the database is locked: the look at the entry (it is
+// still there, and a regular file), the duplicate test, the record, the log line and the
+// move. received_dir: parameter 1 in upper case.
+Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
+                   const std::string& received_dir, const std::string& name) {
   std::string received = received_dir + name;
+  // The step's one look at the entry, a link not followed: what the scan listed may have
+  // been taken by another node or swapped for something else since.
+  FsStat stat;
+  int error = DosLookAt(door.dos, received, &stat);
+  if (error == kDosFileNotFound) return Outcome::kGone;
+  CheckIo(error, kSiteUploadScanNext);
+  if (stat.type != FsType::kFile) {
+    WriteLog(run, LeftLine(name, WhyLeft(stat.type)), kSiteLeftLine);
+    return Outcome::kLeft;
+  }
+  uint32_t size = stat.size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(stat.size);
+
   std::string target = line[2] + name;
   if (FileExists(door.dos, target)) {
     CheckIo(DosDelete(door.dos, received), kSiteDuplicateDelete);
     WriteLog(run, DuplicateLine(name), kSiteDuplicateLine);
-    return false;
+    return Outcome::kDuplicate;
   }
 
-  run.record.FileName = std::string_view(name);
-  run.record.SizeBlocks = SizeBlocks(size);
-  run.record.FileFlags = HeldForValidation(run.caller) ? run.record.FileFlags | kFileFlagHeld
-                                                       : run.record.FileFlags & ~kFileFlagHeld;
-  std::array<uint8_t, kFileListRecordSize> bytes{};
-  EncodeFileListRecord(run.record, bytes.data());
-  // At the database's end as it is now: another node may have appended meanwhile.
-  CheckIo(run.database.Append(bytes.data()), kSiteDatabaseAppend);
+  // A record of this name that an earlier run for this caller appended without moving
+  // the file (it is not in the area) is this file's: it gets no second one.
+  if (!TakeRecentRecord(run, name)) {
+    run.record.FileName = std::string_view(name);
+    run.record.SizeBlocks = SizeBlocks(size);
+    run.record.FileFlags = HeldForValidation(run.caller) ? run.record.FileFlags | kFileFlagHeld
+                                                         : run.record.FileFlags & ~kFileFlagHeld;
+    std::array<uint8_t, kFileListRecordSize> bytes{};
+    EncodeFileListRecord(run.record, bytes.data());
+    // At the database's end as it is now: another node may have appended meanwhile.
+    CheckIo(run.database.Append(bytes.data()), kSiteDatabaseAppend);
+  }
 
   int64_t kilobytes = Kilobytes(size);
   run.TotalKilobytes += kilobytes;
@@ -74,38 +111,72 @@ bool FileLocked(Door& door, const CommandLine& line, UploadRun& run,
   // The record is written before the move, so a failed move leaves a record and the file
   // still in the upload directory.
   CheckIo(DosRename(door.dos, received, target), kSiteUploadMove);
-  return true;
+  return Outcome::kFiled;
 }
 
-// found: the scan's entry, whose size the search took from the file when it found it.
+// found: the scan's entry, as the upload directory's listing shows it; the step looks at
+// the entry itself.
 void FileOne(Door& door, const CommandLine& line, UploadRun& run, const std::string& received_dir,
              const DosDirEntry& found) {
+  // An entry listed as no regular file is not announced as an upload.
   Str<78> description;
-  MatchUpload(door, run.LogEntries, found.name, description);
+  if (found.type == FsType::kFile) MatchUpload(door, run.LogEntries, found.name, description);
   run.record.Description = description.empty() ? Str<78>("?") : description;
 
-  // From the duplicate test to the move the database stays locked, so another node
-  // filing into the area cannot put a file of this name there in between; the test
-  // itself takes in what the nodes that held the lock before have moved in, as the
-  // step's one read of the change reports.
+  // From the look at the entry to the move the database stays locked, so another node
+  // filing into the area cannot put a file of this name there, nor take this upload, in
+  // between; the look takes in what the nodes that held the lock before have done, as
+  // the step's one read of the change reports.
   CheckIo(run.database.Lock(), kSiteDatabaseLock);
   std::string name;
-  bool filed;
+  Outcome outcome;
   {
     DosStep step(door.dos);
     // An alias named no file of the area when the scan gave it; another node may have
-    // filed one of that name since.
+    // filed one of that name since. A new alias is given on the host too.
     name = door.dos.CurrentName(line[1], found.name);
-    filed = FileLocked(door, line, run, received_dir, name, found.size);
+    if (name != found.name) {
+      int error = DosNameOnHost(door.dos, received_dir + name);
+      if (error != kDosFileNotFound) CheckIo(error, kSiteUploadAlias);
+    }
+    outcome = FileLocked(door, line, run, received_dir, name);
   }
   CheckIo(run.database.Unlock(), kSiteDatabaseUnlock);
-  if (filed && run.DebugOn) WriteLog(run, DebugMoveLine(line[2], name), kSiteDebugMoveLine);
+  if (outcome == Outcome::kFiled && run.DebugOn) {
+    WriteLog(run, DebugMoveLine(line[2], name), kSiteDebugMoveLine);
+  }
+}
+
+// Before anything is filed, every upload shown under an alias is given the alias as its
+// name in the upload directory, under the database's lock: a run that ends at any point
+// leaves the rest under the names they were filed as, so the next run gives them the
+// same names and takes none for a duplicate of a file this run moved in.
+void NameAliasesOnHost(Door& door, const CommandLine& line, UploadRun& run) {
+  door.dos.IndexDirectory(line[1]);  // read before the lock: it may be large
+  std::vector<std::string> aliased = door.dos.AliasedFiles(line[1]);
+  if (aliased.empty()) return;
+  CheckIo(run.database.Lock(), kSiteDatabaseLock);
+  {
+    DosStep step(door.dos);
+    for (const std::string& alias : aliased) {
+      // Another node may have filed a file of that name since the directory was read.
+      std::string name = door.dos.CurrentName(line[1], alias);
+      // Gone: another node sharing the directory took it, or named it itself.
+      int error = DosNameOnHost(door.dos, line[1] + name);
+      if (error != kDosFileNotFound) CheckIo(error, kSiteUploadAlias);
+    }
+  }
+  CheckIo(run.database.Unlock(), kSiteDatabaseUnlock);
 }
 
 void ScanUploads(Door& door, const CommandLine& line, UploadRun& run) {
+  NameAliasesOnHost(door, line, run);
   DosSearch scan(door.dos);
   DosDirEntry found;
-  int error = scan.FindFirst(line[1] + "*.*", kAttrArchive, &found);
+  // Every entry but hidden ones, of any kind: the step files the regular files and names
+  // the others in SYSOP.LOG.
+  int error =
+      scan.FindFirstListed(line[1] + "*.*", kAttrArchive | kAttrSystem | kAttrDirectory, &found);
   // An empty upload directory is no failure; a missing one is, so a wrong parameter is
   // not taken for a caller who sent nothing.
   if (error != kDosFileNotFound && error != kDosNoMoreFiles) CheckIo(error, kSiteUploadScanFirst);
@@ -157,6 +228,7 @@ void FileUploads(Door& door, const CommandLine& line) {
   CheckIo(run.sysop_log.Open(line[8] + "SYSOP.LOG"), kSiteSysopLogOpen);
   run.run_date = door.clock.Date();
   PrepareRecord(run);
+  CheckIo(ReadRecentRecords(run), kSiteDatabaseRecent);
   run.run_time = door.clock.Time();
   ReadTransferLog(door, run.LogEntries);
   // The destination is read before the scan, so no alias given to an upload names a file

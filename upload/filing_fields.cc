@@ -30,6 +30,10 @@ std::string DuplicateLine(std::string_view name) {
   return " - Tamberlo uploaded a duplicate " + std::string(name);
 }
 
+std::string LeftLine(std::string_view name, std::string_view why) {
+  return " - Tamberlo left " + std::string(name) + " in the upload directory: " + std::string(why);
+}
+
 std::string FiledLine(std::string_view name, int64_t kilobytes) {
   constexpr std::string_view kStart = " - Tamberlo uploaded \"";
   const Text number = NumberText(kilobytes);

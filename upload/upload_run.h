@@ -24,6 +24,8 @@ struct UploadRun {
   DosDate run_date{};
   DosTime run_time{};
   std::vector<TransferLogEntry> LogEntries;
+  // The caller's records near the database's end at the start (recent_records.h).
+  std::vector<Str<12>> recent_names;
 
   RecordFile user_file;    // USER.LST, open only to read the record and to credit it
   RecordFile database;     // the area's file-list database

@@ -85,6 +85,12 @@ std::string Dos::CurrentName(std::string_view dos_dir, std::string_view name) {
   return drive_->CurrentName(host_dir, name);
 }
 
+std::vector<std::string> Dos::AliasedFiles(std::string_view dos_dir) {
+  std::string host_dir;
+  if (ResolveWholeDir(*drive_, dos_dir, &host_dir) != kDosOk) return {};
+  return drive_->AliasedFiles(host_dir);
+}
+
 DosStep::DosStep(Dos& dos) : dos_(dos) { dos_.drive().BeginStep(); }
 
 DosStep::~DosStep() { dos_.drive().EndStep(); }
@@ -155,6 +161,29 @@ int DosRename(Dos& dos, std::string_view from, std::string_view to) {
   if (source.entry) drive.NoteRemoved(source.dir(), source.entry->host);
   drive.NoteAdded(target.dir(), new_name, type);
   if (type == FsType::kDirectory) drive.ForgetDirs();
+  return kDosOk;
+}
+
+int DosLookAt(Dos& dos, std::string_view dos_path, FsStat* stat) {
+  Dos::Mapped mapped = dos.Map(dos_path);
+  if (mapped.error != kDosOk) return mapped.error;
+  return dos.fs().LinkStat(mapped.host_path, stat);
+}
+
+int DosNameOnHost(Dos& dos, std::string_view dos_path) {
+  DosDrive& drive = dos.drive();
+  Located located = Locate(drive, dos_path);
+  if (located.error != kDosOk) return kDosPathNotFound;
+  if (located.last.empty() || HasWildcards(located.last)) return kDosFileNotFound;
+  if (!located.entry) return located.listed ? kDosFileNotFound : kDosOk;
+  const DosEntry& entry = *located.entry;
+  if (CompareUpper(entry.host, entry.dos) == 0) return kDosOk;  // its own name
+  const std::string dir = located.dir();
+  if (int error = dos.fs().Rename(JoinHostPath(dir, entry.host), JoinHostPath(dir, entry.dos))) {
+    return error;
+  }
+  drive.NoteRemoved(dir, entry.host);
+  drive.NoteAdded(dir, entry.dos, entry.type);
   return kDosOk;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos/file_system.h"
 
@@ -39,6 +40,9 @@ struct DosDirEntry {
   std::string name;  // 8.3, upper case: the host name or its alias
   uint8_t attributes = 0;
   uint32_t size = 0;
+  // The host entry's kind: of what a link names when the entry was looked at, of the
+  // entry itself in a search of the listing.
+  FsType type = FsType::kFile;
 };
 
 class DosDrive;  // the mapping state: directory indexes and aliases
@@ -82,7 +86,13 @@ class Dos {
   // since put a file of that name there, the entry is given a new alias, which maps to
   // it from then on. A name that is no alias comes back at once, without a look at the
   // host.
+  // An entry whose host name has an alias's form counts as an alias here too: it may be
+  // one given on the host by this run or an earlier one (DosNameOnHost).
   std::string CurrentName(std::string_view dos_dir, std::string_view name);
+
+  // The DOS names of the directory's regular files that are shown under an alias, in
+  // name order.
+  std::vector<std::string> AliasedFiles(std::string_view dos_dir);
 
  private:
   FileSystem& fs_;
@@ -121,9 +131,15 @@ class DosSearch {
   // entries only when their bit is in the mask. "." and ".." are shown in directories
   // other than the root when the mask has the directory bit.
   int FindFirst(std::string_view pattern, uint8_t attribute_mask, DosDirEntry* found);
+  // The same over the directory's listing as the drive holds it, no entry looked at on
+  // the host: no sizes, the attributes and type from each entry's own kind, a symbolic
+  // link (of any target) a system entry; no "." and "..". For a caller that looks at
+  // each entry itself when it comes to it.
+  int FindFirstListed(std::string_view pattern, uint8_t attribute_mask, DosDirEntry* found);
   int FindNext(DosDirEntry* found);
 
  private:
+  int Begin(std::string_view pattern, uint8_t attribute_mask, bool listed, DosDirEntry* found);
   struct State;
   Dos& dos_;
   std::unique_ptr<State> state_;
@@ -224,7 +240,8 @@ class TextTail {
 };
 
 // A text file opened for appending (it must exist). At open, an end-of-file mark (1Ah)
-// in the last 128 bytes cuts the file there. Each line is written whole in one write at
+// in the last 128 bytes cuts the file there, and a last line without its end is ended
+// (CR LF, or LF after a lone CR). Each line is written whole in one write at
 // the end, so lines of two nodes never interleave: on a local file system one append;
 // on any other under the file's lock, at the size asked then, flushed before the lock
 // goes, so nodes on other machines never write over it.
@@ -254,5 +271,12 @@ int DosDelete(Dos& dos, std::string_view dos_path);
 // otherwise it takes the target's DOS name in upper case, so a file shown under an alias
 // gets the alias as its name.
 int DosRename(Dos& dos, std::string_view from, std::string_view to);
+// The entry the path names as it is on the host now, a symbolic link not followed (of
+// type kLink); 2 when it has gone. One look at the host.
+int DosLookAt(Dos& dos, std::string_view dos_path, FsStat* stat);
+// Gives the entry that the path names under an alias the alias as its host name too (a
+// rename inside its directory that never replaces), so that a later run finds it under
+// the same name; nothing for an entry under its own name. 2 when it has gone.
+int DosNameOnHost(Dos& dos, std::string_view dos_path);
 // Opens the file and takes its size in bytes (4 GiB and over shows as FFFFFFFFh).
 int DosFileSize(Dos& dos, std::string_view dos_path, uint32_t* size);

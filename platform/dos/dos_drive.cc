@@ -262,9 +262,16 @@ std::string DosDrive::AliasFor(DirIndex& index, const std::string& host_name) {
 }
 
 std::string DosDrive::NewAlias(const std::string& key, const std::string& host_name) {
+  // A name that is an alias already is numbered anew from its stem.
+  std::string base = host_name;
+  if (HasAliasForm(host_name)) {
+    size_t dot = host_name.find('.');
+    base = host_name.substr(0, host_name.rfind('~', dot));
+    if (dot != std::string::npos) base += host_name.substr(dot);
+  }
   std::string alias;
   for (int n = 1;; ++n) {
-    alias = AliasCandidate(host_name, n);
+    alias = AliasCandidate(base, n);
     if (AliasFree(alias)) break;
   }
   alias_of_[key] = alias;
@@ -296,7 +303,10 @@ std::string DosDrive::CurrentName(const std::string& dir, std::string_view name)
   int error;
   DirIndex* index = Index(dir, &error, false);
   const DosEntry* entry = index ? Lookup(*index, name) : nullptr;
-  if (entry == nullptr || entry->dos != UpperAscii(name) || entry->dos == UpperAscii(entry->host)) {
+  // A host name of an alias's form may be an alias given on the host: it is checked as
+  // one, so that another node's file of that name never makes it a duplicate.
+  if (entry == nullptr || entry->dos != UpperAscii(name) ||
+      (entry->dos == UpperAscii(entry->host) && !HasAliasForm(entry->dos))) {
     return current;
   }
   std::string host = entry->host;
@@ -313,6 +323,23 @@ std::string DosDrive::CurrentName(const std::string& dir, std::string_view name)
   std::string alias = NewAlias(key, host);
   Realias(*index, i, alias);
   return alias;
+}
+
+std::vector<std::string> DosDrive::AliasedFiles(const std::string& dir) {
+  int error;
+  DirIndex* index = Index(dir, &error);
+  std::vector<std::string> names;
+  if (index == nullptr) return names;
+  for (const auto& [alias, shown] : index->aliases) {
+    for (uint32_t i : shown) {
+      const DosEntry& entry = index->entries[i];
+      if (!entry.removed && entry.type == FsType::kFile && entry.dos == alias) {
+        names.push_back(alias);
+      }
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 void DosDrive::Build(DirIndex& index, std::vector<FsName> names) {
@@ -419,7 +446,9 @@ const DosEntry* DosDrive::Lookup(DirIndex& index, std::string_view name, bool di
   const DosEntry* by_upper = nullptr;
   ForEachKeyed(index, upper, [&](uint32_t i) {
     const DosEntry& entry = index.entries[i];
-    if (directories_only && entry.type != FsType::kDirectory) return false;
+    // A link may name a directory; what it names shows when it is used.
+    if (directories_only && entry.type != FsType::kDirectory && entry.type != FsType::kLink)
+      return false;
     if (entry.host == name) {
       exact = &entry;
       return true;

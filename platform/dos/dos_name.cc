@@ -126,3 +126,13 @@ bool MatchesDosPattern(const DosPattern& pattern, std::string_view name) {
   }
   return true;
 }
+
+bool HasAliasForm(std::string_view name) {
+  std::string_view stem = name.substr(0, name.find('.'));
+  size_t tilde = stem.rfind('~');
+  if (tilde == std::string_view::npos || tilde == 0 || tilde + 1 == stem.size()) return false;
+  for (char c : stem.substr(tilde + 1)) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}

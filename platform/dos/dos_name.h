@@ -23,6 +23,10 @@ bool IsDosName(std::string_view host_name);
 // LONGNA~1.ZIP for n = 1.
 std::string AliasCandidate(std::string_view host_name, int n);
 
+// The name has an alias's form: its name part ends in "~" and a number, after at least
+// one character ("SETUP_~1.ZIP").
+bool HasAliasForm(std::string_view name);
+
 // True when the name holds "*" or "?".
 bool HasWildcards(std::string_view name);
 

@@ -1,6 +1,7 @@
 // DosSearch: find first / find next over a directory's index. FindFirst takes its own
 // list of the matching entries, so a scan is not disturbed by lookups, renames or
-// deletes made while it runs; each entry is looked at (stat) only when it is returned.
+// deletes made while it runs; each entry is looked at (stat) only when it is returned,
+// and not at all in a search of the listing (FindFirstListed).
 #include <algorithm>
 #include <vector>
 
@@ -12,12 +13,16 @@ namespace {
 
 constexpr uint8_t kFilteredAttributes = kAttrHidden | kAttrSystem | kAttrDirectory;
 
-// The attributes that the host entry's kind and name give, before its stat.
-uint8_t KindAttributes(std::string_view host_name, FsType type) {
+// The attributes that the host entry's kind and name give, before its stat. A link is
+// judged by what it names once looked at; in a listing taken as it is, it is a system
+// entry, as fifos and devices are.
+uint8_t KindAttributes(std::string_view host_name, FsType type, bool listed) {
   uint8_t attributes = 0;
   if (!host_name.empty() && host_name[0] == '.') attributes |= kAttrHidden;
   if (type == FsType::kDirectory) attributes |= kAttrDirectory;
-  if (type == FsType::kOther) attributes |= kAttrSystem;
+  bool plain =
+      type == FsType::kFile || type == FsType::kDirectory || (type == FsType::kLink && !listed);
+  if (!plain) attributes |= kAttrSystem;
   return attributes;
 }
 
@@ -42,9 +47,11 @@ struct DosSearch::State {
   struct Candidate {
     std::string host;  // empty for "." and ".."
     std::string dos;
+    FsType type = FsType::kFile;  // as listed
   };
   std::string dir;
   uint8_t mask = 0;
+  bool listed = false;  // FindFirstListed: entries are not looked at
   std::vector<Candidate> candidates;
   size_t next = 0;
   std::string path;  // of the candidate looked at, kept for the next
@@ -55,9 +62,20 @@ DosSearch::DosSearch(Dos& dos) : dos_(dos) {}
 DosSearch::~DosSearch() = default;
 
 int DosSearch::FindFirst(std::string_view pattern, uint8_t attribute_mask, DosDirEntry* found) {
+  return Begin(pattern, attribute_mask, false, found);
+}
+
+int DosSearch::FindFirstListed(std::string_view pattern, uint8_t attribute_mask,
+                               DosDirEntry* found) {
+  return Begin(pattern, attribute_mask, true, found);
+}
+
+int DosSearch::Begin(std::string_view pattern, uint8_t attribute_mask, bool listed,
+                     DosDirEntry* found) {
   state_ = std::make_unique<State>();
   State& state = *state_;
   state.mask = attribute_mask;
+  state.listed = listed;
   DosDrive& drive = dos_.drive();
   DosPath path = SplitDosPath(pattern, drive.current_dir);
   if (drive.ResolveDir(path.dirs, &state.dir) != kDosOk) return kDosPathNotFound;
@@ -67,14 +85,15 @@ int DosSearch::FindFirst(std::string_view pattern, uint8_t attribute_mask, DosDi
   if (index == nullptr) return error == kDosPathNotFound ? error : kDosNoMoreFiles;
   if (!HasWildcards(path.last)) {
     const DosEntry* entry = drive.Lookup(*index, path.last);
-    if (entry != nullptr && MaskAdmits(KindAttributes(entry->host, entry->type), state.mask)) {
-      state.candidates.push_back({entry->host, entry->dos});
+    if (entry != nullptr &&
+        MaskAdmits(KindAttributes(entry->host, entry->type, listed), state.mask)) {
+      state.candidates.push_back({entry->host, entry->dos, entry->type});
     }
     return FindNext(found);
   }
   DosPattern dos_pattern = MakeDosPattern(path.last);
   // A directory other than the root shows "." and ".." to searches for directories.
-  if ((state.mask & kAttrDirectory) != 0 && state.dir != "/") {
+  if ((state.mask & kAttrDirectory) != 0 && state.dir != "/" && !listed) {
     for (const char* dots : {".", ".."}) {
       if (MatchesDosPattern(dos_pattern, dots)) state.candidates.push_back({"", dots});
     }
@@ -87,7 +106,8 @@ int DosSearch::FindFirst(std::string_view pattern, uint8_t attribute_mask, DosDi
   std::vector<Match> matching;
   for (uint32_t i = 0; i < entries.size(); ++i) {
     const DosEntry& entry = entries[i];
-    if (entry.removed || !MaskAdmits(KindAttributes(entry.host, entry.type), state.mask)) continue;
+    if (entry.removed || !MaskAdmits(KindAttributes(entry.host, entry.type, listed), state.mask))
+      continue;
     if (MatchesDosPattern(dos_pattern, entry.dos)) matching.push_back({SortKey(entry.host), i});
   }
   // In name order (upper case first), so a scan does not depend on the host's order.
@@ -100,7 +120,8 @@ int DosSearch::FindFirst(std::string_view pattern, uint8_t attribute_mask, DosDi
   });
   state.candidates.reserve(state.candidates.size() + matching.size());
   for (const Match& match : matching) {
-    state.candidates.push_back({entries[match.entry].host, entries[match.entry].dos});
+    const DosEntry& entry = entries[match.entry];
+    state.candidates.push_back({entry.host, entry.dos, entry.type});
   }
   return FindNext(found);
 }
@@ -111,7 +132,13 @@ int DosSearch::FindNext(DosDirEntry* found) {
   while (state.next < state.candidates.size()) {
     const State::Candidate& candidate = state.candidates[state.next++];
     if (candidate.host.empty()) {
-      *found = {candidate.dos, kAttrDirectory, 0};
+      *found = {candidate.dos, kAttrDirectory, 0, FsType::kDirectory};
+      return kDosOk;
+    }
+    if (state.listed) {
+      uint8_t attributes = KindAttributes(candidate.host, candidate.type, true);
+      if (candidate.type == FsType::kFile) attributes |= kAttrArchive;
+      *found = {candidate.dos, attributes, 0, candidate.type};
       return kDosOk;
     }
     FsStat stat;
@@ -121,13 +148,14 @@ int DosSearch::FindNext(DosDirEntry* found) {
     if (dos_.fs().Stat(state.path, &stat) != kDosOk) {
       continue;  // gone since the search began
     }
-    uint8_t attributes = KindAttributes(candidate.host, stat.type);
+    uint8_t attributes = KindAttributes(candidate.host, stat.type, false);
     if (!MaskAdmits(attributes, state.mask)) continue;
     if (stat.type == FsType::kFile) attributes |= kAttrArchive;
     if (!stat.owner_writable) attributes |= kAttrReadOnly;
     found->name = candidate.dos;
     found->attributes = attributes;
     found->size = DosSize(stat.size);
+    found->type = stat.type;
     return kDosOk;
   }
   return kDosNoMoreFiles;

@@ -15,7 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
-enum class FsType : uint8_t { kFile, kDirectory, kOther };  // kOther: fifo, device, socket
+// What a directory entry is. kLink only where links are not followed (List, LinkStat).
+enum class FsType : uint8_t { kFile, kDirectory, kLink, kFifo, kSocket, kDevice, kOther };
 
 struct FsName {
   std::string name;
@@ -54,10 +55,13 @@ enum class FsOpen : uint8_t {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // The entries of a directory, "." and ".." left out, in no particular order.
+  // The entries of a directory, "." and ".." left out, in no particular order; each of the
+  // kind it is itself, a symbolic link as kLink.
   virtual int List(const std::string& dir, std::vector<FsName>* names) = 0;
   // Follows symbolic links.
   virtual int Stat(const std::string& path, FsStat* stat) = 0;
+  // Does not follow a symbolic link in the last component: a link shows as kLink.
+  virtual int LinkStat(const std::string& path, FsStat* stat) = 0;
   // Opens an existing regular file; never creates one. Anything else gives 5.
   virtual int Open(const std::string& path, FsOpen mode, int* handle) = 0;
   virtual int Close(int handle) = 0;
@@ -129,6 +133,7 @@ class RealFileSystem : public FileSystem {
 
   int List(const std::string& dir, std::vector<FsName>* names) override;
   int Stat(const std::string& path, FsStat* stat) override;
+  int LinkStat(const std::string& path, FsStat* stat) override;
   int Open(const std::string& path, FsOpen mode, int* handle) override;
   int Close(int handle) override;
   int Size(int handle, uint64_t* size) override;

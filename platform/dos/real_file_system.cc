@@ -54,14 +54,55 @@ int LastError() { return DosErrorFromErrno(errno, FsAccess::kRead); }
 // For a call that changes a file or a directory.
 int LastWriteError() { return DosErrorFromErrno(errno, FsAccess::kWrite); }
 
+int64_t Nanoseconds(const timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 FsType TypeOf(mode_t mode) {
   if (S_ISREG(mode)) return FsType::kFile;
   if (S_ISDIR(mode)) return FsType::kDirectory;
+  if (S_ISLNK(mode)) return FsType::kLink;
+  if (S_ISFIFO(mode)) return FsType::kFifo;
+  if (S_ISSOCK(mode)) return FsType::kSocket;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FsType::kDevice;
   return FsType::kOther;
 }
 
-int64_t Nanoseconds(const timespec& t) {
-  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+// The kind the directory's entry gives, without a look at the entry itself.
+bool TypeOfEntry(unsigned char d_type, FsType* type) {
+  switch (d_type) {
+    case DT_REG:
+      *type = FsType::kFile;
+      return true;
+    case DT_DIR:
+      *type = FsType::kDirectory;
+      return true;
+    case DT_LNK:
+      *type = FsType::kLink;
+      return true;
+    case DT_FIFO:
+      *type = FsType::kFifo;
+      return true;
+    case DT_SOCK:
+      *type = FsType::kSocket;
+      return true;
+    case DT_CHR:
+    case DT_BLK:
+      *type = FsType::kDevice;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void FillStat(const struct stat& st, FsStat* stat_out) {
+  stat_out->type = TypeOf(st.st_mode);
+  stat_out->owner_writable = (st.st_mode & S_IWUSR) != 0;
+  stat_out->size = static_cast<uint64_t>(st.st_size);
+  stat_out->device = st.st_dev;
+  stat_out->inode = st.st_ino;
+  stat_out->mtime_ns = Nanoseconds(st.st_mtim);
+  stat_out->ctime_ns = Nanoseconds(st.st_ctim);
 }
 
 struct DirCloser {
@@ -127,14 +168,10 @@ int RealFileSystem::List(const std::string& dir, std::vector<FsName>* names) {
     }
     std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
-    FsType type = FsType::kOther;
-    if (entry->d_type == DT_REG) {
-      type = FsType::kFile;
-    } else if (entry->d_type == DT_DIR) {
-      type = FsType::kDirectory;
-    } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+    FsType type;
+    if (!TypeOfEntry(entry->d_type, &type)) {
       struct stat st;
-      if (fstatat(dir_handle, entry->d_name, &st, 0) != 0) continue;  // dangling link
+      if (fstatat(dir_handle, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
       type = TypeOf(st.st_mode);
     }
     names->push_back({std::string(name), type});
@@ -164,13 +201,18 @@ int RealFileSystem::Stat(const std::string& path, FsStat* stat_out) {
   int result =
       InWatchedDir(path, &dir, &name) ? fstatat(dir, name, &st, 0) : stat(path.c_str(), &st);
   if (result != 0) return LastError();
-  stat_out->type = TypeOf(st.st_mode);
-  stat_out->owner_writable = (st.st_mode & S_IWUSR) != 0;
-  stat_out->size = static_cast<uint64_t>(st.st_size);
-  stat_out->device = st.st_dev;
-  stat_out->inode = st.st_ino;
-  stat_out->mtime_ns = Nanoseconds(st.st_mtim);
-  stat_out->ctime_ns = Nanoseconds(st.st_ctim);
+  FillStat(st, stat_out);
+  return kDosOk;
+}
+
+int RealFileSystem::LinkStat(const std::string& path, FsStat* stat_out) {
+  struct stat st;
+  int dir;
+  const char* name;
+  int result = InWatchedDir(path, &dir, &name) ? fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW)
+                                               : lstat(path.c_str(), &st);
+  if (result != 0) return LastError();
+  FillStat(st, stat_out);
   return kDosOk;
 }
 

@@ -107,9 +107,10 @@ TextAppender::~TextAppender() {
 
 namespace {
 
-// Cuts the file at an end-of-file mark in its last bytes; under the lock, so two nodes
-// opening at once do not both cut.
-int CutAtEndMark(FileSystem& fs, int handle, bool local) {
+// Cuts the file at an end-of-file mark in its last bytes, and ends a last line left
+// without its end (a writer killed within it), so the next line is not glued to it;
+// under the lock, so two nodes opening at once do not both do so.
+int MendEnd(FileSystem& fs, int handle, bool local) {
   int error = fs.Lock(handle);
   if (error != kDosOk) return error;
   uint64_t size = 0;
@@ -124,6 +125,13 @@ int CutAtEndMark(FileSystem& fs, int handle, bool local) {
     size_t mark = tail.find(kEndOfFile);
     if (error == kDosOk && mark != std::string::npos) {
       error = fs.Truncate(handle, start + mark);
+      cut = true;
+    }
+    size_t end = std::min(mark, tail.size());
+    if (error == kDosOk && end > 0 && tail[end - 1] != '\n') {
+      std::string_view close = tail[end - 1] == '\r' ? "\n" : "\r\n";
+      error = local ? fs.Append(handle, close.data(), close.size())
+                    : fs.WriteAt(handle, start + end, close.data(), close.size());
       cut = true;
     }
   }
@@ -146,7 +154,7 @@ int TextAppender::Open(std::string_view dos_path) {
     fs.Close(handle);
     if (int error = DosOpen(dos_, dos_path, FsOpen::kReadWrite, &handle)) return error;
   }
-  if (int error = CutAtEndMark(fs, handle, local)) {
+  if (int error = MendEnd(fs, handle, local)) {
     fs.Close(handle);
     return error;
   }

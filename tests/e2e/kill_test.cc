@@ -1,10 +1,13 @@
-// A node killed outright (SIGKILL: power gone, the board's watchdog) at random points of
-// a run with many uploads, again and again, then left to finish: no upload is lost, every
-// file moved into the area has its record, and the database never holds part of one.
+// A node killed outright (SIGKILL: power gone, the board's watchdog) again and again, each
+// time at a chosen system call of its run (a record's write, a rename in the upload
+// directory or into the area, before or after it), then left to finish. The process kills
+// itself at that call (RunSpec::kill_at), so where a kill lands depends on the run's own
+// steps, never on how fast the machine is. What counts is what was lost: every upload ends
+// in the area exactly once, none is deleted as a duplicate of another, every file of the
+// area has exactly one record, and SYSOP.LOG holds whole lines only.
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -17,95 +20,123 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kUploads = 300;
-constexpr int kKills = 8;
+constexpr int kUploads = 36;
+constexpr int kRounds = 14;
 
-std::string UploadName(int i) {
-  std::string name = std::to_string(1000 + i);
-  name += ".ZIP";
-  return name;
-}
-
-// Names of the database's records, counted.
-std::map<std::string, int> Recorded(const BoardTree& board) {
-  std::map<std::string, int> names;
-  for (const std::string& name : e2e::RecordNames(board)) ++names[name];
+// Plain names, pairs that differ only in case and long names, so aliases are given.
+std::vector<std::string> UploadNames() {
+  std::vector<std::string> names;
+  for (int i = 0; i < kUploads; ++i) {
+    std::string number = std::to_string(10 + i);
+    switch (i % 3) {
+      case 0:
+        names.push_back("MIX" + number + ".ZIP");
+        names.push_back("mix" + number + ".zip");
+        break;
+      case 1:
+        names.push_back("long upload name " + number + ".zip");
+        break;
+      default:
+        names.push_back(number + ".ZIP");
+    }
+  }
   return names;
 }
 
-// killed: the run may have died inside a record's write. The kernel copies a write page by
-// page and a kill can stop it between two pages, so a record that straddles a page
-// boundary can be left in part: the start of the record of an upload still waiting, which
-// the next run's first record overwrites.
-void ExpectConsistent(const BoardTree& board, const std::set<std::string>& uploads, bool killed) {
-  std::vector<std::string> waiting = e2e::FilesIn(board.upload);
-  std::vector<std::string> area = e2e::FilesIn(board.files);
-  std::map<std::string, int> recorded = Recorded(board);
-  std::string database = ReadFileBytes(board.Database());
-  size_t part = database.size() % kFileListRecordSize;
-  if (part != 0) {
-    EXPECT_TRUE(killed) << "a part of a record";
-    EXPECT_EQ((database.size() - part) % 4096 + part, 4096u) << "a part that ends off a page";
-    std::string name =
-        e2e::RecordAt(database, database.size() / kFileListRecordSize).FileName.str();
-    EXPECT_EQ(std::count(waiting.begin(), waiting.end(), name), 1) << name;
+// Each upload's contents name it, so it is known under any name it is filed as.
+std::string Contents(const std::string& name, size_t i) {
+  std::string contents = "upload " + name + "\n";
+  contents.resize(200 + 97 * i, static_cast<char>('a' + i % 26));
+  return contents;
+}
+
+// Where each upload's contents are now: the names holding them in the upload directory
+// and in the area.
+struct Whereabouts {
+  std::map<std::string, std::vector<std::string>> waiting, filed;
+};
+
+Whereabouts Find(const BoardTree& board) {
+  Whereabouts where;
+  for (const std::string& name : e2e::FilesIn(board.upload)) {
+    where.waiting[ReadFileBytes(board.upload / name)].push_back(name);
   }
-  for (const std::string& name : uploads) {
-    bool in_upload = std::count(waiting.begin(), waiting.end(), name) == 1;
-    bool in_area = std::count(area.begin(), area.end(), name) == 1;
-    EXPECT_TRUE(in_upload != in_area) << name << (in_upload ? " is in both places" : " was lost");
-    if (in_area) {
-      EXPECT_GE(recorded[name], 1) << name << " was moved without its record";
-    }
+  for (const std::string& name : e2e::FilesIn(board.files)) {
+    if (name == BoardTree::kDatabaseName) continue;
+    where.filed[ReadFileBytes(board.files / name)].push_back(name);
   }
+  return where;
+}
+
+// Nothing lost after a run that may have been killed: each upload is in exactly one
+// place; each file of the area has exactly one record; a record names a file of the area,
+// or (after a kill between a record and its move) one still waiting.
+void ExpectNothingLost(const BoardTree& board, const std::set<std::string>& uploads) {
+  Whereabouts where = Find(board);
+  for (const std::string& contents : uploads) {
+    size_t places = where.waiting[contents].size() + where.filed[contents].size();
+    EXPECT_EQ(places, 1u) << contents.substr(0, contents.find('\n'))
+                          << (places == 0 ? " was lost" : " is in more than one place");
+  }
+  std::map<std::string, int> records;
+  for (const std::string& name : e2e::RecordNames(board)) ++records[name];
+  for (const auto& [name, count] : records) {
+    EXPECT_EQ(count, 1) << name << " has " << count << " records";
+    EXPECT_TRUE(fs::exists(board.files / name) || fs::exists(board.upload / name))
+        << name << " is recorded but is nowhere";
+  }
+  for (const std::string& name : e2e::FilesIn(board.files)) {
+    if (name == BoardTree::kDatabaseName) continue;
+    EXPECT_EQ(records[name], 1) << name;
+  }
+  EXPECT_EQ(ReadFileBytes(board.Database()).size() % kFileListRecordSize, 0u);
+  // Whole lines only: each one the board's or one of ours.
+  for (const std::string& line : board.SysopLogLines()) {
+    EXPECT_TRUE(line == "Board started" || line.starts_with(" - Tamberlo ") ||
+                line.starts_with(" - Totaling "))
+        << "a line cut or glued: " << line;
+  }
+  EXPECT_TRUE(ReadFileBytes(board.SysopLog()).ends_with("\r\n"));
 }
 
 TEST(Killed, AtRandomPointsAgainAndAgainLosesNothing) {
   BoardTree board;
   std::set<std::string> uploads;
-  for (int i = 0; i < kUploads; ++i) {
-    WriteFileBytes(board.upload / UploadName(i),
-                   std::string(100 + 37 * i, static_cast<char>('a' + i % 26)));
-    uploads.insert(UploadName(i));
+  std::vector<std::string> names = UploadNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    WriteFileBytes(board.upload / names[i], Contents(names[i], i));
+    uploads.insert(Contents(names[i], i));
   }
   std::mt19937 random(20240405);
-  int killed = 0;
-  for (int round = 0; round < kKills; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     size_t waiting = e2e::FilesIn(board.upload).size();
     if (waiting == 0) break;
-    // Kill once the run has moved `moves` files, after a few more looks at the directory.
-    size_t moves =
-        std::uniform_int_distribution<size_t>(0, std::min<size_t>(waiting - 1, 30))(random);
-    int extra_looks = std::uniform_int_distribution<int>(0, 3)(random);
+    // A point somewhere in the run's first files: the earlier rounds' kills may have
+    // renamed some uploads already, so renames are counted beyond the files waiting.
+    const char* when = random() % 2 == 0 ? "before" : "after";
+    const char* call = random() % 2 == 0 ? "rename" : "pwrite";
+    size_t nth = 1 + random() % std::min<size_t>(waiting + 2, 12);
     e2e::RunSpec spec = e2e::BoardRun(board);
-    spec.poll_ms = 0;
-    bool sent = false;
-    spec.tick = [&](pid_t pid) {
-      if (sent || e2e::FilesIn(board.upload).size() > waiting - moves) return;
-      if (extra_looks-- > 0) return;
-      kill(pid, SIGKILL);
-      sent = true;
-    };
+    spec.kill_at = e2e::Cat(when, " ", call, " ", std::to_string(nth));
+    spec.timeout_ms = 120000;
     e2e::RunResult run = e2e::Run(spec);
+    SCOPED_TRACE(e2e::Cat("round ", std::to_string(round), ", killed ", spec.kill_at));
     ASSERT_FALSE(run.hung) << run.out;
-    if (run.signal == SIGKILL) ++killed;
-    SCOPED_TRACE("after kill round " + std::to_string(round));
-    ExpectConsistent(board, uploads, run.signal == SIGKILL);
+    ASSERT_TRUE(run.signal == SIGKILL || run.exit_code == 0) << run.out;
+    ExpectNothingLost(board, uploads);
   }
-  EXPECT_GT(killed, kKills / 2) << "the runs ended before they could be killed";
 
   // Left alone, the next run files whatever is still waiting.
-  e2e::RunResult last = e2e::Run(e2e::BoardRun(board));
+  e2e::RunSpec last_spec = e2e::BoardRun(board);
+  last_spec.timeout_ms = 120000;
+  e2e::RunResult last = e2e::Run(last_spec);
   ASSERT_FALSE(last.hung) << last.out;
   EXPECT_EQ(last.exit_code, 0) << last.out;
-  EXPECT_TRUE(e2e::FilesIn(board.upload).empty());
-  ExpectConsistent(board, uploads, false);
-  // A kill between a record's append and its move files that upload again: it then has
-  // two records. Nothing else repeats.
-  for (const auto& [name, count] : Recorded(board)) {
-    EXPECT_TRUE(uploads.count(name) == 1) << name;
-    EXPECT_LE(count, 2) << name;
-  }
+  EXPECT_TRUE(fs::is_empty(board.upload));
+  ExpectNothingLost(board, uploads);
+  Whereabouts where = Find(board);
+  for (const std::string& contents : uploads) EXPECT_EQ(where.filed[contents].size(), 1u);
+  EXPECT_EQ(e2e::RecordNames(board).size(), uploads.size());
 }
 
 }  // namespace

@@ -122,10 +122,21 @@ void FakeFileSystem::AddFile(const std::string& path, std::string_view data) {
   Make(absolute, FsType::kFile).data = std::string(data);
 }
 
-void FakeFileSystem::AddOther(const std::string& path) {
+void FakeFileSystem::AddOther(const std::string& path, FsType type) {
   std::string absolute = Absolute(path);
   AddDir(ParentOf(absolute));
-  Make(absolute, FsType::kOther);
+  Make(absolute, type);
+}
+
+void FakeFileSystem::AddLink(const std::string& path, const std::string& target) {
+  std::string absolute = Absolute(path);
+  AddDir(ParentOf(absolute));
+  Make(absolute, FsType::kLink).data = target;
+}
+
+FakeFileSystem::Node* FakeFileSystem::Follow(Node* node) {
+  if (node == nullptr || node->type != FsType::kLink) return node;
+  return Find(node->data);
 }
 
 void FakeFileSystem::SetWritable(const std::string& path, bool owner_writable) {
@@ -195,7 +206,17 @@ int FakeFileSystem::List(const std::string& dir, std::vector<FsName>* names) {
 
 int FakeFileSystem::Stat(const std::string& path, FsStat* stat) {
   Record("Stat", Absolute(path));
-  const Node* node = Find(path);
+  return StatOf(path, true, stat);
+}
+
+int FakeFileSystem::LinkStat(const std::string& path, FsStat* stat) {
+  Record("LinkStat", Absolute(path));
+  return StatOf(path, false, stat);
+}
+
+int FakeFileSystem::StatOf(const std::string& path, bool follow, FsStat* stat) {
+  Node* node = Find(path);
+  if (follow) node = Follow(node);
   if (node == nullptr) {
     Node* parent;
     std::string name;
@@ -222,11 +243,14 @@ int FakeFileSystem::Open(const std::string& path, FsOpen mode, int* handle) {
   Node* parent;
   Node* node;
   if (int error = Existing(path, &parent, &node)) return error;
+  std::string opened = node->type == FsType::kLink ? Absolute(node->data) : Absolute(path);
+  node = Follow(node);
+  if (node == nullptr) return kDosFileNotFound;
   if (node->type != FsType::kFile) return kDosAccessDenied;
   if (mode != FsOpen::kRead && !node->owner_writable) return kDosAccessDenied;
   if (static_cast<int>(handles_.size()) >= max_open) return kDosTooManyOpenFiles;
   *handle = next_handle_++;
-  handles_[*handle] = {Absolute(path), mode};
+  handles_[*handle] = {opened, mode};
   return kDosOk;
 }
 

@@ -22,7 +22,9 @@ class FakeFileSystem : public FileSystem {
   // Test set-up and inspection; not recorded. Parents must exist (AddDir makes them).
   void AddDir(const std::string& path);
   void AddFile(const std::string& path, std::string_view data = {});
-  void AddOther(const std::string& path);  // a fifo or device
+  void AddOther(const std::string& path, FsType type = FsType::kFifo);  // a fifo, device, ...
+  // A symbolic link to target (an absolute path); Stat and Open follow it.
+  void AddLink(const std::string& path, const std::string& target);
   void SetWritable(const std::string& path, bool owner_writable);
   // Paths at and below dir belong to another file system (made later inherit it).
   void SetDevice(const std::string& dir, uint64_t device);
@@ -51,6 +53,7 @@ class FakeFileSystem : public FileSystem {
 
   int List(const std::string& dir, std::vector<FsName>* names) override;
   int Stat(const std::string& path, FsStat* stat) override;
+  int LinkStat(const std::string& path, FsStat* stat) override;
   int Open(const std::string& path, FsOpen mode, int* handle) override;
   int Close(int handle) override;
   int Size(int handle, uint64_t* size) override;
@@ -95,6 +98,9 @@ class FakeFileSystem : public FileSystem {
   // 0 for an open handle, else 103.
   int Held(int handle) const;
   Node* Find(const std::string& path);
+  // The node a link names; any other node itself. Null for a dangling link.
+  Node* Follow(Node* node);
+  int StatOf(const std::string& path, bool follow, FsStat* stat);
   const Node* Find(const std::string& path) const;
   // The parent directory of path, or an error: 3 when it is missing.
   int Parent(const std::string& path, Node** parent, std::string* name);

@@ -222,6 +222,12 @@ DoorProcess::DoorProcess(const RunSpec& spec) : spec_(spec) {
     env["FAKETIME"] = spec_.faketime;
     env["FAKETIME_NO_CACHE"] = "1";
   }
+  if (!spec_.kill_at.empty()) {
+    std::string preload = std::string(TAMBERLO_BIN_DIR) + "/libtamberlo_kill_point.so";
+    if (!spec_.faketime.empty()) preload += std::string(" ") + kFakeTime;
+    env["LD_PRELOAD"] = preload;
+    env["TAMBERLO_KILL_AT"] = spec_.kill_at;
+  }
   for (const auto& [name, value] : spec_.env) env[name] = value;
   std::vector<std::string> env_strings;
   for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);

@@ -92,6 +92,9 @@ struct RunSpec {
   // Called on every pass of the loop that serves the run, at most poll_ms apart.
   std::function<void(pid_t pid)> tick;
   int poll_ms = 10;
+  // Ends the program with SIGKILL at a system call: "before rename 3", "after pwrite 1",
+  // "after rename 1 FOO.ZIP" (renames to that name only); see tests/preload/kill_point.cc.
+  std::string kill_at;
 };
 
 struct RunResult {

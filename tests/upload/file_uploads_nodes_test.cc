@@ -86,6 +86,9 @@ struct ArrivalCase {
   const char* other;        // the name the other node's file has in the area
   const char* filed_as;     // nullptr: deleted as a duplicate
   const char* description;  // of the case
+  // The step's lock, and before it the lock under which an upload shown under an alias
+  // is given its alias in the upload directory.
+  int locks = 1;
 };
 
 class OtherNodeTest : public testing::TestWithParam<ArrivalCase> {};
@@ -117,15 +120,15 @@ TEST_P(OtherNodeTest, FilesUnderANameThatIsItsOwnAndLosesNothing) {
     EXPECT_EQ(log[0], " - Tamberlo uploaded \"" + std::string(c.filed_as) + "\" = 0K");
   }
   // One lock for the whole step of each file: the append takes none of its own.
-  EXPECT_EQ(file_system.database_locks, 1);
-  EXPECT_EQ(file_system.database_unlocks, 1);
+  EXPECT_EQ(file_system.database_locks, c.locks);
+  EXPECT_EQ(file_system.database_unlocks, c.locks);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OtherNodeTest,
     testing::Values(
-        ArrivalCase{"setup_version2.zip", "SETUP_~1.ZIP", "SETUP_~2.ZIP", "TheScansAliasTaken"},
-        ArrivalCase{"setup_version2.zip", "SETUP_~3.ZIP", "SETUP_~1.ZIP", "AnotherAliasTaken"},
+        ArrivalCase{"setup_version2.zip", "SETUP_~1.ZIP", "SETUP_~2.ZIP", "TheScansAliasTaken", 2},
+        ArrivalCase{"setup_version2.zip", "SETUP_~3.ZIP", "SETUP_~1.ZIP", "AnotherAliasTaken", 2},
         ArrivalCase{"FOO.ZIP", "FOO.ZIP", nullptr, "ThePlainNameTaken"},
         ArrivalCase{"foo.zip", "FOO.ZIP", nullptr, "ThePlainNameTakenInAnotherCase"}),
     [](const testing::TestParamInfo<ArrivalCase>& info) { return info.param.description; });

@@ -71,11 +71,43 @@ TEST_F(RealFileSystemTest, ListsWithTypes) {
   ASSERT_EQ(fs_.List(root_, &names), kDosOk);
   std::map<std::string, FsType> types;
   for (const FsName& name : names) types[name.name] = name.type;
+  // Each entry as it is itself: a link is not followed, a dangling one is listed too.
   EXPECT_EQ(types, (std::map<std::string, FsType>{{"a.txt", FsType::kFile},
                                                   {"dir", FsType::kDirectory},
-                                                  {"link", FsType::kDirectory},
-                                                  {"fifo", FsType::kOther}}));
+                                                  {"link", FsType::kLink},
+                                                  {"dangling", FsType::kLink},
+                                                  {"fifo", FsType::kFifo}}));
   EXPECT_EQ(fs_.List(Path("nope"), &names), kDosPathNotFound);
+}
+
+// In a watched directory (reached by its handle) and in one that is not.
+TEST_F(RealFileSystemTest, StatFollowsALinkAndLinkStatDoesNot) {
+  for (std::string dir : {"", "watched/"}) {
+    SCOPED_TRACE(dir);
+    if (!dir.empty()) {
+      std::filesystem::create_directory(Path(dir));
+      int watch;
+      ASSERT_EQ(fs_.Watch(Path(dir.substr(0, dir.size() - 1)), &watch), kDosOk);
+    }
+    Write(dir + "file", "12345");
+    std::filesystem::create_symlink(Path(dir + "file"), Path(dir + "link"));
+    std::filesystem::create_directory_symlink(root_, Path(dir + "dirlink"));
+    mkfifo(Path(dir + "fifo").c_str(), 0600);
+    FsStat stat;
+    ASSERT_EQ(fs_.Stat(Path(dir + "link"), &stat), kDosOk);
+    EXPECT_EQ(stat.type, FsType::kFile);
+    EXPECT_EQ(stat.size, 5u);
+    ASSERT_EQ(fs_.LinkStat(Path(dir + "link"), &stat), kDosOk);
+    EXPECT_EQ(stat.type, FsType::kLink);
+    ASSERT_EQ(fs_.LinkStat(Path(dir + "dirlink"), &stat), kDosOk);
+    EXPECT_EQ(stat.type, FsType::kLink);
+    ASSERT_EQ(fs_.LinkStat(Path(dir + "fifo"), &stat), kDosOk);
+    EXPECT_EQ(stat.type, FsType::kFifo);
+    ASSERT_EQ(fs_.LinkStat(Path(dir + "file"), &stat), kDosOk);
+    EXPECT_EQ(stat.type, FsType::kFile);
+    EXPECT_EQ(stat.size, 5u);
+    EXPECT_EQ(fs_.LinkStat(Path(dir + "none"), &stat), kDosFileNotFound);
+  }
 }
 
 TEST_F(RealFileSystemTest, OpenNeverCreatesNorBlocksOnAFifo) {
@@ -208,7 +240,7 @@ TEST_F(RealFileSystemTest, AppendsOfTwoHandlesNeverOverwrite) {
   Write("sysop.log", "x\x1A");
   ASSERT_EQ(log.Open(Path("SYSOP.LOG")), kDosOk);
   ASSERT_EQ(log.WriteLine("line"), kDosOk);
-  EXPECT_EQ(Read("sysop.log"), "xline\r\n");
+  EXPECT_EQ(Read("sysop.log"), "x\r\nline\r\n");
 }
 
 TEST_F(RealFileSystemTest, WatchReportsWhatOthersDoInTheDirectory) {

@@ -89,23 +89,34 @@ struct CutCase {
   std::string after;
 };
 
-TEST_F(TextFileTest, AppenderCutsAtAnEndMarkInTheLast128Bytes) {
+// A last line left without its end (a writer killed within it) is ended as well.
+TEST_F(TextFileTest, AppenderCutsAtAnEndMarkInTheLast128BytesAndEndsTheLastLine) {
   const CutCase cases[] = {
-      {"abc\x1A", "abc"},
-      {"abc\x1A\x1A\x1Axyz", "abc"},  // at the first mark
+      {"abc\x1A", "abc\r\n"},
+      {"abc\x1A\x1A\x1Axyz", "abc\r\n"},  // at the first mark
       {"\x1A", ""},
-      {"abc", "abc"},
+      {"abc", "abc\r\n"},
+      {"abc\r\n", "abc\r\n"},
+      {"abc\r", "abc\r\n"},
+      {"abc\n", "abc\n"},
+      {"abc\r\n\x1A", "abc\r\n"},
+      {"", ""},
       {"\x1A" + std::string(127, 'x'), ""},
-      {"\x1A" + std::string(128, 'x'), "\x1A" + std::string(128, 'x')},  // too far back
-      {std::string(200, 'x') + "\x1A" + "yy", std::string(200, 'x')},
+      // A mark too far back is left.
+      {"\x1A" + std::string(128, 'x'), std::string("\x1A").append(128, 'x').append("\r\n")},
+      {std::string(200, 'x') + "\x1A" + "yy", std::string(200, 'x').append("\r\n")},
   };
-  for (const CutCase& c : cases) {
-    fs_.AddFile("/sysop.log", c.before);
-    TextAppender appender(dos_);
-    ASSERT_EQ(appender.Open("/SYSOP.LOG"), kDosOk);
-    EXPECT_EQ(fs_.Contents("/sysop.log"), c.after) << testing::PrintToString(c.before);
-    ASSERT_EQ(appender.WriteLine("new"), kDosOk);
-    EXPECT_EQ(fs_.Contents("/sysop.log"), c.after + "new\r\n");
+  // On a local file system and on one that other machines may write.
+  for (bool local : {true, false}) {
+    fs_.local = local;
+    for (const CutCase& c : cases) {
+      fs_.AddFile("/sysop.log", c.before);
+      TextAppender appender(dos_);
+      ASSERT_EQ(appender.Open("/SYSOP.LOG"), kDosOk);
+      EXPECT_EQ(fs_.Contents("/sysop.log"), c.after) << testing::PrintToString(c.before) << local;
+      ASSERT_EQ(appender.WriteLine("new"), kDosOk);
+      EXPECT_EQ(fs_.Contents("/sysop.log"), std::string(c.after).append("new\r\n"));
+    }
   }
 }
 
