@@ -67,9 +67,10 @@ enum class Outcome { kFiled, kDuplicate, kLeft, kGone };
 
 // One upload's step, made while the database is locked: the look at the entry (it is
 // still there, and a regular file), the duplicate test, the record, the log line and the
-// move. received_dir: parameter 1 in upper case.
+// move. received_dir: parameter 1 in upper case; realiased: name is a new alias, which the
+// upload is given on the host before it is filed.
 Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
-                   const std::string& received_dir, const std::string& name) {
+                   const std::string& received_dir, const std::string& name, bool realiased) {
   std::string received = received_dir + name;
   // The step's one look at the entry, a link not followed: what the scan listed may have
   // been taken by another node or swapped for something else since.
@@ -82,6 +83,11 @@ Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
     return Outcome::kLeft;
   }
   uint32_t size = stat.size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(stat.size);
+  if (realiased) {
+    error = DosNameOnHost(door.dos, received);
+    if (error == kDosFileNotFound) return Outcome::kGone;
+    CheckIo(error, kSiteUploadAlias);
+  }
 
   std::string target = line[2] + name;
   if (FileExists(door.dos, target)) {
@@ -133,13 +139,9 @@ void FileOne(Door& door, const CommandLine& line, UploadRun& run, const std::str
   {
     DosStep step(door.dos);
     // An alias named no file of the area when the scan gave it; another node may have
-    // filed one of that name since. A new alias is given on the host too.
+    // filed one of that name since.
     name = door.dos.CurrentName(line[1], found.name);
-    if (name != found.name) {
-      int error = DosNameOnHost(door.dos, received_dir + name);
-      if (error != kDosFileNotFound) CheckIo(error, kSiteUploadAlias);
-    }
-    outcome = FileLocked(door, line, run, received_dir, name);
+    outcome = FileLocked(door, line, run, received_dir, name, name != found.name);
   }
   CheckIo(run.database.Unlock(), kSiteDatabaseUnlock);
   if (outcome == Outcome::kFiled && run.DebugOn) {

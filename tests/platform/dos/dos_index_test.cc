@@ -251,6 +251,21 @@ TEST_F(DosIndexTest, AnAliasTakenInTheAreaSinceTheScanIsReplaced) {
   }
 }
 
+// An upload that an earlier run named by its alias on the host, when the area meanwhile
+// holds a file of that name from another node: it is given the next free alias, not
+// taken for that file's duplicate.
+TEST_F(DosIndexTest, AHostNameOfAnAliasFormTakenInTheAreaIsGivenANewAlias) {
+  fs_.AddFile("/area/SETUP_~1.ZIP", "theirs");
+  fs_.AddFile("/up/SETUP_~1.ZIP", "mine");
+  ASSERT_EQ(dos_.IndexDirectory("/AREA/"), kDosOk);
+  EXPECT_EQ(Scan(dos_, "/UP/*.*"), std::vector<std::string>{"SETUP_~1.ZIP"});
+  std::string name = dos_.CurrentName("/UP/", "SETUP_~1.ZIP");
+  EXPECT_EQ(name, "SETUP_~2.ZIP");
+  EXPECT_EQ(dos_.Map("/UP/" + name).host_path, "/up/SETUP_~1.ZIP");
+  ASSERT_EQ(DosNameOnHost(dos_, "/UP/" + name), kDosOk);
+  EXPECT_EQ(fs_.Contents("/up/SETUP_~2.ZIP"), "mine");
+}
+
 TEST_F(DosIndexTest, ANameThatIsNoAliasComesBackWithoutALookAtTheHost) {
   fs_.AddFile("/up/foo.zip");
   fs_.AddFile("/up/a~1.zip");  // a host name that only looks like an alias

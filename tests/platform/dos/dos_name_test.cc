@@ -95,6 +95,15 @@ TEST(DosNameTest, LegalNamesAndAliases) {
   }
 }
 
+TEST(DosNameTest, AliasForm) {
+  for (const char* name : {"SETUP_~1.ZIP", "A~1", "LONGN~12.TXT", "X~9.Z"}) {
+    EXPECT_TRUE(HasAliasForm(name)) << name;
+  }
+  for (const char* name : {"SETUP.ZIP", "~1.ZIP", "SETUP~.ZIP", "SET~UP.ZIP", "SETUP.~1", ""}) {
+    EXPECT_FALSE(HasAliasForm(name)) << name;
+  }
+}
+
 TEST(DosNameTest, AliasNumbersShortenTheName) {
   EXPECT_EQ(AliasCandidate("long name.zip", 9), "LONGNA~9.ZIP");
   EXPECT_EQ(AliasCandidate("long name.zip", 10), "LONGN~10.ZIP");

@@ -68,6 +68,57 @@ TEST_F(DosSearchTest, EntriesCarryAttributesAndSizes) {
   EXPECT_EQ(found.attributes, kAttrHidden | kAttrArchive);
 }
 
+// Links are followed when entries are looked at: one to a file is that file, one to a
+// directory a directory, a dangling one has gone.
+TEST_F(DosSearchTest, ALinkShowsWhatItNames) {
+  fs_.AddLink("/up/tofile.zip", "/up/plain.zip");
+  fs_.AddLink("/up/todir", "/up/sub");
+  fs_.AddLink("/up/dangling.zip", "/none");
+  EXPECT_EQ(FindAll(dos_, "/UP/*.*", 0x20),
+            (std::vector<std::string>{"PLAIN.ZIP", "READONLY.TXT", "TOFILE.ZIP"}));
+  EXPECT_EQ(FindAll(dos_, "/UP/T*.*", 0x10), (std::vector<std::string>{"TODIR", "TOFILE.ZIP"}));
+}
+
+struct ListedCase {
+  std::string name;
+  uint8_t attributes;
+  FsType type;
+};
+
+// A search of the listing looks at no entry: each shows its own kind, links unfollowed.
+TEST_F(DosSearchTest, ASearchOfTheListingLooksAtNoEntry) {
+  fs_.AddLink("/up/tofile.zip", "/up/plain.zip");
+  fs_.AddOther("/up/socket", FsType::kSocket);
+  ASSERT_EQ(dos_.IndexDirectory("/UP/"), kDosOk);
+  fs_.calls.clear();
+  std::vector<ListedCase> found_all;
+  DosSearch search(dos_);
+  DosDirEntry found;
+  for (int error = search.FindFirstListed("/UP/*.*", 0x34, &found); error == kDosOk;
+       error = search.FindNext(&found)) {
+    EXPECT_EQ(found.size, 0u);
+    found_all.push_back({found.name, found.attributes, found.type});
+  }
+  EXPECT_EQ(fs_.Count("Stat") + fs_.Count("LinkStat") + fs_.Count("List"), 0);
+  const std::vector<ListedCase> expected = {
+      {"FIFO", kAttrSystem, FsType::kFifo},          {"PLAIN.ZIP", kAttrArchive, FsType::kFile},
+      {"READONLY.TXT", kAttrArchive, FsType::kFile}, {"SOCKET", kAttrSystem, FsType::kSocket},
+      {"SUB", kAttrDirectory, FsType::kDirectory},   {"TOFILE.ZIP", kAttrSystem, FsType::kLink},
+  };
+  ASSERT_EQ(found_all.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(found_all[i].name, expected[i].name);
+    EXPECT_EQ(found_all[i].attributes, expected[i].attributes) << expected[i].name;
+    EXPECT_EQ(found_all[i].type, expected[i].type) << expected[i].name;
+  }
+  // Without the system bit, links, fifos and sockets are left out.
+  ASSERT_EQ(search.FindFirstListed("/UP/*.*", 0x20, &found), kDosOk);
+  EXPECT_EQ(found.name, "PLAIN.ZIP");
+  ASSERT_EQ(search.FindNext(&found), kDosOk);
+  EXPECT_EQ(found.name, "READONLY.TXT");
+  EXPECT_EQ(search.FindNext(&found), kDosNoMoreFiles);
+}
+
 TEST_F(DosSearchTest, NotFoundAndMissingDirectory) {
   DosSearch search(dos_);
   DosDirEntry found;

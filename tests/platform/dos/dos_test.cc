@@ -160,6 +160,38 @@ TEST_F(DosTest, RenameErrors) {
   EXPECT_TRUE(fs_.Exists("/srv/bbs/upload/foo.zip"));
 }
 
+TEST_F(DosTest, LookAtTakesALinkAsItself) {
+  fs_.AddLink("/srv/bbs/upload/passwd.zip", "/srv/bbs/upload/foo.zip");
+  FsStat stat;
+  ASSERT_EQ(DosLookAt(dos_, "/SRV/BBS/UPLOAD/FOO.ZIP", &stat), kDosOk);
+  EXPECT_EQ(stat.type, FsType::kFile);
+  EXPECT_EQ(stat.size, 5u);
+  ASSERT_EQ(DosLookAt(dos_, "/SRV/BBS/UPLOAD/PASSWD.ZIP", &stat), kDosOk);
+  EXPECT_EQ(stat.type, FsType::kLink);
+  EXPECT_EQ(DosLookAt(dos_, "/SRV/BBS/UPLOAD/NONE.ZIP", &stat), kDosFileNotFound);
+  EXPECT_EQ(DosLookAt(dos_, "/SRV/NONE/NONE.ZIP", &stat), kDosPathNotFound);
+}
+
+TEST_F(DosTest, NameOnHostGivesAnAliasedFileItsAlias) {
+  fs_.AddFile("/srv/bbs/upload/FOO.ZIP", "upper");
+  fs_.AddFile("/srv/bbs/upload/long name.zip", "long");
+  EXPECT_EQ(dos_.AliasedFiles("/SRV/BBS/UPLOAD/"),
+            (std::vector<std::string>{"FOO~1.ZIP", "LONGNA~1.ZIP"}));
+  fs_.calls.clear();
+  EXPECT_EQ(DosNameOnHost(dos_, "/SRV/BBS/UPLOAD/FOO.ZIP"), kDosOk);  // its own name
+  EXPECT_EQ(fs_.Count("Rename"), 0);
+  ASSERT_EQ(DosNameOnHost(dos_, "/SRV/BBS/UPLOAD/FOO~1.ZIP"), kDosOk);
+  ASSERT_EQ(DosNameOnHost(dos_, "/SRV/BBS/UPLOAD/LONGNA~1.ZIP"), kDosOk);
+  EXPECT_EQ(fs_.Names("/srv/bbs/upload"),
+            (std::vector<std::string>{"FOO.ZIP", "FOO~1.ZIP", "LONGNA~1.ZIP"}));
+  EXPECT_EQ(fs_.Contents("/srv/bbs/upload/FOO~1.ZIP"), "12345");
+  EXPECT_EQ(fs_.Contents("/srv/bbs/upload/LONGNA~1.ZIP"), "long");
+  EXPECT_TRUE(dos_.AliasedFiles("/SRV/BBS/UPLOAD/").empty());
+  // The names map as before, now to the renamed files.
+  EXPECT_EQ(dos_.Map("/SRV/BBS/UPLOAD/FOO~1.ZIP").host_path, "/srv/bbs/upload/FOO~1.ZIP");
+  EXPECT_EQ(DosNameOnHost(dos_, "/SRV/BBS/UPLOAD/GONE~1.ZIP"), kDosFileNotFound);
+}
+
 TEST_F(DosTest, FileSizeOpensTheFile) {
   uint32_t size = 0;
   EXPECT_EQ(DosFileSize(dos_, "/SRV/BBS/UPLOAD/FOO.ZIP", &size), kDosOk);

@@ -1,0 +1,116 @@
+// What filing one more upload costs in calls of the host file system: the step's one look
+// at the upload (a link not followed) stands in for the look the scan made before, so the
+// checks of what an upload is and whether it is still there add no call.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "platform/process/program_end.h"
+#include "tests/support/board_tree.h"
+#include "tests/support/door_fixture.h"
+#include "upload/file_uploads.h"
+
+namespace {
+
+// The host file system, counting each operation.
+class CountingFileSystem : public RealFileSystem {
+ public:
+  int List(const std::string& dir, std::vector<FsName>* names) override {
+    return Counted("List", RealFileSystem::List(dir, names));
+  }
+  int Stat(const std::string& path, FsStat* stat) override {
+    return Counted("Stat", RealFileSystem::Stat(path, stat));
+  }
+  int LinkStat(const std::string& path, FsStat* stat) override {
+    return Counted("LinkStat", RealFileSystem::LinkStat(path, stat));
+  }
+  int Open(const std::string& path, FsOpen mode, int* handle) override {
+    return Counted("Open", RealFileSystem::Open(path, mode, handle));
+  }
+  int Size(int handle, uint64_t* size) override {
+    return Counted("Size", RealFileSystem::Size(handle, size));
+  }
+  int StatSize(int handle, uint64_t* size) override {
+    return Counted("StatSize", RealFileSystem::StatSize(handle, size));
+  }
+  int Truncate(int handle, uint64_t size) override {
+    return Counted("Truncate", RealFileSystem::Truncate(handle, size));
+  }
+  int Flush(int handle) override { return Counted("Flush", RealFileSystem::Flush(handle)); }
+  int LockRange(int handle, uint64_t offset, uint64_t size) override {
+    return Counted("LockRange", RealFileSystem::LockRange(handle, offset, size));
+  }
+  int UnlockRange(int handle, uint64_t offset, uint64_t size) override {
+    return Counted("UnlockRange", RealFileSystem::UnlockRange(handle, offset, size));
+  }
+  int Local(int handle, bool* local) override {
+    return Counted("Local", RealFileSystem::Local(handle, local));
+  }
+  int ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) override {
+    return Counted("ReadAt", RealFileSystem::ReadAt(handle, offset, data, size, done));
+  }
+  int WriteAt(int handle, uint64_t offset, const void* data, size_t size) override {
+    return Counted("WriteAt", RealFileSystem::WriteAt(handle, offset, data, size));
+  }
+  int Append(int handle, const void* data, size_t size) override {
+    return Counted("Append", RealFileSystem::Append(handle, data, size));
+  }
+  int Lock(int handle) override { return Counted("Lock", RealFileSystem::Lock(handle)); }
+  int Unlock(int handle) override { return Counted("Unlock", RealFileSystem::Unlock(handle)); }
+  int Rename(const std::string& from, const std::string& to) override {
+    return Counted("Rename", RealFileSystem::Rename(from, to));
+  }
+  int Unlink(const std::string& path) override {
+    return Counted("Unlink", RealFileSystem::Unlink(path));
+  }
+  int Changes(std::vector<FsChange>* changes) override {
+    return Counted("Changes", RealFileSystem::Changes(changes));
+  }
+  std::map<std::string, int> counts;
+
+ private:
+  int Counted(const char* operation, int result) {
+    ++counts[operation];
+    return result;
+  }
+};
+
+// The calls of a whole run that files this many plain uploads, the caller answering no
+// prompt (the description pass is not counted).
+std::map<std::string, int> CallsFiling(int uploads) {
+  BoardTree tree;
+  for (int i = 0; i < uploads; ++i) tree.AddUpload("UP" + std::to_string(100 + i) + ".ZIP", 300);
+  CountingFileSystem file_system;
+  DoorFixture t{file_system};
+  EXPECT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
+  try {
+    FileUploads(t.door, tree.Line());
+  } catch (const RuntimeError& failure) {
+    ADD_FAILURE() << RuntimeErrorReport(failure);
+  } catch (const ProgramEnd&) {
+    // the caller typed nothing: the pass ended the run
+  }
+  return file_system.counts;
+}
+
+TEST(FilingCalls, EachUploadIsLookedAtOnceAndNoCallIsAdded) {
+  std::map<std::string, int> few = CallsFiling(10);
+  std::map<std::string, int> more = CallsFiling(30);
+  std::map<std::string, int> per_file;
+  for (const auto& [operation, count] : more) {
+    if (int added = count - few[operation]; added != 0) per_file[operation] = added / 20;
+  }
+  // The look under the lock, the lock, the change reports read once, the record's
+  // append (the end found, the write), the SYSOP.LOG line and the move.
+  EXPECT_EQ(per_file, (std::map<std::string, int>{{"LinkStat", 1},
+                                                  {"Lock", 1},
+                                                  {"Unlock", 1},
+                                                  {"Changes", 1},
+                                                  {"StatSize", 1},
+                                                  {"WriteAt", 1},
+                                                  {"Append", 1},
+                                                  {"Rename", 1}}));
+}
+
+}  // namespace
