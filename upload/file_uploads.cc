@@ -175,17 +175,18 @@ void ScanUploads(Door& door, const CommandLine& line, UploadRun& run) {
   NameAliasesOnHost(door, line, run);
   DosSearch scan(door.dos);
   DosDirEntry found;
-  // Every entry but hidden ones, of any kind: the step files the regular files and names
-  // the others in SYSOP.LOG.
-  int error =
-      scan.FindFirstListed(line[1] + "*.*", kAttrArchive | kAttrSystem | kAttrDirectory, &found);
+  // Every entry, of any kind: the step files the regular files and names the others in
+  // SYSOP.LOG. Hidden files stay unseen, as DOS would not show them.
+  int error = scan.FindFirstListed(
+      line[1] + "*.*", kAttrArchive | kAttrHidden | kAttrSystem | kAttrDirectory, &found);
   // An empty upload directory is no failure; a missing one is, so a wrong parameter is
   // not taken for a caller who sent nothing.
   if (error != kDosFileNotFound && error != kDosNoMoreFiles) CheckIo(error, kSiteUploadScanFirst);
   if (run.DebugOn) WriteLog(run, kDebugScanLine, kSiteDebugScanLine);
   const std::string received_dir = UpperAscii(line[1]);
   while (error == kDosOk) {
-    FileOne(door, line, run, received_dir, found);
+    bool hidden_file = (found.attributes & kAttrHidden) != 0 && found.type == FsType::kFile;
+    if (!hidden_file) FileOne(door, line, run, received_dir, found);
     error = scan.FindNext(&found);
     if (error != kDosNoMoreFiles && error != kDosFileNotFound) CheckIo(error, kSiteUploadScanNext);
   }

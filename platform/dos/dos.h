@@ -91,7 +91,7 @@ class Dos {
   std::string CurrentName(std::string_view dos_dir, std::string_view name);
 
   // The DOS names of the directory's regular files that are shown under an alias, in
-  // name order.
+  // name order; hidden ones (a host name beginning with a dot) left out.
   std::vector<std::string> AliasedFiles(std::string_view dos_dir);
 
  private:

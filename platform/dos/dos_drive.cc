@@ -333,7 +333,8 @@ std::vector<std::string> DosDrive::AliasedFiles(const std::string& dir) {
   for (const auto& [alias, shown] : index->aliases) {
     for (uint32_t i : shown) {
       const DosEntry& entry = index->entries[i];
-      if (!entry.removed && entry.type == FsType::kFile && entry.dos == alias) {
+      bool hidden = !entry.host.empty() && entry.host[0] == '.';
+      if (!entry.removed && !hidden && entry.type == FsType::kFile && entry.dos == alias) {
         names.push_back(alias);
       }
     }

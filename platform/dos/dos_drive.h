@@ -70,7 +70,8 @@ class DosDrive {
   // date. In its own directory an alias keeps its name against newcomers. Any other name
   // comes back as it is.
   std::string CurrentName(const std::string& dir, std::string_view name);
-  // The DOS names of the directory's regular files shown under an alias, sorted.
+  // The DOS names of the directory's regular files shown under an alias, sorted; hidden
+  // ones (a host name beginning with a dot) left out.
   std::vector<std::string> AliasedFiles(const std::string& dir);
   // True when the directory's index follows the host's change reports.
   bool Watched(const std::string& dir) const;

@@ -97,6 +97,11 @@ const std::vector<OddEntry> kOddEntries = {
        fs::create_symlink("/etc/passwd", b.upload / "ctrl\x01.zip");
        return true;
      }},
+    {"HIDDEN~1", "a symbolic link",
+     [](const BoardTree& b) {
+       fs::create_symlink("/etc/passwd", b.upload / ".hidden");
+       return true;
+     }},
 };
 
 // Every odd entry beside two plain uploads.
@@ -104,6 +109,8 @@ TEST(OddUploads, AreLeftWhereTheyAreWithALineEachAndTheRestIsFiled) {
   BoardTree board;
   board.AddUpload("FIRST.ZIP", 1000);
   board.AddUpload("ZLAST.ZIP", 3000);
+  // A hidden regular file is not seen, as DOS would not show it: it stays, unnamed.
+  board.AddUpload(".profile", 100);
   std::vector<OddEntry> made;
   std::map<std::string, fs::file_status> before;
   for (const OddEntry& entry : kOddEntries) {
@@ -136,6 +143,7 @@ TEST(OddUploads, AreLeftWhereTheyAreWithALineEachAndTheRestIsFiled) {
     EXPECT_EQ(after[name].type(), status.type()) << name;
   }
   EXPECT_EQ(ReadFileBytes(board.upload / "SUBDIR" / "IN.ZIP"), "in a directory");
+  EXPECT_EQ(ReadFileBytes(board.SysopLog()).find("PROFILE"), std::string::npos);
   EXPECT_EQ(e2e::RecordNames(board), (std::vector<std::string>{"FIRST.ZIP", "ZLAST.ZIP"}));
   EXPECT_EQ(e2e::FilesIn(board.files),
             (std::vector<std::string>{"FILES.DAT", "FIRST.ZIP", "ZLAST.ZIP"}));

@@ -175,6 +175,7 @@ TEST_F(DosTest, LookAtTakesALinkAsItself) {
 TEST_F(DosTest, NameOnHostGivesAnAliasedFileItsAlias) {
   fs_.AddFile("/srv/bbs/upload/FOO.ZIP", "upper");
   fs_.AddFile("/srv/bbs/upload/long name.zip", "long");
+  fs_.AddFile("/srv/bbs/upload/.hidden", "stays hidden");
   EXPECT_EQ(dos_.AliasedFiles("/SRV/BBS/UPLOAD/"),
             (std::vector<std::string>{"FOO~1.ZIP", "LONGNA~1.ZIP"}));
   fs_.calls.clear();
@@ -183,7 +184,7 @@ TEST_F(DosTest, NameOnHostGivesAnAliasedFileItsAlias) {
   ASSERT_EQ(DosNameOnHost(dos_, "/SRV/BBS/UPLOAD/FOO~1.ZIP"), kDosOk);
   ASSERT_EQ(DosNameOnHost(dos_, "/SRV/BBS/UPLOAD/LONGNA~1.ZIP"), kDosOk);
   EXPECT_EQ(fs_.Names("/srv/bbs/upload"),
-            (std::vector<std::string>{"FOO.ZIP", "FOO~1.ZIP", "LONGNA~1.ZIP"}));
+            (std::vector<std::string>{".hidden", "FOO.ZIP", "FOO~1.ZIP", "LONGNA~1.ZIP"}));
   EXPECT_EQ(fs_.Contents("/srv/bbs/upload/FOO~1.ZIP"), "12345");
   EXPECT_EQ(fs_.Contents("/srv/bbs/upload/LONGNA~1.ZIP"), "long");
   EXPECT_TRUE(dos_.AliasedFiles("/SRV/BBS/UPLOAD/").empty());
