@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench_door.h"
+#include "platform/archive/archive_reader.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/file_system.h"
 #include "platform/process/program_end.h"
@@ -156,11 +157,12 @@ double TimeRun(const std::string& root, double* list_ms = nullptr, bool shared =
   CommandLine line = LineFor(root);
   Check(node.problem.empty(), "the caller's line");
   Dos& dos = node.dos;
+  RealArchiveReader archives(file_system, node.clock);
   double start = NowMs();
   Check(dos.ChangeDir(root) == kDosOk, "ChangeDir");
   bool reached_the_pass = false;
   try {
-    FileUploads(node.door, line);
+    FileUploads(node.door, archives, line);
   } catch (const RuntimeError& failure) {
     reached_the_pass = failure.error == kDosAccessDenied && file_system.filing_end_ms > 0;
   }

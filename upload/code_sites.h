@@ -34,6 +34,7 @@ inline constexpr CodeSite kSiteDebugScanLine{0x0001, 0x0078};
 inline constexpr CodeSite kSiteDuplicateLine{0x0001, 0x0080};
 inline constexpr CodeSite kSiteLeftLine{0x0001, 0x0084};
 inline constexpr CodeSite kSiteFiledLine{0x0001, 0x0088};
+inline constexpr CodeSite kSiteFailedTestLine{0x0001, 0x008C};
 inline constexpr CodeSite kSiteDebugMoveLine{0x0001, 0x0090};
 inline constexpr CodeSite kSiteTotalsLine{0x0001, 0x0098};
 inline constexpr CodeSite kSiteDebugHeldLine{0x0001, 0x00A0};

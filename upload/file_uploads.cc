@@ -1,11 +1,13 @@
 #include "upload/file_uploads.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "door/session_end.h"
 #include "platform/process/program_end.h"
 #include "records/calendar.h"
+#include "upload/archive_checks.h"
 #include "upload/caller_number.h"
 #include "upload/code_sites.h"
 #include "upload/describe_uploads.h"
@@ -45,6 +47,18 @@ void PrepareRecord(UploadRun& run) {
   run.record.Spare = 0;
 }
 
+// What the archive checks found, and the description the upload is filed with.
+struct Upload {
+  Str<78> log_description;  // from the transfer log; empty: none
+  std::optional<ArchiveFindings> findings;
+};
+
+ArchiveFindings Examine(Door& door, ArchiveReader& archives, const UploadRun& run,
+                        const std::string& received, const Upload& upload) {
+  return ExamineUpload(door.dos, archives, run.archive_switches, received,
+                       !upload.log_description.empty());
+}
+
 // Why an entry that is no regular file stays in the upload directory.
 std::string_view WhyLeft(FsType type) {
   switch (type) {
@@ -67,10 +81,11 @@ enum class Outcome { kFiled, kDuplicate, kLeft, kGone };
 
 // One upload's step, made while the database is locked: the look at the entry (it is
 // still there, and a regular file), the duplicate test, the record, the log line and the
-// move. received_dir: parameter 1 in upper case; realiased: name is a new alias, which the
-// upload is given on the host before it is filed.
-Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
-                   const std::string& received_dir, const std::string& name, bool realiased) {
+// move; an archive not examined yet is examined here. received_dir: parameter 1 in upper case;
+// realiased: name is a new alias, which the upload is given on the host before it is filed.
+Outcome FileLocked(Door& door, ArchiveReader& archives, const CommandLine& line, UploadRun& run,
+                   const std::string& received_dir, const std::string& name, bool realiased,
+                   Upload& upload) {
   std::string received = received_dir + name;
   // The step's one look at the entry, a link not followed: what the scan listed may have
   // been taken by another node or swapped for something else since.
@@ -95,14 +110,21 @@ Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
     WriteLog(run, DuplicateLine(name), kSiteDuplicateLine);
     return Outcome::kDuplicate;
   }
+  // The area's file of this name went since the upload was passed over as a duplicate.
+  if (!upload.findings) upload.findings = Examine(door, archives, run, received, upload);
+  const ArchiveFindings& findings = *upload.findings;
 
   // A record of this name that an earlier run for this caller appended without moving
   // the file (it is not in the area) is this file's: it gets no second one.
   if (!TakeRecentRecord(run, name)) {
     run.record.FileName = std::string_view(name);
     run.record.SizeBlocks = SizeBlocks(size);
-    run.record.FileFlags = HeldForValidation(run.caller) ? run.record.FileFlags | kFileFlagHeld
-                                                         : run.record.FileFlags & ~kFileFlagHeld;
+    const Str<78>& description =
+        upload.log_description.empty() ? findings.description : upload.log_description;
+    run.record.Description = description.empty() ? Str<78>("?") : description;
+    const bool held = HeldForValidation(run.caller) || findings.failed_test;
+    run.record.FileFlags =
+        held ? run.record.FileFlags | kFileFlagHeld : run.record.FileFlags & ~kFileFlagHeld;
     std::array<uint8_t, kFileListRecordSize> bytes{};
     EncodeFileListRecord(run.record, bytes.data());
     // At the database's end as it is now: another node may have appended meanwhile.
@@ -112,6 +134,7 @@ Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
   int64_t kilobytes = Kilobytes(size);
   run.TotalKilobytes += kilobytes;
   WriteLog(run, FiledLine(name, kilobytes), kSiteFiledLine);
+  if (findings.failed_test) WriteLog(run, FailedTestLine(name), kSiteFailedTestLine);
   ++run.FiledCount;
 
   // The record is written before the move, so a failed move leaves a record and the file
@@ -122,12 +145,17 @@ Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
 
 // found: the scan's entry, as the upload directory's listing shows it; the step looks at
 // the entry itself.
-void FileOne(Door& door, const CommandLine& line, UploadRun& run, const std::string& received_dir,
-             const DosDirEntry& found) {
-  // An entry listed as no regular file is not announced as an upload.
-  Str<78> description;
-  if (found.type == FsType::kFile) MatchUpload(door, run.LogEntries, found.name, description);
-  run.record.Description = description.empty() ? Str<78>("?") : description;
+void FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, UploadRun& run,
+             const std::string& received_dir, const DosDirEntry& found) {
+  // An entry listed as no regular file is not announced as an upload, nor read.
+  Upload upload;
+  if (found.type == FsType::kFile) {
+    MatchUpload(door, run.LogEntries, found.name, upload.log_description);
+    // Read before the lock is taken, as a test may take seconds that other nodes would
+    // wait; an upload about to be deleted as a duplicate is not read at all.
+    if (!FileExists(door.dos, line[2] + found.name))
+      upload.findings = Examine(door, archives, run, received_dir + found.name, upload);
+  }
 
   // From the look at the entry to the move the database stays locked, so another node
   // filing into the area cannot put a file of this name there, nor take this upload, in
@@ -141,7 +169,7 @@ void FileOne(Door& door, const CommandLine& line, UploadRun& run, const std::str
     // An alias named no file of the area when the scan gave it; another node may have
     // filed one of that name since.
     name = door.dos.CurrentName(line[1], found.name);
-    outcome = FileLocked(door, line, run, received_dir, name, name != found.name);
+    outcome = FileLocked(door, archives, line, run, received_dir, name, name != found.name, upload);
   }
   CheckIo(run.database.Unlock(), kSiteDatabaseUnlock);
   if (outcome == Outcome::kFiled && run.DebugOn) {
@@ -171,7 +199,7 @@ void NameAliasesOnHost(Door& door, const CommandLine& line, UploadRun& run) {
   CheckIo(run.database.Unlock(), kSiteDatabaseUnlock);
 }
 
-void ScanUploads(Door& door, const CommandLine& line, UploadRun& run) {
+void ScanUploads(Door& door, ArchiveReader& archives, const CommandLine& line, UploadRun& run) {
   NameAliasesOnHost(door, line, run);
   DosSearch scan(door.dos);
   DosDirEntry found;
@@ -186,7 +214,7 @@ void ScanUploads(Door& door, const CommandLine& line, UploadRun& run) {
   const std::string received_dir = UpperAscii(line[1]);
   while (error == kDosOk) {
     bool hidden_file = (found.attributes & kAttrHidden) != 0 && found.type == FsType::kFile;
-    if (!hidden_file) FileOne(door, line, run, received_dir, found);
+    if (!hidden_file) FileOne(door, archives, line, run, received_dir, found);
     error = scan.FindNext(&found);
     if (error != kDosNoMoreFiles && error != kDosFileNotFound) CheckIo(error, kSiteUploadScanNext);
   }
@@ -215,7 +243,7 @@ void CreditCaller(UploadRun& run, const CommandLine& line) {
 
 }  // namespace
 
-void FileUploads(Door& door, const CommandLine& line) {
+void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line) {
   // A caller who leaves before the credit (the line lost, the time used up, the board's
   // stop request) still has every upload filed and credited: until then such an end only
   // stops the talking.
@@ -223,6 +251,7 @@ void FileUploads(Door& door, const CommandLine& line) {
   UploadRun run(door.dos);
   run.CallerNumber = FindCallerNumber(door, line);
   run.DebugOn = FileExists(door.dos, "Tamber.bug");
+  run.archive_switches = ReadArchiveSwitches(door.environment);
   ReadCallerRecord(run, line);
   run.FiledCount = 0;
   run.TotalKilobytes = 0;
@@ -238,7 +267,7 @@ void FileUploads(Door& door, const CommandLine& line) {
   // already there. A missing destination shows at the first move.
   door.dos.IndexDirectory(line[2]);
 
-  ScanUploads(door, line, run);
+  ScanUploads(door, archives, line, run);
 
   if (run.FiledCount > 0) {
     WriteLog(run, TotalsLine(run.FiledCount, run.TotalKilobytes, run.run_time), kSiteTotalsLine);

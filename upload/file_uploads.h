@@ -4,10 +4,12 @@
 #pragma once
 
 #include "door/door.h"
+#include "platform/archive/archive_reader.h"
 #include "upload/command_line.h"
 
 // Paths join the parameters and names as they are: the directory parameters end in a
 // separator. Any failed file operation ends the program with the runtime error report at
 // once. A watchdog's end before the credit stops only the talking: the run files and
 // credits as usual, then ends with that end's exit code instead of the description pass.
-void FileUploads(Door& door, const CommandLine& line);
+// archives reads the uploads that are archives (archive_checks.h).
+void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line);

@@ -48,6 +48,10 @@ std::string UnwrittenDescriptionLine(std::string_view name) {
          ": its record has changed";
 }
 
+std::string FailedTestLine(std::string_view name) {
+  return " - Tamberlo held \"" + std::string(name) + "\": it failed its archive test";
+}
+
 std::string TotalsLine(int64_t files, int64_t kilobytes, const DosTime& time) {
   int hour = time.hour % 12 == 0 ? 12 : time.hour % 12;
   const char* suffix = time.hour >= 12 ? "pm" : "am";

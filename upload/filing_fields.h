@@ -21,6 +21,8 @@ std::string DuplicateLine(std::string_view name);
 // An entry of the upload directory that is no regular file, left where it is.
 std::string LeftLine(std::string_view name, std::string_view why);
 std::string FiledLine(std::string_view name, int64_t kilobytes);
+// An archive that failed its test, filed but held.
+std::string FailedTestLine(std::string_view name);
 // On the 12-hour clock: 00:05 is "12:05 am", 12:30 is "12:30 pm".
 // For an answer of the description pass that has no record left to go into.
 std::string UnwrittenDescriptionLine(std::string_view name);

@@ -11,6 +11,7 @@
 #include "door/door.h"
 #include "door/output.h"
 #include "door/startup.h"
+#include "platform/archive/archive_reader.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/file_system.h"
 #include "platform/line/fossil_port.h"
@@ -63,10 +64,11 @@ int RunDoor(const CommandLine& line, const StopRequest& stop) {
   RealFileSystem file_system;
   Dos dos(file_system);
   Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos, stop};
+  RealArchiveReader archives(file_system, clock);
   const int exit_code = RunToEnd(door, [&] {
     SessionStartUp(door);
     if (!line[1].empty()) OpenCallersLine(door, fossil, waiter, CallersPort(line));
-    RunProgram(door, line);
+    RunProgram(door, archives, line);
   });
   FlushConsole(console);
   return exit_code;

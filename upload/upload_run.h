@@ -8,6 +8,7 @@
 #include "platform/process/clock.h"
 #include "records/file_list_record.h"
 #include "records/user_record.h"
+#include "upload/archive_checks.h"
 #include "upload/transfer_log.h"
 
 struct UploadRun {
@@ -16,8 +17,9 @@ struct UploadRun {
 
   int16_t CallerNumber = 0;  // record number in USER.LST, from 0
   bool DebugOn = false;      // "Tamber.bug" exists: debug lines go to SYSOP.LOG
-  UserRecord caller;         // read at the start: the name and the validation flag
-  FileListRecord record;     // prepared once, completed for each new file
+  ArchiveSwitches archive_switches;
+  UserRecord caller;      // read at the start: the name and the validation flag
+  FileListRecord record;  // prepared once, completed for each new file
   // Wider than the board's 16 bits, so a big run neither wraps nor goes negative.
   int32_t FiledCount = 0;
   int64_t TotalKilobytes = 0;

@@ -128,3 +128,13 @@ std::map<std::string, std::string> BoardTree::Snapshot() const {
   }
   return snapshot;
 }
+
+std::string TransferLogLine(char direction, const std::string& path,
+                            const std::string& description) {
+  std::string entry(236, ' ');
+  entry.replace(0, 8, "14:01:27");
+  entry[8] = direction;
+  entry.replace(9, path.size() + 1, path + "\"");
+  entry.replace(89, description.size(), description);
+  return entry;
+}

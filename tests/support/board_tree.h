@@ -56,3 +56,7 @@ std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 std::string UserRecordBytes(const TestUser& user);
 std::string FileListRecordBytes(const FileListRecord& record);
+// A 236-character entry of B/BETA.LOG: direction R (received) or S, the path with the
+// closing character the log puts after it, the description.
+std::string TransferLogLine(char direction, const std::string& path,
+                            const std::string& description);

@@ -21,6 +21,7 @@
 #include "platform/term/keyboard.h"
 #include "platform/term/terminal.h"
 #include "screen/console.h"
+#include "tests/fakes/fake_archive_reader.h"
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_environment.h"
 #include "tests/fakes/fake_file_system.h"
@@ -82,6 +83,7 @@ struct DoorFixture {
   Dos dos{file_system};
   FakeStopRequest stop;
   Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos, stop};
+  FakeArchiveReader archives;  // for the filing run: every upload is no archive unless set
 
   // The description pass's answer for every file, typed ahead at the local keyboard,
   // which counts as the caller's.

@@ -43,15 +43,6 @@ FileListRecord Described(std::string_view name, std::string_view description,
 
 // A transfer-log entry: time, direction, the path with the closing character the log
 // puts after it, the description, and the unused columns to 236.
-std::string LogEntry(char direction, const std::string& path, const std::string& description) {
-  std::string entry(236, ' ');
-  entry.replace(0, 8, "14:01:27");
-  entry[8] = direction;
-  entry.replace(9, path.size() + 1, path + "\"");
-  entry.replace(89, description.size(), description);
-  return entry;
-}
-
 std::string Bytes(size_t size, char seed) {
   std::string bytes(size, '\0');
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i * 7 % 61);
@@ -91,10 +82,10 @@ class WholeRunEndToEnd : public testing::Test {
     WriteFileBytes(tree.upload / "OLD.ZIP", Bytes(1500, 'd'));  // already in the area
     WriteFileBytes(tree.upload / "readme.txt", Bytes(100, 'r'));
     WriteFileBytes(tree.root / "b" / "beta.log",
-                   LogEntry('R', "C:\\UPLOAD\\GAME.ZIP", "A maze game") + "\r\n" +
-                       LogEntry('S', "C:\\FILES\\SENT.ZIP", "Sent to the caller") + "\r\n" +
-                       LogEntry('R', "c:\\upload\\readme.txt", "Read this first") + "\r\n" +
-                       LogEntry('R', "C:\\UPLOAD\\OLD.ZIP", "An old file again") + "\r\n");
+                   TransferLogLine('R', "C:\\UPLOAD\\GAME.ZIP", "A maze game") + "\r\n" +
+                       TransferLogLine('S', "C:\\FILES\\SENT.ZIP", "Sent to the caller") + "\r\n" +
+                       TransferLogLine('R', "c:\\upload\\readme.txt", "Read this first") + "\r\n" +
+                       TransferLogLine('R', "C:\\UPLOAD\\OLD.ZIP", "An old file again") + "\r\n");
     users_before = ReadFileBytes(tree.UserFile());
     read_only_before = ReadOnlyFiles();
   }

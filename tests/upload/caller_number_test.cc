@@ -5,9 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "tests/support/door_fixture.h"
-
 #include "tests/support/case_name.h"
+#include "tests/support/door_fixture.h"
 
 namespace {
 

@@ -85,7 +85,7 @@ std::map<std::string, int> CallsFiling(int uploads) {
   DoorFixture t{file_system};
   EXPECT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
   try {
-    FileUploads(t.door, tree.Line());
+    FileUploads(t.door, t.archives, tree.Line());
   } catch (const RuntimeError& failure) {
     ADD_FAILURE() << RuntimeErrorReport(failure);
   } catch (const ProgramEnd&) {

@@ -75,7 +75,7 @@ void FileTheUploads(BoardTree& tree, FileSystem& file_system) {
   ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
   t.AnswerEveryPrompt();
   try {
-    FileUploads(t.door, tree.Line());
+    FileUploads(t.door, t.archives, tree.Line());
   } catch (const RuntimeError& failure) {
     FAIL() << RuntimeErrorReport(failure);
   }

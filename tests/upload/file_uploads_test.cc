@@ -34,7 +34,7 @@ class FileUploadsTest : public testing::Test {
   void Run() {
     t.AnswerEveryPrompt();
     try {
-      FileUploads(t.door, tree.Line());
+      FileUploads(t.door, t.archives, tree.Line());
     } catch (const RuntimeError& failure) {
       ADD_FAILURE() << RuntimeErrorReport(failure);
       throw;
@@ -44,7 +44,7 @@ class FileUploadsTest : public testing::Test {
   RuntimeError RunFailing() {
     t.AnswerEveryPrompt();
     try {
-      FileUploads(t.door, tree.Line());
+      FileUploads(t.door, t.archives, tree.Line());
     } catch (const RuntimeError& failure) {
       return failure;
     }
@@ -400,7 +400,7 @@ TEST_F(FileUploadsTest, AMoveToAnotherFileSystemFailsAfterTheRecordIsWritten) {
   CommandLine line = tree.Line();
   line.params[2] = other.string() + "/";
   try {
-    FileUploads(t.door, line);
+    FileUploads(t.door, t.archives, line);
     ADD_FAILURE() << "the run did not fail";
   } catch (const RuntimeError& failure) {
     EXPECT_EQ(failure.error, 17);
@@ -427,7 +427,7 @@ TEST_P(NoCallerNumberTest, SaysSoAndLeavesEverythingAsItWas) {
   tree.WriteCallersLog(GetParam().log);
   auto before = tree.Snapshot();
   try {
-    FileUploads(t.door, tree.Line());
+    FileUploads(t.door, t.archives, tree.Line());
     ADD_FAILURE() << "the run went on";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exit_code, ExitCode::kNoCallerNumber);

@@ -18,7 +18,7 @@ namespace {
 TEST(ProgramEntryTest, WithoutParametersOnlyTheBannerIsWritten) {
   RealFileSystem host_files;
   DoorFixture t{host_files};
-  RunProgram(t.door, CommandLine{});
+  RunProgram(t.door, t.archives, CommandLine{});
   EXPECT_EQ(t.terminal.written, kClosingBanner);
   EXPECT_TRUE(t.door.session.LocalMode);
   EXPECT_EQ(t.door.session.InactivityLimit, 5);
@@ -41,7 +41,7 @@ TEST_P(ProgramEntryPortTest, GoesRemoteOnTheGivenPortAndFiles) {
   CommandLine line = tree.Line();
   line.params[5] = GetParam().parameter;
   t.AnswerEveryPrompt();
-  RunProgram(t.door, line);
+  RunProgram(t.door, t.archives, line);
   EXPECT_EQ(t.door.session.ComPort, GetParam().port);
   EXPECT_FALSE(t.door.session.LocalMode);
   // 5, less the minute tick of the first poll: the session's marks start at 0.
@@ -72,7 +72,7 @@ TEST(ProgramEntryTest, ParametersFourAndSevenChangeNothing) {
     line.params[4] = unused;
     line.params[7] = unused;
     t.AnswerEveryPrompt();
-    RunProgram(t.door, line);
+    RunProgram(t.door, t.archives, line);
     if (log.empty()) {
       log = ReadFileBytes(tree.SysopLog());
       database = ReadFileBytes(tree.Database());

@@ -1,0 +1,282 @@
+// The real archive reader, over libarchive: streaming, every member's data read in memory
+// and let go, the checks libarchive makes as it reads (CRCs, the decoders' own) taken as
+// the test.
+#include "platform/archive/archive_reader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "platform/archive/archive_detect.h"
+#include "platform/dos/file_system.h"
+#include "platform/process/clock.h"
+
+namespace {
+
+// A test reads large blocks; a look for the description moves from header to header,
+// and reads little at each.
+constexpr size_t kTestBlock = 256 * 1024;
+constexpr size_t kLookBlock = 16 * 1024;
+
+// The file as libarchive reads it.
+struct Source {
+  Source(FileSystem& fs, Clock& clock) : fs(fs), clock(clock) {}
+  FileSystem& fs;
+  Clock& clock;
+  int handle = -1;
+  uint64_t size = 0;
+  uint64_t position = 0;
+  int64_t deadline_ms = 0;
+  std::vector<char> block;
+  bool stopped = false;  // out of time, or the file could not be read
+};
+
+la_ssize_t ReadBlock(archive* a, void* data, const void** block) {
+  Source& source = *static_cast<Source*>(data);
+  if (source.clock.MonotonicMs() > source.deadline_ms) {
+    source.stopped = true;
+    archive_set_error(a, ETIMEDOUT, "time limit reached");
+    return -1;
+  }
+  size_t done = 0;
+  if (source.fs.ReadAt(source.handle, source.position, source.block.data(), source.block.size(),
+                       &done) != 0) {
+    source.stopped = true;
+    archive_set_error(a, EIO, "read failed");
+    return -1;
+  }
+  source.position += done;
+  *block = source.block.data();
+  return static_cast<la_ssize_t>(done);
+}
+
+la_int64_t SeekTo(archive*, void* data, la_int64_t offset, int whence) {
+  Source& source = *static_cast<Source*>(data);
+  const int64_t base = whence == SEEK_SET   ? 0
+                       : whence == SEEK_CUR ? static_cast<int64_t>(source.position)
+                                            : static_cast<int64_t>(source.size);
+  const int64_t target = base + offset;
+  if (target < 0) return ARCHIVE_FATAL;
+  source.position = static_cast<uint64_t>(target);
+  return target;
+}
+
+la_int64_t SkipOver(archive*, void* data, la_int64_t request) {
+  Source& source = *static_cast<Source*>(data);
+  if (request <= 0 || source.position >= source.size) return 0;
+  const uint64_t skipped =
+      std::min<uint64_t>(static_cast<uint64_t>(request), source.size - source.position);
+  source.position += skipped;
+  return static_cast<la_int64_t>(skipped);
+}
+
+// Filters that libarchive runs in the library; one it would run as an outside program
+// is left out.
+using Support = int (*)(archive*);
+const std::vector<Support>& InLibraryFilters() {
+  static const std::vector<Support> filters = [] {
+    std::vector<Support> kept;
+    for (Support filter : {archive_read_support_filter_gzip, archive_read_support_filter_bzip2,
+                           archive_read_support_filter_compress, archive_read_support_filter_xz,
+                           archive_read_support_filter_lzma, archive_read_support_filter_lzip,
+                           archive_read_support_filter_zstd, archive_read_support_filter_lz4}) {
+      archive* probe = archive_read_new();
+      if (filter(probe) == ARCHIVE_OK) kept.push_back(filter);
+      archive_read_free(probe);
+    }
+    return kept;
+  }();
+  return filters;
+}
+
+archive* NewReader(Source& source) {
+  archive* a = archive_read_new();
+  for (Support format : {archive_read_support_format_zip, archive_read_support_format_7zip,
+                         archive_read_support_format_rar, archive_read_support_format_rar5,
+                         archive_read_support_format_lha, archive_read_support_format_cab,
+                         archive_read_support_format_tar})
+    format(a);
+  for (Support filter : InLibraryFilters()) filter(a);
+  archive_read_set_read_callback(a, ReadBlock);
+  archive_read_set_seek_callback(a, SeekTo);
+  archive_read_set_skip_callback(a, SkipOver);
+  archive_read_set_callback_data(a, &source);
+  return a;
+}
+
+// libarchive names a method or feature it lacks "unsupported" or "not supported".
+bool Unsupported(archive* a) {
+  const char* message = archive_error_string(a);
+  if (message == nullptr) return false;
+  const std::string_view text(message);
+  return text.find("nsupported") != std::string_view::npos ||
+         text.find("not supported") != std::string_view::npos;
+}
+
+enum class MemberRead { kRead, kCut, kFailed, kUnsupported, kFatal, kStopped };
+
+struct Reading {
+  archive* a;
+  Source& source;
+  const ArchiveLimits& limits;
+  uint64_t unpacked = 0;
+};
+
+// Reads the current member's data: to its end, or (to_end false) until kept holds
+// kDescriptionMemberMax bytes. kept, when given, receives its first bytes at their
+// offsets.
+MemberRead ReadMember(Reading& r, std::string* kept, bool to_end) {
+  for (;;) {
+    const void* data = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    const int rc = archive_read_data_block(r.a, &data, &size, &offset);
+    if (rc == ARCHIVE_EOF) return MemberRead::kRead;
+    if (r.source.stopped) return MemberRead::kStopped;
+    if (rc == ARCHIVE_FATAL) return MemberRead::kFatal;
+    if (rc == ARCHIVE_FAILED)
+      return Unsupported(r.a) ? MemberRead::kUnsupported : MemberRead::kFailed;
+    if (rc != ARCHIVE_OK) return MemberRead::kFailed;  // a bad CRC comes as a warning
+    r.unpacked += size;
+    if (r.unpacked > r.limits.unpacked_bytes || r.source.clock.MonotonicMs() > r.source.deadline_ms)
+      return MemberRead::kStopped;
+    if (kept != nullptr && offset >= 0 && static_cast<uint64_t>(offset) < kDescriptionMemberMax) {
+      const size_t at = static_cast<size_t>(offset);
+      if (kept->size() < at) kept->resize(at, '\0');
+      const size_t room = kDescriptionMemberMax - at;
+      const size_t take = std::min(size, room);
+      kept->replace(at, std::min(kept->size() - at, take), static_cast<const char*>(data), take);
+      if (!to_end && kept->size() >= kDescriptionMemberMax) return MemberRead::kCut;
+    }
+  }
+}
+
+struct Findings {
+  int rank = kNoDescription;  // of the description kept so far
+  std::string description;
+  bool failed = false;
+  bool untestable = false;
+  bool stopped = false;
+};
+
+// One member: its description kept when it ranks better than what was found, its data
+// read through when testing. False when the archive cannot be read on.
+bool TakeMember(Reading& r, archive_entry* entry, const ArchiveQuestion& question, Findings& f) {
+  if (archive_entry_is_data_encrypted(entry) || archive_entry_is_encrypted(entry)) {
+    f.untestable = true;  // the next header skips its data
+    return true;
+  }
+  const char* path = archive_entry_pathname(entry);
+  const int rank = path != nullptr && archive_entry_filetype(entry) == AE_IFREG
+                       ? DescriptionRank(path)
+                       : kNoDescription;
+  const bool wanted = question.description && rank < f.rank;
+  if (!wanted && !question.test) return true;
+  std::string text;
+  const MemberRead read = ReadMember(r, wanted ? &text : nullptr, question.test);
+  switch (read) {
+    case MemberRead::kRead:
+    case MemberRead::kCut:
+      if (wanted) {
+        f.rank = rank;
+        f.description = std::move(text);
+      }
+      return true;
+    case MemberRead::kUnsupported:
+      f.untestable = true;
+      return true;
+    case MemberRead::kFailed:
+      f.failed = true;
+      return true;
+    case MemberRead::kFatal:
+      f.failed = true;
+      return false;
+    case MemberRead::kStopped:
+      f.stopped = true;
+      return false;
+  }
+  return false;
+}
+
+void ReadMembers(Reading& r, const ArchiveQuestion& question, Findings& f) {
+  for (int64_t members = 0;; ++members) {
+    archive_entry* entry = nullptr;
+    const int rc = archive_read_next_header(r.a, &entry);
+    if (rc == ARCHIVE_EOF) return;
+    if (r.source.stopped || members >= r.limits.members ||
+        r.source.clock.MonotonicMs() > r.source.deadline_ms) {
+      f.stopped = true;
+      return;
+    }
+    if (rc == ARCHIVE_FATAL) {
+      // An archive whose headers are encrypted cannot be read without its password.
+      if (archive_read_has_encrypted_entries(r.a) > 0) {
+        f.untestable = true;
+      } else {
+        f.failed = true;
+      }
+      return;
+    }
+    if (rc == ARCHIVE_FAILED || rc == ARCHIVE_RETRY) {
+      (Unsupported(r.a) ? f.untestable : f.failed) = true;
+      continue;
+    }
+    if (!TakeMember(r, entry, question, f)) return;
+    // Nothing ranks above the root's FILE_ID.DIZ.
+    if (!question.test && f.rank == 0) return;
+  }
+}
+
+ArchiveAnswer Answer(const ArchiveQuestion& question, Findings& f) {
+  ArchiveAnswer answer;
+  answer.archive = true;
+  if (f.stopped) {
+    if (question.test) answer.test = ArchiveTest::kGaveUp;
+    return answer;
+  }
+  if (question.description && f.rank != kNoDescription) {
+    answer.described = true;
+    answer.description = std::move(f.description);
+  }
+  if (question.test) {
+    answer.test = f.failed       ? ArchiveTest::kFailed
+                  : f.untestable ? ArchiveTest::kUntestable
+                                 : ArchiveTest::kPassed;
+  }
+  return answer;
+}
+
+}  // namespace
+
+ArchiveAnswer RealArchiveReader::Read(const std::string& host_path,
+                                      const ArchiveQuestion& question) {
+  if (!question.description && !question.test) return {};
+  Source source(fs_, clock_);
+  if (fs_.Open(host_path, FsOpen::kRead, &source.handle) != 0) return {};
+  // Most uploads are no archive: one short read tells.
+  char head[kArchiveHeadSize];
+  size_t head_size = 0;
+  ArchiveAnswer answer;
+  if (fs_.ReadAt(source.handle, 0, head, sizeof head, &head_size) == 0 &&
+      LooksLikeArchive(std::string_view(head, head_size)) &&
+      fs_.Size(source.handle, &source.size) == 0) {
+    source.deadline_ms = clock_.MonotonicMs() + limits_.milliseconds;
+    source.block.resize(question.test ? kTestBlock : kLookBlock);
+    archive* a = NewReader(source);
+    // An archive no reader recognises is none.
+    if (archive_read_open1(a) == ARCHIVE_OK) {
+      Reading reading{a, source, limits_};
+      Findings findings;
+      ReadMembers(reading, question, findings);
+      answer = Answer(question, findings);
+    }
+    archive_read_free(a);
+  }
+  fs_.Close(source.handle);
+  return answer;
+}

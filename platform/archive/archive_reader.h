@@ -1,0 +1,66 @@
+// The archive service: an upload's description member (FILE_ID.DIZ or DESC.SDI) and the
+// test of every member, read where the archive lies. RealArchiveReader reads through the
+// FileSystem service and never writes a member out; the names inside an archive are only
+// compared, never used as host paths. (tests/fakes has a fake that records what it was
+// asked.)
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class Clock;
+class FileSystem;
+
+// What to read of a file: either, both, or nothing at all.
+struct ArchiveQuestion {
+  bool description = false;  // the description member's bytes
+  bool test = false;         // every member read to its end, with its checks
+};
+
+enum class ArchiveTest : uint8_t {
+  kNotTested,   // not asked, no archive, or a format nothing here reads
+  kPassed,      // every member read through and found sound
+  kFailed,      // damaged or truncated, or a member that cannot be read
+  kUntestable,  // sound as far as it goes, but a member is encrypted or packed by a
+                // method nothing here unpacks
+  kGaveUp,      // too many members, bytes or milliseconds; or the file could not be read
+};
+
+// Bytes of the description member read at most.
+inline constexpr size_t kDescriptionMemberMax = 64 * 1024;
+
+struct ArchiveAnswer {
+  bool archive = false;     // recognised as an archive by its content
+  bool described = false;   // a description member was read whole (or its first bytes)
+  std::string description;  // its bytes, at most kDescriptionMemberMax
+  ArchiveTest test = ArchiveTest::kNotTested;
+};
+
+class ArchiveReader {
+ public:
+  virtual ~ArchiveReader() = default;
+  // The description member is the best ranked by DescriptionRank (the root's FILE_ID.DIZ
+  // first, then DESC.SDI, then either deeper down), the first of equal rank. A reader
+  // that gives up describes nothing either.
+  virtual ArchiveAnswer Read(const std::string& host_path, const ArchiveQuestion& question) = 0;
+};
+
+// Where the real reader gives up on an archive.
+struct ArchiveLimits {
+  int64_t members = 100'000;
+  uint64_t unpacked_bytes = uint64_t{8} << 30;
+  int64_t milliseconds = 30'000;  // on the clock's monotonic time
+};
+
+class RealArchiveReader : public ArchiveReader {
+ public:
+  RealArchiveReader(FileSystem& fs, Clock& clock, ArchiveLimits limits = {})
+      : fs_(fs), clock_(clock), limits_(limits) {}
+  ArchiveAnswer Read(const std::string& host_path, const ArchiveQuestion& question) override;
+
+ private:
+  FileSystem& fs_;
+  Clock& clock_;
+  ArchiveLimits limits_;
+};

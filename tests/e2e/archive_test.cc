@@ -1,0 +1,91 @@
+// The built program on uploads that are archives, made here by libarchive's writer: the
+// description an archive carries, and the test that holds a damaged one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/archive_maker.h"
+#include "tests/support/board_tree.h"
+#include "tests/support/e2e_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kDiz =
+    "\x1B[1;32mSPACE MAZE\x1B[0m v2.1 - a maze game\r\n"
+    "for two players, on one\r\n"
+    "keyboard or by modem.\r\n";
+const std::string kDescription =
+    "SPACE MAZE v2.1 - a maze game for two players, on one keyboard or by modem.";
+const std::string kHeldLine = " - Tamberlo held \"BROKEN.ZIP\": it failed its archive test";
+
+class ArchiveEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(e2e::kFakeTime)) GTEST_SKIP() << "libfaketime is not installed";
+    const std::string game = WordyText(300'000, 7);
+    WriteFileBytes(tree.upload / "maze.zip",
+                   MakeArchive({{"FILE_ID.DIZ", kDiz}, {"MAZE.EXE", game}}));
+    WriteFileBytes(
+        tree.upload / "BROKEN.ZIP",
+        FlipMemberByte(MakeArchive({{"README.TXT", "Read me"}, {"GAME.EXE", game}}), "GAME.EXE"));
+    // Text that only its name calls an archive.
+    WriteFileBytes(tree.upload / "NOTES.ZIP", "PKZIP notes, not a zip\r\n");
+  }
+
+  FileListRecord Record(const std::string& name) const {
+    for (const FileListRecord& r : tree.ReadDatabase())
+      if (r.FileName == name) return r;
+    ADD_FAILURE() << "no record of " << name;
+    return {};
+  }
+  static bool Prompted(const e2e::RunResult& run, const std::string& name) {
+    return run.line.find("Enter the description for " + name + "\r\n") != std::string::npos;
+  }
+
+  BoardTree tree;
+};
+
+TEST_F(ArchiveEndToEnd, AnArchivesDescriptionIsFiledUnaskedAndADamagedOneIsHeld) {
+  const e2e::RunResult run = e2e::Run(e2e::BoardRun(tree));
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_FALSE(Prompted(run, "MAZE.ZIP"));
+  EXPECT_EQ(Record("MAZE.ZIP").Description, kDescription);
+  EXPECT_EQ(Record("MAZE.ZIP").FileFlags, 0x01);
+
+  EXPECT_TRUE(Prompted(run, "BROKEN.ZIP"));
+  EXPECT_EQ(Record("BROKEN.ZIP").Description, e2e::AnswerFor("BROKEN.ZIP"));
+  EXPECT_EQ(Record("BROKEN.ZIP").FileFlags, 0x03);
+  EXPECT_TRUE(fs::exists(tree.files / "BROKEN.ZIP"));
+
+  EXPECT_TRUE(Prompted(run, "NOTES.ZIP"));
+  EXPECT_EQ(Record("NOTES.ZIP").FileFlags, 0x01);
+
+  const std::vector<std::string> log = tree.SysopLogLines();
+  EXPECT_EQ(std::count(log.begin(), log.end(), kHeldLine), 1);
+  const auto filed = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+    return line.starts_with(" - Tamberlo uploaded \"BROKEN.ZIP\" = ");
+  });
+  ASSERT_NE(filed, log.end());
+  ASSERT_NE(filed + 1, log.end());
+  EXPECT_EQ(*(filed + 1), kHeldLine);
+}
+
+TEST_F(ArchiveEndToEnd, TheEnvironmentSwitchesTurnTheChecksOff) {
+  e2e::RunSpec spec = e2e::BoardRun(tree);
+  spec.env["DIZREAD"] = "off";
+  spec.env["ARCTEST"] = "OFF";
+  const e2e::RunResult run = e2e::Run(spec);
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_TRUE(Prompted(run, "MAZE.ZIP"));
+  EXPECT_EQ(Record("MAZE.ZIP").Description, e2e::AnswerFor("MAZE.ZIP"));
+  EXPECT_EQ(Record("BROKEN.ZIP").FileFlags, 0x01);
+  const std::vector<std::string> log = tree.SysopLogLines();
+  EXPECT_EQ(std::count(log.begin(), log.end(), kHeldLine), 0);
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+#include "tests/fakes/fake_archive_reader.h"
+
+ArchiveAnswer FakeArchiveReader::Read(const std::string& host_path,
+                                      const ArchiveQuestion& question) {
+  asked.push_back({host_path, question});
+  auto it = answers.find(host_path);
+  if (it == answers.end()) return {};
+  ArchiveAnswer answer = it->second;
+  if (!question.description) {
+    answer.described = false;
+    answer.description.clear();
+  }
+  if (!question.test) answer.test = ArchiveTest::kNotTested;
+  return answer;
+}

@@ -1,0 +1,301 @@
+#include "platform/archive/archive_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/archive/archive_detect.h"
+#include "tests/fakes/fake_archive_reader.h"
+#include "tests/fakes/fake_clock.h"
+#include "tests/fakes/fake_file_system.h"
+#include "tests/support/archive_maker.h"
+
+namespace {
+
+constexpr const char* kPath = "/up/FOO.ZIP";
+const std::string kDiz = "A maze game\r\nfor two players\r\n";
+
+// The in-memory disk, counting the bytes read from it.
+class CountingFileSystem : public FakeFileSystem {
+ public:
+  int ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) override {
+    const int error = FakeFileSystem::ReadAt(handle, offset, data, size, done);
+    bytes_read += *done;
+    return error;
+  }
+  uint64_t bytes_read = 0;
+};
+
+// A clock whose monotonic time moves on by a second at every look.
+class RunningClock : public FakeClock {
+ public:
+  int64_t MonotonicMs() override { return monotonic_ms += 1000; }
+};
+
+class ArchiveReaderTest : public testing::Test {
+ protected:
+  ArchiveReaderTest() { disk.AddDir("/up"); }
+
+  ArchiveAnswer Read(const std::string& bytes, ArchiveQuestion question = {true, true},
+                     ArchiveLimits limits = {}) {
+    disk.AddFile(kPath, bytes);
+    RealArchiveReader reader(disk, clock, limits);
+    return reader.Read(kPath, question);
+  }
+
+  CountingFileSystem disk;
+  FakeClock clock;
+};
+
+struct Case {
+  const char* what;
+  std::string bytes;
+  bool archive;
+  std::string description;  // empty: none found
+  ArchiveTest test;
+};
+
+std::string Zip(const std::vector<TestMember>& members) { return MakeArchive(members); }
+
+std::string ImplodedZip() {
+  // A stored zip whose second member claims a method nothing here unpacks (6, implode).
+  std::string zip = MakeArchive({{"FILE_ID.DIZ", kDiz}, {"OLD.TXT", std::string(300, 'o')}}, "zip",
+                                "", "zip:compression=store");
+  for (const char* mark : {"PK\x03\x04", "PK\x01\x02"}) {
+    const size_t method_at = std::string_view(mark)[2] == '\x03' ? 8 : 10;
+    const size_t name_at = std::string_view(mark)[2] == '\x03' ? 30 : 46;
+    for (size_t at = zip.find(mark); at != std::string::npos; at = zip.find(mark, at + 4))
+      if (zip.compare(at + name_at, 7, "OLD.TXT") == 0) zip[at + method_at] = 6;
+  }
+  return zip;
+}
+
+std::vector<Case> Cases() {
+  const std::string data = WordyText(200'000, 1);
+  const std::string zip = Zip({{"FILE_ID.DIZ", kDiz}, {"GAME.EXE", data}});
+  return {
+      {"a zip with FILE_ID.DIZ in its root", zip, true, kDiz, ArchiveTest::kPassed},
+      {"in a subdirectory", Zip({{"GAME/", ""}, {"GAME/FILE_ID.DIZ", kDiz}}), true, kDiz,
+       ArchiveTest::kPassed},
+      {"in lower case", Zip({{"file_id.diz", kDiz}}), true, kDiz, ArchiveTest::kPassed},
+      {"DESC.SDI", Zip({{"desc.sdi", "Described"}}), true, "Described", ArchiveTest::kPassed},
+      {"the root's before a deeper one", Zip({{"a/FILE_ID.DIZ", "deep"}, {"./FILE_ID.DIZ", kDiz}}),
+       true, kDiz, ArchiveTest::kPassed},
+      {"the root's DESC.SDI before a deeper FILE_ID.DIZ",
+       Zip({{"a/FILE_ID.DIZ", "deep"}, {"DESC.SDI", "root"}}), true, "root", ArchiveTest::kPassed},
+      {"the first of two deeper ones",
+       Zip({{"a/FILE_ID.DIZ", "first"}, {"b/FILE_ID.DIZ", "second"}}), true, "first",
+       ArchiveTest::kPassed},
+      {"a directory of that name", Zip({{"FILE_ID.DIZ/", ""}, {"FILE_ID.DIZ/X", "x"}}), true, "",
+       ArchiveTest::kPassed},
+      {"no description", Zip({{"GAME.EXE", data}}), true, "", ArchiveTest::kPassed},
+      {"an empty zip", Zip({}), true, "", ArchiveTest::kPassed},
+      {"7z", MakeArchive({{"FILE_ID.DIZ", kDiz}, {"GAME.EXE", data}}, "7zip"), true, kDiz,
+       ArchiveTest::kPassed},
+      {"tar", MakeArchive({{"FILE_ID.DIZ", kDiz}}, "ustar"), true, kDiz, ArchiveTest::kPassed},
+      {"tar.gz", MakeArchive({{"x/GAME.EXE", data}, {"x/FILE_ID.DIZ", kDiz}}, "pax", "gzip"), true,
+       kDiz, ArchiveTest::kPassed},
+      {"tar.bz2", MakeArchive({{"FILE_ID.DIZ", kDiz}}, "ustar", "bzip2"), true, kDiz,
+       ArchiveTest::kPassed},
+      {"tar.xz", MakeArchive({{"FILE_ID.DIZ", kDiz}}, "ustar", "xz"), true, kDiz,
+       ArchiveTest::kPassed},
+      {"tar.zst", MakeArchive({{"FILE_ID.DIZ", kDiz}}, "ustar", "zstd"), true, kDiz,
+       ArchiveTest::kPassed},
+      {"a zip with a member's byte flipped", FlipMemberByte(zip, "GAME.EXE"), true, kDiz,
+       ArchiveTest::kFailed},
+      {"its description's byte flipped", FlipMemberByte(zip, "FILE_ID.DIZ"), true, "",
+       ArchiveTest::kFailed},
+      {"a 7z with a byte flipped",
+       [&] {
+         std::string seven = MakeArchive({{"GAME.EXE", data}}, "7zip");
+         seven[seven.size() / 2] ^= 0x5A;
+         return seven;
+       }(),
+       true, "", ArchiveTest::kFailed},
+      {"a truncated zip", zip.substr(0, zip.size() * 2 / 3), true, kDiz, ArchiveTest::kFailed},
+      {"a zip cut inside its first header", zip.substr(0, 40), true, "", ArchiveTest::kFailed},
+      {"an encrypted zip",
+       MakeArchive({{"FILE_ID.DIZ", kDiz}, {"GAME.EXE", data}}, "zip", "",
+                   "zip:encryption=zipcrypt", "secret"),
+       true, "", ArchiveTest::kUntestable},
+      {"one encrypted by AES",
+       MakeArchive({{"FILE_ID.DIZ", kDiz}}, "zip", "", "zip:encryption=aes256", "secret"), true, "",
+       ArchiveTest::kUntestable},
+      {"a member packed by a method nothing here unpacks", ImplodedZip(), true, kDiz,
+       ArchiveTest::kUntestable},
+      {"text named .ZIP", std::string(1500, 'x'), false, "", ArchiveTest::kNotTested},
+      {"an empty file", "", false, "", ArchiveTest::kNotTested},
+      {"a zip's mark and nothing else", "PK\x03\x04", true, "", ArchiveTest::kFailed},
+      {"gzip around a text", MakeArchive({{"A", "text"}}, "raw", "gzip"), false, "",
+       ArchiveTest::kNotTested},
+  };
+}
+
+TEST_F(ArchiveReaderTest, DescribesAndTestsEachKindOfUpload) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    const ArchiveAnswer answer = Read(c.bytes);
+    EXPECT_EQ(answer.archive, c.archive);
+    EXPECT_EQ(answer.described, !c.description.empty());
+    EXPECT_EQ(answer.description, c.description);
+    EXPECT_EQ(answer.test, c.test);
+  }
+}
+
+TEST_F(ArchiveReaderTest, AnswersOnlyWhatIsAsked) {
+  const std::string zip = Zip({{"FILE_ID.DIZ", kDiz}});
+  ArchiveAnswer answer = Read(zip, {true, false});
+  EXPECT_EQ(answer.description, kDiz);
+  EXPECT_EQ(answer.test, ArchiveTest::kNotTested);
+  answer = Read(zip, {false, true});
+  EXPECT_FALSE(answer.described);
+  EXPECT_EQ(answer.test, ArchiveTest::kPassed);
+
+  disk.calls.clear();
+  answer = Read(zip, {false, false});
+  EXPECT_FALSE(answer.archive);
+  EXPECT_EQ(disk.Count("Open"), 0);
+}
+
+TEST_F(ArchiveReaderTest, AnUploadThatIsNoArchiveCostsOneShortRead) {
+  disk.calls.clear();
+  EXPECT_FALSE(Read(std::string(100'000, 'x')).archive);
+  EXPECT_EQ(disk.calls.size(), 3u) << "open, one read, close";
+  EXPECT_EQ(disk.bytes_read, kArchiveHeadSize);
+}
+
+TEST_F(ArchiveReaderTest, TheDescriptionAloneComesFromTheCentralDirectory) {
+  const std::string big = WordyText(1'500'000, 2);
+  const std::string zip = Zip({{"GAME.EXE", big}, {"FILE_ID.DIZ", kDiz}, {"MORE.DAT", big}});
+  ASSERT_GT(zip.size(), 500'000u);
+  const ArchiveAnswer answer = Read(zip, {true, false});
+  EXPECT_EQ(answer.description, kDiz);
+  EXPECT_LT(disk.bytes_read, 128u * 1024) << "a few blocks of " << zip.size() << " bytes";
+
+  disk.bytes_read = 0;
+  EXPECT_EQ(Read(zip, {false, true}).test, ArchiveTest::kPassed);
+  EXPECT_GE(disk.bytes_read, zip.size());
+}
+
+TEST_F(ArchiveReaderTest, KeepsTheFirst64KiBOfALongDescription) {
+  std::string long_text = WordyText(100'000, 3);
+  for (ArchiveQuestion question : {ArchiveQuestion{true, false}, ArchiveQuestion{true, true}}) {
+    const ArchiveAnswer answer = Read(Zip({{"FILE_ID.DIZ", long_text}}), question);
+    EXPECT_EQ(answer.description, long_text.substr(0, kDescriptionMemberMax));
+  }
+}
+
+TEST_F(ArchiveReaderTest, GivesUpAtItsLimitsAndThenDescribesNothing) {
+  const std::string zip =
+      Zip({{"FILE_ID.DIZ", kDiz}, {"A", "a"}, {"B", WordyText(50'000, 4)}, {"C", "c"}});
+  ArchiveLimits few_members;
+  few_members.members = 3;
+  ArchiveAnswer answer = Read(zip, {true, true}, few_members);
+  EXPECT_TRUE(answer.archive);
+  EXPECT_FALSE(answer.described);
+  EXPECT_EQ(answer.test, ArchiveTest::kGaveUp);
+  // Looking for the description alone stops at the root's FILE_ID.DIZ, within the limit.
+  EXPECT_EQ(Read(zip, {true, false}, few_members).description, kDiz);
+
+  ArchiveLimits few_bytes;
+  few_bytes.unpacked_bytes = 10'000;
+  answer = Read(zip, {true, true}, few_bytes);
+  EXPECT_FALSE(answer.described);
+  EXPECT_EQ(answer.test, ArchiveTest::kGaveUp);
+
+  few_members.members = 4;
+  EXPECT_EQ(Read(zip, {true, true}, few_members).test, ArchiveTest::kPassed);
+}
+
+TEST_F(ArchiveReaderTest, GivesUpWhenItsTimeIsUp) {
+  RunningClock running;
+  disk.AddFile(kPath, Zip({{"A", "a"}, {"B", "b"}, {"C", "c"}, {"FILE_ID.DIZ", kDiz}}));
+  ArchiveLimits limits;
+  limits.milliseconds = 2'500;
+  const ArchiveAnswer answer = RealArchiveReader(disk, running, limits).Read(kPath, {true, true});
+  EXPECT_TRUE(answer.archive);
+  EXPECT_FALSE(answer.described);
+  EXPECT_EQ(answer.test, ArchiveTest::kGaveUp);
+  limits.milliseconds = 600'000;
+  EXPECT_EQ(RealArchiveReader(disk, running, limits).Read(kPath, {true, true}).test,
+            ArchiveTest::kPassed);
+}
+
+TEST_F(ArchiveReaderTest, AFileThatCannotBeOpenedIsNoArchive) {
+  RealArchiveReader reader(disk, clock);
+  EXPECT_FALSE(reader.Read("/up/GONE.ZIP", {true, true}).archive);
+}
+
+TEST(ArchiveDetectTest, RanksTheDescriptionMembers) {
+  struct {
+    const char* path;
+    int rank;
+  } cases[] = {
+      {"FILE_ID.DIZ", 0},
+      {"file_id.diz", 0},
+      {"./File_Id.Diz", 0},
+      {"/FILE_ID.DIZ", 0},
+      {"DESC.SDI", 1},
+      {"a/FILE_ID.DIZ", 2},
+      {"a\\b\\file_id.diz", 2},
+      {"a/desc.sdi", 3},
+      {"FILE_ID.DIZ.BAK", 4},
+      {"XFILE_ID.DIZ", 4},
+      {"", 4},
+      {"a/", 4},
+      {"../FILE_ID.DIZ", 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DescriptionRank(c.path), c.rank) << c.path;
+}
+
+TEST(ArchiveDetectTest, KnowsTheMarksOfArchivesAndNothingElse) {
+  std::string tar = MakeArchive({{"A.TXT", "a"}}, "ustar");
+  std::string old_tar = tar;
+  old_tar.replace(257, 8, 8, '\0');  // no "ustar": the checksum no longer counts those bytes
+  uint32_t sum = 0;
+  for (int i = 0; i < 512; ++i) sum += static_cast<uint8_t>(i >= 148 && i < 156 ? ' ' : old_tar[i]);
+  char field[8];
+  std::snprintf(field, sizeof field, "%06o", sum);
+  old_tar.replace(148, 7, std::string(field, 6) + '\0');
+  struct {
+    const char* what;
+    std::string head;
+    bool archive;
+  } cases[] = {
+      {"zip", "PK\x03\x04rest", true},
+      {"7z", "7z\xBC\xAF\x27\x1C", true},
+      {"rar", "Rar!\x1A\x07\x01", true},
+      {"lha", "\x20\x1E-lh5-", true},
+      {"cab", "MSCF", true},
+      {"a program", "MZ\x90", true},
+      {"gzip", "\x1F\x8B\x08", true},
+      {"xz",
+       std::string("\xFD"
+                   "7zXZ\x00",
+                   6),
+       true},
+      {"ustar", tar.substr(0, 512), true},
+      {"an old tar", old_tar.substr(0, 512), true},
+      {"a tar header's start", tar.substr(0, 300), false},
+      {"zeros", std::string(512, '\0'), false},
+      {"text", "PKZIP is a program", false},
+      {"empty", "", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LooksLikeArchive(c.head), c.archive) << c.what;
+}
+
+TEST(FakeArchiveReaderTest, AnswersWhatWasSetAndRecordsTheQuestions) {
+  FakeArchiveReader reader;
+  reader.answers["/up/A.ZIP"] = {true, true, "Described", ArchiveTest::kFailed};
+  ArchiveAnswer answer = reader.Read("/up/A.ZIP", {false, true});
+  EXPECT_FALSE(answer.described);
+  EXPECT_EQ(answer.test, ArchiveTest::kFailed);
+  EXPECT_FALSE(reader.Read("/up/B.ZIP", {true, true}).archive);
+  ASSERT_EQ(reader.asked.size(), 2u);
+  EXPECT_EQ(reader.asked[1].host_path, "/up/B.ZIP");
+  EXPECT_TRUE(reader.asked[1].question.description);
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+// The filing run's archive checks, on the archive reader's fake: which uploads it is
+// asked about, and what its answers do to the records and SYSOP.LOG.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/archive/archive_reader.h"
+#include "platform/process/program_end.h"
+#include "tests/support/board_tree.h"
+#include "tests/support/door_fixture.h"
+#include "upload/code_sites.h"
+#include "upload/file_uploads.h"
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+
+namespace {
+
+const ArchiveAnswer kDescribed{true, true, "A maze game\r\nfor two players\r\n",
+                               ArchiveTest::kPassed};
+const ArchiveAnswer kDamaged{true, true, "A damaged game", ArchiveTest::kFailed};
+
+class ArchiveFilingTest : public testing::Test {
+ protected:
+  explicit ArchiveFilingTest(const std::vector<TestUser>& users = {{"SYSOP"}, {"JOHN SMITH"}})
+      : tree(users) {
+    EXPECT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
+  }
+
+  void Run() {
+    t.AnswerEveryPrompt();
+    FileUploads(t.door, t.archives, tree.Line());
+  }
+  // The archive reader answers this for the upload's host file.
+  void Answer(const std::string& host_name, const ArchiveAnswer& answer) {
+    t.archives.answers[(tree.upload / host_name).string()] = answer;
+  }
+  void Describe(const std::string& path, const std::string& description) {
+    WriteFileBytes(tree.root / "b" / "beta.log", TransferLogLine('R', path, description) + "\r\n");
+  }
+  FileListRecord Record(const std::string& name) {
+    for (const FileListRecord& r : tree.ReadDatabase())
+      if (r.FileName == name) return r;
+    ADD_FAILURE() << "no record of " << name;
+    return {};
+  }
+  std::vector<std::string> NewLogLines() {
+    std::vector<std::string> lines = tree.SysopLogLines();
+    lines.erase(lines.begin());
+    return lines;
+  }
+  bool Prompted(const std::string& name) const {
+    return t.terminal.written.find("Enter the description for " + name) != std::string::npos;
+  }
+
+  BoardTree tree;
+  RealFileSystem host_files;
+  DoorFixture t{host_files};
+};
+
+TEST_F(ArchiveFilingTest, AnUndescribedArchiveTakesItsOwnDescriptionAndIsNotAskedFor) {
+  tree.AddUpload("game.zip", 100);
+  tree.AddUpload("NOTES.TXT", 100);
+  Answer("game.zip", kDescribed);
+  Run();
+  EXPECT_EQ(Record("GAME.ZIP").Description, "A maze game for two players");
+  EXPECT_EQ(Record("GAME.ZIP").FileFlags, 0x01);
+  EXPECT_FALSE(Prompted("GAME.ZIP"));
+  EXPECT_TRUE(Prompted("NOTES.TXT"));
+  EXPECT_EQ(Record("NOTES.TXT").Description, DoorFixture::kAnswer);
+  // Each upload read once, before it is filed, for both.
+  ASSERT_EQ(t.archives.asked.size(), 2u);
+  for (const FakeArchiveReader::Asked& asked : t.archives.asked) {
+    EXPECT_TRUE(asked.question.description);
+    EXPECT_TRUE(asked.question.test);
+  }
+  EXPECT_EQ(t.archives.asked[0].host_path.substr(0, tree.upload.string().size()),
+            tree.upload.string());
+}
+
+TEST_F(ArchiveFilingTest, TheTransferLogsDescriptionWins) {
+  tree.AddUpload("GAME.ZIP", 100);
+  Answer("GAME.ZIP", kDescribed);
+  Describe("C:\\UPLOAD\\GAME.ZIP", "Described during the transfer");
+  Run();
+  EXPECT_EQ(Record("GAME.ZIP").Description, "Described during the transfer");
+  ASSERT_EQ(t.archives.asked.size(), 1u);
+  EXPECT_FALSE(t.archives.asked[0].question.description);
+  EXPECT_TRUE(t.archives.asked[0].question.test);
+}
+
+TEST_F(ArchiveFilingTest, AnArchiveThatFailsItsTestIsFiledHeldWithOneLogLine) {
+  tree.AddUpload("BROKEN.ZIP", 3000);
+  tree.AddUpload("GOOD.ZIP", 100);
+  Answer("BROKEN.ZIP", kDamaged);
+  Answer("GOOD.ZIP", kDescribed);
+  Run();
+  EXPECT_EQ(Record("BROKEN.ZIP").FileFlags, 0x03);
+  EXPECT_EQ(Record("BROKEN.ZIP").Description, "A damaged game");
+  EXPECT_EQ(Record("GOOD.ZIP").FileFlags, 0x01);
+  EXPECT_TRUE(fs::exists(tree.files / "BROKEN.ZIP"));
+  std::vector<std::string> lines = NewLogLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       " - Tamberlo held \"BROKEN.ZIP\": it failed its archive test"),
+            1);
+  EXPECT_EQ(lines.size(), 4u);  // two filed, one held, the totals
+  // Filed as usual otherwise: in the totals and the caller's credit.
+  EXPECT_EQ(lines.back(), " - Totaling 2 files in 3 Kbytes - finished 10:15 am");
+  EXPECT_EQ(tree.ReadUser(1).UploadCount, 2);
+}
+
+TEST_F(ArchiveFilingTest, TheHeldLineFollowsTheFiledLine) {
+  tree.AddUpload("BROKEN.ZIP", 100);
+  Answer("BROKEN.ZIP", kDamaged);
+  Run();
+  EXPECT_THAT(NewLogLines(),
+              ElementsAre(" - Tamberlo uploaded \"BROKEN.ZIP\" = 0K",
+                          " - Tamberlo held \"BROKEN.ZIP\": it failed its archive test",
+                          " - Totaling 1 files in 0 Kbytes - finished 10:15 am"));
+}
+
+TEST_F(ArchiveFilingTest, OnlyAFailedTestHolds) {
+  const struct {
+    const char* name;
+    ArchiveTest test;
+  } cases[] = {{"PASSED.ZIP", ArchiveTest::kPassed},
+               {"LOCKED.ZIP", ArchiveTest::kUntestable},
+               {"HUGE.ZIP", ArchiveTest::kGaveUp},
+               {"PLAIN.ZIP", ArchiveTest::kNotTested}};
+  for (const auto& c : cases) {
+    tree.AddUpload(c.name, 100);
+    Answer(c.name, {c.test != ArchiveTest::kNotTested, false, "", c.test});
+  }
+  Run();
+  for (const auto& c : cases) EXPECT_EQ(Record(c.name).FileFlags, 0x01) << c.name;
+  EXPECT_EQ(NewLogLines().size(), 5u);
+}
+
+class HeldCallerArchiveTest : public ArchiveFilingTest {
+ protected:
+  HeldCallerArchiveTest() : ArchiveFilingTest({{"SYSOP"}, {"JOHN SMITH", true}}) {}
+};
+
+TEST_F(HeldCallerArchiveTest, ACallerAwaitingValidationHasEveryFileHeldAsBefore) {
+  tree.AddUpload("GOOD.ZIP", 100);
+  tree.AddUpload("BROKEN.ZIP", 100);
+  Answer("GOOD.ZIP", kDescribed);
+  Answer("BROKEN.ZIP", kDamaged);
+  Run();
+  EXPECT_EQ(Record("GOOD.ZIP").FileFlags, 0x03);
+  EXPECT_EQ(Record("BROKEN.ZIP").FileFlags, 0x03);
+  EXPECT_EQ(NewLogLines().size(), 4u);
+}
+
+TEST_F(ArchiveFilingTest, TheSwitchesTurnEachCheckOff) {
+  const struct {
+    const char* describe;
+    const char* test;
+    bool asks_description;
+    bool asks_test;
+  } cases[] = {
+      {nullptr, nullptr, true, true}, {"OFF", nullptr, false, true}, {nullptr, "off", true, false},
+      {"Off", "OFF", false, false},   {"ON", "no", true, true},      {"OFF ", "", true, true},
+  };
+  for (const auto& c : cases) {
+    t.environment.values.clear();
+    if (c.describe) t.environment.values["DIZREAD"] = c.describe;
+    if (c.test) t.environment.values["ARCTEST"] = c.test;
+    t.archives.asked.clear();
+    tree.AddUpload("GAME.ZIP", 100);
+    Answer("GAME.ZIP", kDamaged);
+    fs::remove(tree.files / "GAME.ZIP");
+    Run();
+    SCOPED_TRACE(std::string(c.describe ? c.describe : "-") + " " + (c.test ? c.test : "-"));
+    if (!c.asks_description && !c.asks_test) {
+      EXPECT_TRUE(t.archives.asked.empty());
+    } else {
+      ASSERT_EQ(t.archives.asked.size(), 1u);
+      EXPECT_EQ(t.archives.asked[0].question.description, c.asks_description);
+      EXPECT_EQ(t.archives.asked[0].question.test, c.asks_test);
+    }
+    const FileListRecord r = tree.ReadDatabase().back();
+    EXPECT_EQ(r.FileFlags, c.asks_test ? 0x03 : 0x01);
+  }
+}
+
+TEST_F(ArchiveFilingTest, ADuplicateIsDeletedUnread) {
+  WriteFileBytes(tree.files / "GAME.ZIP", "the area's copy");
+  tree.AddUpload("game.zip", 100);
+  Answer("game.zip", kDamaged);
+  Run();
+  EXPECT_TRUE(t.archives.asked.empty());
+  EXPECT_THAT(NewLogLines(), ElementsAre(" - Tamberlo uploaded a duplicate GAME.ZIP"));
+}
+
+TEST_F(ArchiveFilingTest, AnUploadUnderAnAliasIsReadThroughIt) {
+  tree.AddUpload("Long Game Name.zip", 100);
+  Answer("Long Game Name.zip", kDescribed);
+  Run();
+  ASSERT_EQ(tree.ReadDatabase().size(), 1u);
+  EXPECT_EQ(tree.ReadDatabase()[0].FileName, "LONGGA~1.ZIP");
+  EXPECT_EQ(tree.ReadDatabase()[0].Description, "A maze game for two players");
+}
+
+// The host's files, where the area's file of an upload's name goes as the database is
+// locked for it: another node's sysop removed it meanwhile.
+class AreaFileGoesAtTheLock : public RealFileSystem {
+ public:
+  explicit AreaFileGoesAtTheLock(fs::path file) : file_(std::move(file)) {}
+  int Open(const std::string& path, FsOpen mode, int* handle) override {
+    const int error = RealFileSystem::Open(path, mode, handle);
+    if (error == 0 && path.ends_with(BoardTree::kDatabaseName)) database_ = *handle;
+    return error;
+  }
+  int Lock(int handle) override {
+    if (handle == database_) fs::remove(file_);
+    return RealFileSystem::Lock(handle);
+  }
+
+ private:
+  fs::path file_;
+  int database_ = -1;
+};
+
+TEST(ArchiveFilingRaceTest, AnUploadPassedOverAsADuplicateIsReadUnderTheLockWhenItIsNotOne) {
+  BoardTree tree;
+  WriteFileBytes(tree.files / "GAME.ZIP", "the area's copy");
+  tree.AddUpload("GAME.ZIP", 100);
+  AreaFileGoesAtTheLock file_system(tree.files / "GAME.ZIP");
+  DoorFixture t{file_system};
+  ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
+  t.archives.answers[(tree.upload / "GAME.ZIP").string()] = kDamaged;
+  t.AnswerEveryPrompt();
+  FileUploads(t.door, t.archives, tree.Line());
+  ASSERT_EQ(t.archives.asked.size(), 1u);
+  ASSERT_EQ(tree.ReadDatabase().size(), 1u);
+  EXPECT_EQ(tree.ReadDatabase()[0].FileFlags, 0x03);
+  EXPECT_EQ(tree.ReadDatabase()[0].Description, "A damaged game");
+}
+
+// The host's files, but SYSOP.LOG has no room for the held line.
+class NoRoomForTheHeldLine : public RealFileSystem {
+ public:
+  int Append(int handle, const void* data, size_t size) override {
+    if (std::string_view(static_cast<const char*>(data), size).find("archive test") !=
+        std::string_view::npos)
+      return kDosDiskFull;
+    return RealFileSystem::Append(handle, data, size);
+  }
+};
+
+TEST(ArchiveFilingFaultTest, AHeldLineThatDoesNotFitEndsTheRunAtItsOwnSite) {
+  BoardTree tree;
+  tree.AddUpload("BROKEN.ZIP", 100);
+  NoRoomForTheHeldLine file_system;
+  DoorFixture t{file_system};
+  ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
+  t.archives.answers[(tree.upload / "BROKEN.ZIP").string()] = kDamaged;
+  try {
+    FileUploads(t.door, t.archives, tree.Line());
+    ADD_FAILURE() << "the run went on";
+  } catch (const RuntimeError& failure) {
+    EXPECT_EQ(failure.error, kDosDiskFull);
+    EXPECT_EQ(failure.site.segment, kSiteFailedTestLine.segment);
+    EXPECT_EQ(failure.site.offset, kSiteFailedTestLine.offset);
+  }
+  // Recorded held, and still where the caller left it.
+  ASSERT_EQ(tree.ReadDatabase().size(), 1u);
+  EXPECT_EQ(tree.ReadDatabase()[0].FileFlags, 0x03);
+  EXPECT_TRUE(fs::exists(tree.upload / "BROKEN.ZIP"));
+}
+
+}  // namespace

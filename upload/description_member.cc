@@ -1,0 +1,61 @@
+#include "upload/description_member.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr uint8_t kEndOfFile = 0x1A;
+constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kDelete = 0x7F;
+constexpr uint8_t kNoBreakSpace = 0xFF;  // code page 437's
+
+// Where the escape sequence starting at at ends (one past its last byte).
+size_t EscapeEnd(std::string_view bytes, size_t at) {
+  size_t next = at + 1;
+  if (next >= bytes.size()) return next;
+  const uint8_t kind = static_cast<uint8_t>(bytes[next]);
+  if (kind != '[') return kind >= 0x40 && kind <= 0x5F ? next + 1 : next;
+  // A control sequence: parameters, intermediates, then one final byte.
+  ++next;
+  while (next < bytes.size() && static_cast<uint8_t>(bytes[next]) >= 0x20 &&
+         static_cast<uint8_t>(bytes[next]) <= 0x3F)
+    ++next;
+  if (next < bytes.size() && static_cast<uint8_t>(bytes[next]) >= 0x40 &&
+      static_cast<uint8_t>(bytes[next]) <= 0x7E)
+    ++next;
+  return next;
+}
+
+bool Spacing(uint8_t c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' ||
+         c == kNoBreakSpace;
+}
+
+}  // namespace
+
+Str<78> DescriptionFromMember(std::string_view bytes) {
+  Str<78> text;
+  bool space_due = false;  // a space goes before the next character kept
+  for (size_t at = 0; at < bytes.size() && !text.full();) {
+    const uint8_t c = static_cast<uint8_t>(bytes[at]);
+    if (c == kEndOfFile) break;
+    if (c == kEscape) {
+      at = EscapeEnd(bytes, at);
+      continue;
+    }
+    ++at;
+    if (Spacing(c)) {
+      space_due = !text.empty();
+      continue;
+    }
+    if (c < 0x20 || c == kDelete) continue;
+    if (space_due) {
+      // A space in the last place would end the text.
+      if (text.size() + 1 == Str<78>::kCapacity) break;
+      text += ' ';
+      space_due = false;
+    }
+    text += static_cast<char>(c);
+  }
+  return text;
+}
