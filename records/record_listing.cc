@@ -61,6 +61,7 @@ Row FileListRow(size_t index, const FileListRecord& r) {
           ShownText(r.UploadDate.view()),
           Decimal(r.UploadDay),
           Hex2(r.FileFlags),
+          (r.FileFlags & kFileFlagHeld) != 0 ? "yes" : "no",
           Decimal(r.Tally),
           ShownText(r.Uploader.view()),
           ShownText(r.Description.view())};
@@ -257,8 +258,8 @@ Listing ListRecords(std::string_view bytes, RecordKind kind, ListingFormat forma
   if (users) {
     rows.push_back({"#", "UserName", "UploadKilobytes", "UploadCount", "Held"});
   } else {
-    rows.push_back({"#", "FileName", "SizeBlocks", "UploadDate", "UploadDay", "FileFlags", "Tally",
-                    "Uploader", "Description"});
+    rows.push_back({"#", "FileName", "SizeBlocks", "UploadDate", "UploadDay", "FileFlags", "Held",
+                    "Tally", "Uploader", "Description"});
   }
   if (format == ListingFormat::kCsv) {
     const uint8_t blank[kUserRecordSize] = {};
@@ -294,7 +295,7 @@ Listing ListRecords(std::string_view bytes, RecordKind kind, ListingFormat forma
     if (users) {
       right[2] = right[3] = true;
     } else {
-      right[2] = right[4] = right[6] = true;
+      right[2] = right[4] = right[7] = true;
     }
     listing.out = Table(rows, right);
   }

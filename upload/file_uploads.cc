@@ -152,7 +152,10 @@ void FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, Uploa
   if (found.type == FsType::kFile) {
     MatchUpload(door, run.LogEntries, found.name, upload.log_description);
     // Read before the lock is taken, as a test may take seconds that other nodes would
-    // wait; an upload about to be deleted as a duplicate is not read at all.
+    // wait; an upload about to be deleted as a duplicate is not read at all. Both names
+    // are looked up on one reading of the change reports: without the lock the look at
+    // the area may be out of date, and the step under the lock decides.
+    DosStep look(door.dos);
     if (!FileExists(door.dos, line[2] + found.name))
       upload.findings = Examine(door, archives, run, received_dir + found.name, upload);
   }

@@ -256,15 +256,16 @@ ArchiveAnswer Answer(const ArchiveQuestion& question, Findings& f) {
 ArchiveAnswer RealArchiveReader::Read(const std::string& host_path,
                                       const ArchiveQuestion& question) {
   if (!question.description && !question.test) return {};
-  Source source(fs_, clock_);
-  if (fs_.Open(host_path, FsOpen::kRead, &source.handle) != 0) return {};
   // Most uploads are no archive: one short read tells.
   char head[kArchiveHeadSize];
   size_t head_size = 0;
+  if (fs_.ReadStart(host_path, head, sizeof head, &head_size) != 0 ||
+      !LooksLikeArchive(std::string_view(head, head_size)))
+    return {};
+  Source source(fs_, clock_);
+  if (fs_.Open(host_path, FsOpen::kRead, &source.handle) != 0) return {};
   ArchiveAnswer answer;
-  if (fs_.ReadAt(source.handle, 0, head, sizeof head, &head_size) == 0 &&
-      LooksLikeArchive(std::string_view(head, head_size)) &&
-      fs_.Size(source.handle, &source.size) == 0) {
+  if (fs_.Size(source.handle, &source.size) == 0) {
     source.deadline_ms = clock_.MonotonicMs() + limits_.milliseconds;
     source.block.resize(question.test ? kTestBlock : kLookBlock);
     archive* a = NewReader(source);

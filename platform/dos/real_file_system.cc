@@ -277,6 +277,23 @@ int RealFileSystem::ReadAt(int handle, uint64_t offset, void* data, size_t size,
   return kDosOk;
 }
 
+// No test that the file is a regular one: the read does not block, and a caller that
+// goes on to open the file does so through Open, which makes it.
+int RealFileSystem::ReadStart(const std::string& path, void* data, size_t size, size_t* done) {
+  *done = 0;
+  int dir;
+  const char* name;
+  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd;
+  do {
+    fd = InWatchedDir(path, &dir, &name) ? openat(dir, name, flags) : open(path.c_str(), flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return LastError();
+  const int error = ReadAt(fd, 0, data, size, done);
+  close(fd);
+  return error;
+}
+
 int RealFileSystem::WriteAt(int handle, uint64_t offset, const void* data, size_t size) {
   size_t done = 0;
   auto* bytes = static_cast<const char*>(data);

@@ -290,6 +290,18 @@ int FakeFileSystem::ReadAt(int handle, uint64_t offset, void* data, size_t size,
   return kDosOk;
 }
 
+int FakeFileSystem::ReadStart(const std::string& path, void* data, size_t size, size_t* done) {
+  Record("ReadStart", Absolute(path));
+  *done = 0;
+  Node* parent;
+  Node* node;
+  if (int error = Existing(path, &parent, &node)) return error;
+  if (node->type != FsType::kFile) return kDosAccessDenied;
+  *done = std::min<uint64_t>(size, node->data.size());
+  std::memcpy(data, node->data.data(), *done);
+  return kDosOk;
+}
+
 int FakeFileSystem::Write(Handle& handle, uint64_t offset, const void* data, size_t size) {
   Node* node = Find(handle.path);
   if (node == nullptr) return kDosFileNotOpen;

@@ -17,7 +17,7 @@
 
 namespace {
 
-FileListRecord Upload(std::string_view name, std::string_view description) {
+FileListRecord Upload(std::string_view name, std::string_view description, uint8_t flags = 0x03) {
   FileListRecord r;
   r.FileName = name;
   r.Description = description;
@@ -27,7 +27,7 @@ FileListRecord Upload(std::string_view name, std::string_view description) {
   r.Uploader = "John Smith";
   r.UploadDate = "04/05/92";
   r.UploadDay = 2651;
-  r.FileFlags = 0x03;
+  r.FileFlags = flags;
   r.Spare = 0;
   return r;
 }
@@ -47,15 +47,16 @@ std::string UserBytes(std::string_view name, std::array<uint8_t, 6> kilobytes, u
 
 TEST(TamberloListTest, TableShowsEachFileListRecordInColumns) {
   std::string bytes = FileListRecordBytes(Upload("FOO.ZIP", "A fine file")) +
-                      FileListRecordBytes(Upload("LONGNAME.TXT", "?"));
+                      FileListRecordBytes(Upload("LONGNAME.TXT", "?", 0x01));
   Listing listing = ListRecords(bytes, RecordKind::kFileList, ListingFormat::kTable);
   EXPECT_EQ(
       listing.out,
-      "#  FileName      SizeBlocks  UploadDate  UploadDay  FileFlags  Tally  Uploader    "
+      "#  FileName      SizeBlocks  UploadDate  UploadDay  FileFlags  Held  Tally  Uploader    "
       "Description\n"
-      "0  FOO.ZIP               12  04/05/92         2651  03             3  John Smith  "
+      "0  FOO.ZIP               12  04/05/92         2651  03         yes       3  John Smith  "
       "A fine file\n"
-      "1  LONGNAME.TXT          12  04/05/92         2651  03             3  John Smith  ?\n");
+      "1  LONGNAME.TXT          12  04/05/92         2651  01         no        3  John Smith  "
+      "?\n");
   EXPECT_EQ(listing.problem, "");
 }
 

@@ -25,6 +25,11 @@ class CountingFileSystem : public FakeFileSystem {
     bytes_read += *done;
     return error;
   }
+  int ReadStart(const std::string& path, void* data, size_t size, size_t* done) override {
+    const int error = FakeFileSystem::ReadStart(path, data, size, done);
+    bytes_read += *done;
+    return error;
+  }
   uint64_t bytes_read = 0;
 };
 
@@ -156,14 +161,13 @@ TEST_F(ArchiveReaderTest, AnswersOnlyWhatIsAsked) {
   disk.calls.clear();
   answer = Read(zip, {false, false});
   EXPECT_FALSE(answer.archive);
-  EXPECT_EQ(disk.Count("Open"), 0);
+  EXPECT_TRUE(disk.calls.empty());
 }
 
 TEST_F(ArchiveReaderTest, AnUploadThatIsNoArchiveCostsOneShortRead) {
   disk.calls.clear();
   EXPECT_FALSE(Read(std::string(100'000, 'x')).archive);
-  EXPECT_EQ(disk.calls.size(), 3u) << "open, one read, close";
-  EXPECT_EQ(disk.bytes_read, kArchiveHeadSize);
+  EXPECT_EQ(disk.calls, std::vector<std::string>{"ReadStart /up/FOO.ZIP"});
 }
 
 TEST_F(ArchiveReaderTest, TheDescriptionAloneComesFromTheCentralDirectory) {

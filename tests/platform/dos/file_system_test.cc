@@ -121,6 +121,31 @@ TEST_F(RealFileSystemTest, OpenNeverCreatesNorBlocksOnAFifo) {
   EXPECT_EQ(fs_.Open(Path("dir"), FsOpen::kRead, &handle), kDosAccessDenied);
 }
 
+TEST_F(RealFileSystemTest, ReadStartTakesTheFirstBytesAndNeverBlocks) {
+  for (std::string dir : {"", "watched/"}) {
+    SCOPED_TRACE(dir);
+    if (!dir.empty()) {
+      std::filesystem::create_directory(Path("watched"));
+      int watch;
+      ASSERT_EQ(fs_.Watch(Path("watched"), &watch), kDosOk);
+    }
+    Write(dir + "long", "PK\x03\x04 and the rest of it");
+    Write(dir + "short", "PK");
+    char head[8];
+    size_t done = 99;
+    EXPECT_EQ(fs_.ReadStart(Path(dir + "long"), head, sizeof head, &done), kDosOk);
+    EXPECT_EQ(std::string(head, done), "PK\x03\x04 and");
+    EXPECT_EQ(fs_.ReadStart(Path(dir + "short"), head, sizeof head, &done), kDosOk);
+    EXPECT_EQ(std::string(head, done), "PK");
+    EXPECT_EQ(fs_.ReadStart(Path(dir + "none"), head, sizeof head, &done), kDosFileNotFound);
+    EXPECT_EQ(done, 0u);
+    // A fifo with no writer gives nothing, at once.
+    mkfifo(Path(dir + "fifo").c_str(), 0600);
+    fs_.ReadStart(Path(dir + "fifo"), head, sizeof head, &done);
+    EXPECT_EQ(done, 0u);
+  }
+}
+
 // Between directories watched or not: the entries of watched ones are reached by handle.
 TEST_F(RealFileSystemTest, RenameNeverReplaces) {
   for (std::string dir : {"", "watched/"}) {
