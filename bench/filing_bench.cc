@@ -1,9 +1,11 @@
 // Filing benchmark: 10,000 uploads filed into a file area that already holds many files
 // and a database of as many records, timed beside the bare system calls that filing
 // cannot do without, made by a tiny program (this binary started with --bare) on an
-// identical tree. Per file the bare program makes one size query, one existence test,
-// one 147-byte append, one SYSOP.LOG line, one rename and one write of the caller's
-// text; it also lists the upload directory once. Targets: the run takes at most 1.5
+// identical tree. Per file the bare program makes one size query, one read of the
+// upload's first 512 bytes (an open, a read and a close: an archive is told by its
+// content), one existence test, one 147-byte append, one SYSOP.LOG line, one rename and
+// one write of the caller's text; it also lists the upload directory once. The uploads
+// are no archives. Targets: the run takes at most 1.5
 // times the bare calls, and its time per file does not grow with the area's size.
 // Both send the caller's text to a pty. The run is timed until the description pass
 // begins, which has a benchmark of its own.
@@ -190,11 +192,15 @@ int BareMain(const std::string& root) {
     if (entry->d_name[0] != '.') names.push_back(entry->d_name);
   closedir(dir);
   uint8_t record[kFileListRecordSize] = {};
+  char head[512];
   for (const std::string& name : names) {
     std::string from = upload + name;
     std::string to = files + name;
     struct stat info;
     Check(stat(from.c_str(), &info) == 0, "stat");
+    int upload = open(from.c_str(), O_RDONLY);
+    Check(upload >= 0 && pread(upload, head, sizeof head, 0) >= 0, "first bytes");
+    close(upload);
     Check(stat(to.c_str(), &info) != 0, "existence");
     WriteAll(database, record, sizeof record);
     std::string line = " - Tamberlo uploaded \"" + name + "\" = 1K\r\n";
