@@ -5,11 +5,11 @@
 // none, leaves them on).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "base/str.h"
 #include "platform/archive/archive_reader.h"
-#include "platform/dos/dos.h"
 #include "platform/process/environment.h"
 
 inline constexpr std::string_view kDescriptionSwitch = "DIZREAD";
@@ -26,6 +26,7 @@ struct ArchiveFindings {
   bool failed_test = false;  // damaged or truncated: filed, but held
 };
 
-// The upload at dos_path; described: the transfer log gave its description already.
-ArchiveFindings ExamineUpload(Dos& dos, ArchiveReader& archives, const ArchiveSwitches& switches,
-                              std::string_view dos_path, bool described);
+// The upload at host_path, as the scan of the upload directory found it; described: the
+// transfer log gave its description already.
+ArchiveFindings ExamineUpload(ArchiveReader& archives, const ArchiveSwitches& switches,
+                              const std::string& host_path, bool described);

@@ -1,7 +1,6 @@
 #include "upload/file_uploads.h"
 
 #include <array>
-#include <optional>
 #include <string>
 
 #include "door/session_end.h"
@@ -47,18 +46,6 @@ void PrepareRecord(UploadRun& run) {
   run.record.Spare = 0;
 }
 
-// What the archive checks found, and the description the upload is filed with.
-struct Upload {
-  Str<78> log_description;  // from the transfer log; empty: none
-  std::optional<ArchiveFindings> findings;
-};
-
-ArchiveFindings Examine(Door& door, ArchiveReader& archives, const UploadRun& run,
-                        const std::string& received, const Upload& upload) {
-  return ExamineUpload(door.dos, archives, run.archive_switches, received,
-                       !upload.log_description.empty());
-}
-
 // Why an entry that is no regular file stays in the upload directory.
 std::string_view WhyLeft(FsType type) {
   switch (type) {
@@ -81,11 +68,11 @@ enum class Outcome { kFiled, kDuplicate, kLeft, kGone };
 
 // One upload's step, made while the database is locked: the look at the entry (it is
 // still there, and a regular file), the duplicate test, the record, the log line and the
-// move; an archive not examined yet is examined here. received_dir: parameter 1 in upper case;
+// move. received_dir: parameter 1 in upper case;
 // realiased: name is a new alias, which the upload is given on the host before it is filed.
-Outcome FileLocked(Door& door, ArchiveReader& archives, const CommandLine& line, UploadRun& run,
+Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
                    const std::string& received_dir, const std::string& name, bool realiased,
-                   Upload& upload) {
+                   const Str<78>& log_description, const ArchiveFindings& findings) {
   std::string received = received_dir + name;
   // The step's one look at the entry, a link not followed: what the scan listed may have
   // been taken by another node or swapped for something else since.
@@ -110,17 +97,13 @@ Outcome FileLocked(Door& door, ArchiveReader& archives, const CommandLine& line,
     WriteLog(run, DuplicateLine(name), kSiteDuplicateLine);
     return Outcome::kDuplicate;
   }
-  // The area's file of this name went since the upload was passed over as a duplicate.
-  if (!upload.findings) upload.findings = Examine(door, archives, run, received, upload);
-  const ArchiveFindings& findings = *upload.findings;
 
   // A record of this name that an earlier run for this caller appended without moving
   // the file (it is not in the area) is this file's: it gets no second one.
   if (!TakeRecentRecord(run, name)) {
     run.record.FileName = std::string_view(name);
     run.record.SizeBlocks = SizeBlocks(size);
-    const Str<78>& description =
-        upload.log_description.empty() ? findings.description : upload.log_description;
+    const Str<78>& description = log_description.empty() ? findings.description : log_description;
     run.record.Description = description.empty() ? Str<78>("?") : description;
     const bool held = HeldForValidation(run.caller) || findings.failed_test;
     run.record.FileFlags =
@@ -148,16 +131,14 @@ Outcome FileLocked(Door& door, ArchiveReader& archives, const CommandLine& line,
 void FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, UploadRun& run,
              const std::string& received_dir, const DosDirEntry& found) {
   // An entry listed as no regular file is not announced as an upload, nor read.
-  Upload upload;
+  Str<78> log_description;
+  ArchiveFindings findings;
   if (found.type == FsType::kFile) {
-    MatchUpload(door, run.LogEntries, found.name, upload.log_description);
-    // Read before the lock is taken, as a test may take seconds that other nodes would
-    // wait; an upload about to be deleted as a duplicate is not read at all. Both names
-    // are looked up on one reading of the change reports: without the lock the look at
-    // the area may be out of date, and the step under the lock decides.
-    DosStep look(door.dos);
-    if (!FileExists(door.dos, line[2] + found.name))
-      upload.findings = Examine(door, archives, run, received_dir + found.name, upload);
+    MatchUpload(door, run.LogEntries, found.name, log_description);
+    // Read where the scan found it, before the lock is taken: a test may take seconds
+    // that other nodes would wait. The step under the lock decides what is filed.
+    findings =
+        ExamineUpload(archives, run.archive_switches, found.host_path, !log_description.empty());
   }
 
   // From the look at the entry to the move the database stays locked, so another node
@@ -172,7 +153,8 @@ void FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, Uploa
     // An alias named no file of the area when the scan gave it; another node may have
     // filed one of that name since.
     name = door.dos.CurrentName(line[1], found.name);
-    outcome = FileLocked(door, archives, line, run, received_dir, name, name != found.name, upload);
+    outcome = FileLocked(door, line, run, received_dir, name, name != found.name, log_description,
+                         findings);
   }
   CheckIo(run.database.Unlock(), kSiteDatabaseUnlock);
   if (outcome == Outcome::kFiled && run.DebugOn) {

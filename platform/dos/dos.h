@@ -43,6 +43,7 @@ struct DosDirEntry {
   // The host entry's kind: of what a link names when the entry was looked at, of the
   // entry itself in a search of the listing.
   FsType type = FsType::kFile;
+  std::string host_path;  // the host entry the search found; empty for "." and ".."
 };
 
 class DosDrive;  // the mapping state: directory indexes and aliases

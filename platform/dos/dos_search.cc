@@ -132,19 +132,19 @@ int DosSearch::FindNext(DosDirEntry* found) {
   while (state.next < state.candidates.size()) {
     const State::Candidate& candidate = state.candidates[state.next++];
     if (candidate.host.empty()) {
-      *found = {candidate.dos, kAttrDirectory, 0, FsType::kDirectory};
+      *found = {candidate.dos, kAttrDirectory, 0, FsType::kDirectory, {}};
       return kDosOk;
     }
-    if (state.listed) {
-      uint8_t attributes = KindAttributes(candidate.host, candidate.type, true);
-      if (candidate.type == FsType::kFile) attributes |= kAttrArchive;
-      *found = {candidate.dos, attributes, 0, candidate.type};
-      return kDosOk;
-    }
-    FsStat stat;
     state.path.assign(state.dir);
     if (state.path.empty() || state.path.back() != '/') state.path += '/';
     state.path += candidate.host;
+    if (state.listed) {
+      uint8_t attributes = KindAttributes(candidate.host, candidate.type, true);
+      if (candidate.type == FsType::kFile) attributes |= kAttrArchive;
+      *found = {candidate.dos, attributes, 0, candidate.type, state.path};
+      return kDosOk;
+    }
+    FsStat stat;
     if (dos_.fs().Stat(state.path, &stat) != kDosOk) {
       continue;  // gone since the search began
     }
@@ -156,6 +156,7 @@ int DosSearch::FindNext(DosDirEntry* found) {
     found->attributes = attributes;
     found->size = DosSize(stat.size);
     found->type = stat.type;
+    found->host_path.assign(state.path);
     return kDosOk;
   }
   return kDosNoMoreFiles;

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/archive/archive_reader.h"
@@ -168,14 +167,17 @@ TEST_F(ArchiveFilingTest, TheSwitchesTurnEachCheckOff) {
       {nullptr, nullptr, true, true}, {"OFF", nullptr, false, true}, {nullptr, "off", true, false},
       {"Off", "OFF", false, false},   {"ON", "no", true, true},      {"OFF ", "", true, true},
   };
+  int round = 0;
   for (const auto& c : cases) {
     t.environment.values.clear();
     if (c.describe) t.environment.values["DIZREAD"] = c.describe;
     if (c.test) t.environment.values["ARCTEST"] = c.test;
     t.archives.asked.clear();
-    tree.AddUpload("GAME.ZIP", 100);
-    Answer("GAME.ZIP", kDamaged);
-    fs::remove(tree.files / "GAME.ZIP");
+    // A new name each round: a record of the caller's for a file not in the area would be
+    // taken up again.
+    const std::string name = "GAME" + std::to_string(++round) + ".ZIP";
+    tree.AddUpload(name, 100);
+    Answer(name, kDamaged);
     Run();
     SCOPED_TRACE(std::string(c.describe ? c.describe : "-") + " " + (c.test ? c.test : "-"));
     if (!c.asks_description && !c.asks_test) {
@@ -190,58 +192,24 @@ TEST_F(ArchiveFilingTest, TheSwitchesTurnEachCheckOff) {
   }
 }
 
-TEST_F(ArchiveFilingTest, ADuplicateIsDeletedUnread) {
+TEST_F(ArchiveFilingTest, ADuplicateIsDeletedWhateverItsTestFound) {
   WriteFileBytes(tree.files / "GAME.ZIP", "the area's copy");
   tree.AddUpload("game.zip", 100);
   Answer("game.zip", kDamaged);
   Run();
-  EXPECT_TRUE(t.archives.asked.empty());
   EXPECT_THAT(NewLogLines(), ElementsAre(" - Tamberlo uploaded a duplicate GAME.ZIP"));
+  EXPECT_FALSE(fs::exists(tree.upload / "game.zip"));
+  EXPECT_EQ(ReadFileBytes(tree.files / "GAME.ZIP"), "the area's copy");
 }
 
 TEST_F(ArchiveFilingTest, AnUploadUnderAnAliasIsReadThroughIt) {
   tree.AddUpload("Long Game Name.zip", 100);
-  Answer("Long Game Name.zip", kDescribed);
+  // The upload has its alias as its name on the host before it is read.
+  Answer("LONGGA~1.ZIP", kDescribed);
   Run();
   ASSERT_EQ(tree.ReadDatabase().size(), 1u);
   EXPECT_EQ(tree.ReadDatabase()[0].FileName, "LONGGA~1.ZIP");
   EXPECT_EQ(tree.ReadDatabase()[0].Description, "A maze game for two players");
-}
-
-// The host's files, where the area's file of an upload's name goes as the database is
-// locked for it: another node's sysop removed it meanwhile.
-class AreaFileGoesAtTheLock : public RealFileSystem {
- public:
-  explicit AreaFileGoesAtTheLock(fs::path file) : file_(std::move(file)) {}
-  int Open(const std::string& path, FsOpen mode, int* handle) override {
-    const int error = RealFileSystem::Open(path, mode, handle);
-    if (error == 0 && path.ends_with(BoardTree::kDatabaseName)) database_ = *handle;
-    return error;
-  }
-  int Lock(int handle) override {
-    if (handle == database_) fs::remove(file_);
-    return RealFileSystem::Lock(handle);
-  }
-
- private:
-  fs::path file_;
-  int database_ = -1;
-};
-
-TEST(ArchiveFilingRaceTest, AnUploadPassedOverAsADuplicateIsReadUnderTheLockWhenItIsNotOne) {
-  BoardTree tree;
-  WriteFileBytes(tree.files / "GAME.ZIP", "the area's copy");
-  tree.AddUpload("GAME.ZIP", 100);
-  AreaFileGoesAtTheLock file_system(tree.files / "GAME.ZIP");
-  DoorFixture t{file_system};
-  ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
-  t.archives.answers[(tree.upload / "GAME.ZIP").string()] = kDamaged;
-  t.AnswerEveryPrompt();
-  FileUploads(t.door, t.archives, tree.Line());
-  ASSERT_EQ(t.archives.asked.size(), 1u);
-  ASSERT_EQ(tree.ReadDatabase().size(), 1u);
-  EXPECT_EQ(tree.ReadDatabase()[0].FileFlags, 0x03);
-  EXPECT_EQ(tree.ReadDatabase()[0].Description, "A damaged game");
 }
 
 // The host's files, but SYSOP.LOG has no room for the held line.

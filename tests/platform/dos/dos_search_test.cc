@@ -51,13 +51,14 @@ TEST_F(DosSearchTest, MasksAdmitHiddenSystemAndDirectoriesOnlyWhenAsked) {
   }
 }
 
-TEST_F(DosSearchTest, EntriesCarryAttributesAndSizes) {
+TEST_F(DosSearchTest, EntriesCarryAttributesSizesAndHostPaths) {
   DosSearch search(dos_);
   DosDirEntry found;
   ASSERT_EQ(search.FindFirst("/up/P*.*", 0x20, &found), kDosOk);
   EXPECT_EQ(found.name, "PLAIN.ZIP");
   EXPECT_EQ(found.attributes, kAttrArchive);
   EXPECT_EQ(found.size, 5u);
+  EXPECT_EQ(found.host_path, "/up/plain.zip");
   EXPECT_EQ(search.FindNext(&found), kDosNoMoreFiles);
   ASSERT_EQ(search.FindFirst("/up/READONLY.TXT", 0x20, &found), kDosOk);
   EXPECT_EQ(found.attributes, kAttrArchive | kAttrReadOnly);
@@ -66,6 +67,10 @@ TEST_F(DosSearchTest, EntriesCarryAttributesAndSizes) {
   ASSERT_EQ(search.FindFirst("/up/.hidden", 0x02, &found), kDosOk);
   EXPECT_EQ(found.name, "HIDDEN~1");
   EXPECT_EQ(found.attributes, kAttrHidden | kAttrArchive);
+  EXPECT_EQ(found.host_path, "/up/.hidden");
+  ASSERT_EQ(search.FindFirst("/up/*.*", 0x10, &found), kDosOk);
+  EXPECT_EQ(found.name, ".");
+  EXPECT_EQ(found.host_path, "");
 }
 
 // Links are followed when entries are looked at: one to a file is that file, one to a
