@@ -1,0 +1,154 @@
+// The whole filing run as a board starts it: the built program, timed from the fork to
+// its first description prompt on a raw pty, 10,000 uploads into areas of 1,000 to
+// 1,000,000 files with a database of as many records. Beside it, on the same tree, a bare
+// program (this binary with --bare) makes only the calls filing needs per upload: one size
+// query, one existence test, one 147-byte append, one SYSOP.LOG line, one rename and the
+// caller's text to the pty; it lists the upload directory once and ends with the prompt.
+// Targets: at 100,000 files the run takes at most 1.2 times the bare program; beyond the
+// area's one listing (a getdents64 listing of the area, timed here too) its time per file
+// grows with the area no more than the bare calls' do. The peak memory is shown for each
+// area.
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board_process.h"
+
+using namespace bench;
+
+namespace {
+
+constexpr int kUploads = 10000;
+constexpr double kTargetRatio = 1.2;
+constexpr int kTargetArea = 100000;
+// How much more the run's time per file beyond the listing may grow than the bare calls'
+// from the smallest area to the largest: the noise of these measurements.
+constexpr double kTargetGrowth = 1.15;
+constexpr int kRounds = 5;
+constexpr const char* kCallerText = "Matching upload with log...\r\n";
+constexpr const char* kPrompt = "Enter the description for ";
+
+int BareMain(const std::string& root) {
+  const char* line_path = std::getenv("FOSSIL_COM1");
+  Check(line_path != nullptr, "FOSSIL_COM1");
+  int caller = open(line_path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  std::string upload = root + "/upload/";
+  std::string files = root + "/files/";
+  int database = open((files + "FILES.DAT").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  int log = open((root + "/logs/SYSOP.LOG").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  Check(caller >= 0 && database >= 0 && log >= 0, "open");
+  std::vector<std::string> names;
+  DIR* dir = opendir(upload.c_str());
+  Check(dir != nullptr, "opendir");
+  while (struct dirent* entry = readdir(dir))
+    if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+  closedir(dir);
+  uint8_t record[kFileListRecordSize] = {};
+  for (const std::string& name : names) {
+    std::string from = upload + name;
+    std::string to = files + name;
+    struct stat info;
+    Check(stat(from.c_str(), &info) == 0, "stat");
+    Check(stat(to.c_str(), &info) != 0, "existence");
+    WriteAll(database, record, sizeof record);
+    std::string line = " - Tamberlo uploaded \"" + name + "\" = 1K\r\n";
+    WriteAll(log, line.data(), line.size());
+    Check(rename(from.c_str(), to.c_str()) == 0, "rename");
+    WriteAll(caller, kCallerText, std::strlen(kCallerText));
+  }
+  std::string prompt = std::string(kPrompt) + "U0000000.ZIP\r\n=>";
+  WriteAll(caller, prompt.data(), prompt.size());
+  close(database);
+  close(log);
+  close(caller);
+  return 0;
+}
+
+struct Area {
+  int files = 0;
+  double run_ms = 1e300;  // the fastest of the rounds
+  double bare_ms = 1e300;
+  double list_ms = 1e300;
+  long max_rss_kb = 0;
+  double BeyondListingUs() const { return 1000 * (run_ms - list_ms) / kUploads; }
+};
+
+void MeasureArea(Area& area) {
+  std::string root = TempDir("tamberlo-filing-process");
+  MakeBoard(root, kUploads, area.files);
+  std::vector<std::string> run_args = {ProgramPath()};
+  for (const std::string& p : BoardParameters(root)) run_args.push_back(p);
+  std::vector<std::string> bare_args = {SelfPath(), "--bare", root};
+  for (int round = 0; round < kRounds; ++round) {
+    // Alternate which goes first, so neither always finds the caches the other left.
+    for (int turn = 0; turn < 2; ++turn) {
+      bool bare = (turn == 0) == (round % 2 == 0);
+      Timed timed = TimeUntil(bare ? bare_args : run_args, root, kPrompt);
+      Check(timed.ms > 0, bare ? "the bare program did not reach the prompt"
+                               : "the run did not reach the description prompt");
+      if (bare) {
+        area.bare_ms = std::min(area.bare_ms, timed.ms);
+      } else {
+        area.run_ms = std::min(area.run_ms, timed.ms);
+        area.max_rss_kb = std::max(area.max_rss_kb, timed.max_rss_kb);
+      }
+      ResetBoard(root, kUploads, area.files);
+    }
+    double start = NowMs();
+    Check(ListOnce(root + "/files") >= area.files, "listing the area");
+    area.list_ms = std::min(area.list_ms, NowMs() - start);
+  }
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--bare") == 0) return BareMain(argv[2]);
+  PrintMachine();
+  std::vector<Area> areas;
+  // For a quick look: only the areas named, as --area N ...
+  if (argc > 2 && std::strcmp(argv[1], "--area") == 0) {
+    for (int i = 2; i < argc; ++i) areas.push_back(Area{std::atoi(argv[i])});
+  } else {
+    for (int files : {1000, 10000, 100000, 1000000}) areas.push_back(Area{files});
+  }
+  for (Area& area : areas) MeasureArea(area);
+  std::printf(
+      "%d uploads, exec to the first description prompt on a raw pty, best of %d:\n"
+      "  area files    run ms  us/file   bare ms  us/file  ratio  listing ms  run us/file "
+      "beyond the listing  peak memory\n",
+      kUploads, kRounds);
+  bool ok = true;
+  for (const Area& a : areas) {
+    std::printf("  %10d  %8.1f  %7.1f  %8.1f  %7.1f  %5.2f  %10.1f  %8.1f  %22.1f MiB\n", a.files,
+                a.run_ms, 1000 * a.run_ms / kUploads, a.bare_ms, 1000 * a.bare_ms / kUploads,
+                a.run_ms / a.bare_ms, a.list_ms, a.BeyondListingUs(), a.max_rss_kb / 1024.0);
+    if (a.files == kTargetArea) ok = ok && a.run_ms / a.bare_ms <= kTargetRatio;
+  }
+  const Area& small = areas.front();
+  const Area& large = areas.back();
+  double growth = large.BeyondListingUs() / small.BeyondListingUs();
+  double bare_growth = large.bare_ms / small.bare_ms;
+  std::printf(
+      "  ratio at %d files: %.2f (target %.1f or less)\n", kTargetArea,
+      [&] {
+        for (const Area& a : areas)
+          if (a.files == kTargetArea) return a.run_ms / a.bare_ms;
+        return 0.0;
+      }(),
+      kTargetRatio);
+  std::printf(
+      "  time per file beyond the listing, %d files over %d: run %.2f, bare calls %.2f (target: "
+      "no more than the bare calls, within %.2f)\n",
+      large.files, small.files, growth, bare_growth, kTargetGrowth);
+  ok = ok && growth <= bare_growth * kTargetGrowth;
+  if (!ok) std::printf("a target was missed\n");
+  return ok ? 0 : 1;
+}
