@@ -116,6 +116,6 @@ struct BenchDoor {
     door.session.MinutesLeft = 10000;
     door.session.InactivityLimit = 100;
     problem = fossil.OpenPort(0);
-    waiter.WatchLine(fossil.LineReadFd());
+    waiter.WatchLine(fossil.LineReadFd(), fossil.LinePollsCarrier());
   }
 };

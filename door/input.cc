@@ -12,10 +12,6 @@
 
 namespace {
 
-// Between passes of the key wait the process sleeps until the line or the keyboard has
-// input, so a waiting node costs next to nothing; a tick is seen at most this late.
-constexpr int kKeyWaitMs = 50;
-
 constexpr uint8_t kCarriageReturn = 13;
 constexpr int kLongestLine = 254;  // leaves room for the closing CR
 
@@ -50,7 +46,9 @@ uint8_t GetKey(Door& door) {
       PollSession(door);
       s.WaitingForKey = false;
       if (FossilDataReady(door) || LocalKeyWaiting(door.console)) break;
-      door.waiter.WaitForInput(kKeyWaitMs);
+      // Asleep until a key, a hang-up or the next mark that the poll acts on, so a
+      // waiting node costs next to nothing.
+      door.waiter.WaitForInput(MsToNextMark(door.clock.Time()));
     }
     if (!LocalKeyWaiting(door.console)) break;
     const uint8_t key = ReadLocalKey(door.console);

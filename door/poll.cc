@@ -53,3 +53,7 @@ void MinuteTick(Door& door) {
     EndSession(door, ExitCode::kInactive);
   }
 }
+
+int MsToNextMark(const DosTime& now) {
+  return 5000 - ((now.second % 5) * 1000 + now.hundredths * 10);
+}

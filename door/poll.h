@@ -7,3 +7,6 @@
 // (door/session_end.h).
 void PollSession(Door& door);
 void MinuteTick(Door& door);
+// How long a wait may sleep before the poll has something of its own to do: until the
+// next five-second mark (every minute mark is one), at most 10 ms late.
+int MsToNextMark(const DosTime& now);

@@ -46,7 +46,7 @@ uint8_t CallersPort(const CommandLine& line) {
 void OpenCallersLine(Door& door, HostFossil& fossil, PollWaiter& waiter, uint8_t port) {
   const std::string problem = fossil.OpenPort(port);
   if (!problem.empty()) WriteLocalLine(door, problem);
-  waiter.WatchLine(fossil.LineReadFd());
+  waiter.WatchLine(fossil.LineReadFd(), fossil.LinePollsCarrier());
 }
 
 int RunDoor(const CommandLine& line, const StopRequest& stop) {

@@ -53,6 +53,9 @@ class HostFossil : public Fossil {
 
   // The descriptor the caller's bytes arrive on, for the idle wait; -1 when none is open.
   int LineReadFd() const { return line_.read_fd(); }
+  // Whether the line's carrier must be polled (DCD on a serial port); other lines' hang-ups
+  // wake a wait on LineReadFd.
+  bool LinePollsCarrier() const { return line_.ReportsCarrierDetect(); }
   // Whether the open line is standard input and output (see FossilPortIsStdio).
   bool LineIsStdio() const { return stdio_; }
 

@@ -50,6 +50,8 @@ class LineDevice {
   // DCD where the device reports it (a serial port); true on every other line, whose
   // carrier is the other side not having hung up (seen by Read and Write).
   bool CarrierDetect() const;
+  // Whether CarrierDetect reads DCD: the only news of a hang-up there, which wakes no wait.
+  bool ReportsCarrierDetect() const { return is_open() && reports_dcd_; }
 
   // FOSSIL function 0Fh argument bits: 0 XON/XOFF on transmit, 1 CTS/RTS, 3 XON/XOFF on
   // receive. Applies to a tty line; other lines have no flow control of their own.

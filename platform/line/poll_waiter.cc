@@ -3,7 +3,11 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
+
 namespace {
+
+constexpr int kCarrierPollMs = 1000;
 
 // Bytes that a read of fd would take now; 0 when none or when fd cannot tell.
 int BytesWaiting(int fd) {
@@ -24,7 +28,9 @@ void PollWaiter::WaitForInput(int max_ms) {
     fds[count++] = {keyboard_fd_, POLLIN, 0};
   }
   if (wake_fd_ >= 0) fds[count++] = {wake_fd_, POLLIN, 0};
-  if (poll(fds, count, max_ms < 0 ? 0 : max_ms) <= 0) return;  // time up, or a signal
+  int wait_ms = max_ms < 0 ? 0 : max_ms;
+  if (polls_carrier_ && line_fd_ >= 0) wait_ms = std::min(wait_ms, kCarrierPollMs);
+  if (poll(fds, count, wait_ms) <= 0) return;  // time up, or a signal
   // A keyboard at its end (closed terminal, /dev/null, a drained pipe) is always
   // "ready" and never has a key: stop watching it, or every wait would return at once
   // and the key wait would spin.

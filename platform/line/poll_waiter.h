@@ -11,16 +11,23 @@ class PollWaiter : public InputWaiter {
   PollWaiter(int line_fd, int keyboard_fd, int wake_fd = -1)
       : line_fd_(line_fd), keyboard_fd_(keyboard_fd), wake_fd_(wake_fd) {}
 
-  // The line is opened after start-up has made the waiter.
-  void WatchLine(int line_fd) { line_fd_ = line_fd; }
+  // The line is opened after start-up has made the waiter. A line whose carrier is read
+  // from the modem's status (a serial port) wakes nobody when it drops: the wait then
+  // wakes once a second to look. Other lines wake the wait when they hang up.
+  void WatchLine(int line_fd, bool polls_carrier = false) {
+    line_fd_ = line_fd;
+    polls_carrier_ = polls_carrier;
+  }
   void WatchKeyboard(int keyboard_fd) { keyboard_fd_ = keyboard_fd; }
 
   // Returns when the line or the keyboard has input (or has hung up), a stop is
-  // requested, a signal arrives, or after max_ms.
+  // requested, a signal arrives, or after max_ms (at most a second on a line whose
+  // carrier is polled).
   void WaitForInput(int max_ms) override;
 
  private:
   int line_fd_;
   int keyboard_fd_;
   int wake_fd_;
+  bool polls_carrier_ = false;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/case_name.h"
 #include "tests/support/door_fixture.h"
@@ -108,11 +109,15 @@ TEST_F(InputTest, AKeyAlreadyWaitingIsTakenWithoutSleeping) {
   EXPECT_TRUE(waiter.waits.empty());
 }
 
-TEST_F(InputTest, TheWaitSleepsAtMostFiftyMillisecondsBetweenPolls) {
-  Later(1000, [this] { CallerTypes("k"); });
+TEST_F(InputTest, TheWaitSleepsUntilTheNextFiveSecondMarkOrTheKey) {
+  clock.Set(10, 15, 31);
+  clock.AdvanceMs(250);
+  SettleMarks();
+  Later(12'000, [this] { CallerTypes("k"); });
   EXPECT_EQ(GetKey(door), 'k');
-  EXPECT_EQ(waiter.waits.size(), 20u);
-  for (int ms : waiter.waits) EXPECT_EQ(ms, 50);
+  // 10:15:31.25 to the mark of :35, on to :40, :45; the key comes at 10:15:43.25.
+  EXPECT_EQ(waiter.waits, (std::vector<int>{3750, 5000, 5000}));
+  EXPECT_EQ(clock.monotonic_ms, 250 + 12'000);
 }
 
 TEST_F(InputTest, CarrierLostDuringAWaitEndsWithOneAtTheNextPass) {

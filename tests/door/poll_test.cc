@@ -110,6 +110,17 @@ TEST_F(PollTest, TheLastMinuteIsShownBeforeTheTimeLimitEnds) {
   EXPECT_NE(Row(24).find("0 Min"), std::string::npos) << Row(24);
 }
 
+TEST(PollMarks, AWaitLastsUntilTheNextFiveSecondMark) {
+  struct Case {
+    DosTime now;
+    int ms;
+  };
+  for (const Case& c : {Case{{10, 15, 30, 0}, 5000}, Case{{10, 15, 34, 99}, 10},
+                        Case{{10, 15, 32, 50}, 2500}, Case{{23, 59, 59, 0}, 1000}}) {
+    EXPECT_EQ(MsToNextMark(c.now), c.ms) << c.now.second << "." << c.now.hundredths;
+  }
+}
+
 // A line that notes the time of day of every byte sent, and each flush that hands sent
 // bytes to the device.
 struct TimedLine : FakeFossil {

@@ -3,6 +3,7 @@
 // gives the upload run's settings.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -32,7 +33,8 @@
 #include "tests/fakes/fake_terminal.h"
 
 // The key wait's idle service on the fake clock, with things that happen at given
-// milliseconds of the monotonic clock (a key typed, the carrier dropped).
+// milliseconds of the monotonic clock (a key typed, the carrier dropped). Like the real
+// wait, it ends early when one of them happens.
 struct ScriptedWaiter : FakeInputWaiter {
   explicit ScriptedWaiter(FakeClock& clock) : FakeInputWaiter(clock), clock(clock) {}
   struct Event {
@@ -42,7 +44,11 @@ struct ScriptedWaiter : FakeInputWaiter {
   FakeClock& clock;
   std::deque<Event> script;  // in time order
   void WaitForInput(int max_ms) override {
-    FakeInputWaiter::WaitForInput(max_ms);
+    waits.push_back(max_ms);
+    int64_t slept = max_ms;
+    if (!script.empty())
+      slept = std::clamp<int64_t>(script.front().at_ms - clock.monotonic_ms, 0, max_ms);
+    clock.AdvanceMs(slept);
     while (!script.empty() && clock.monotonic_ms >= script.front().at_ms) {
       script.front().happen();
       script.pop_front();

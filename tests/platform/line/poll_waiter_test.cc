@@ -57,6 +57,24 @@ TEST(PollWaiterTest, WithNothingToWatchItSleeps) {
   EXPECT_GE(MsToWait(waiter, 20), 15);
 }
 
+TEST(PollWaiterTest, WakesAtOnceWhenTheLineHangsUp) {
+  SocketPair socket;
+  Pty pty;
+  for (int fd : {socket.ours, pty.slave}) {
+    PollWaiter waiter(fd, -1);
+    if (fd == socket.ours) socket.HangUp();
+    if (fd == pty.slave) pty.HangUp();
+    EXPECT_LT(MsToWait(waiter, 60000), 30000);
+  }
+}
+
+TEST(PollWaiterTest, ALineWhoseCarrierIsPolledIsLookedAtEverySecond) {
+  SocketPair line;
+  PollWaiter waiter(-1, -1);
+  waiter.WatchLine(line.ours, true);
+  EXPECT_LT(MsToWait(waiter, 600000), 300000);
+}
+
 TEST(PollWaiterTest, LineWatchedOnceItIsOpened) {
   SocketPair line;
   PollWaiter waiter(-1, -1);
