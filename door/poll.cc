@@ -23,9 +23,8 @@ void PollSession(Door& door) {
     MinuteTick(door);
   }
   if (!s.LocalMode) {
-    // What the driver still holds goes to the line now, so nothing written waits past a
-    // poll.
-    door.fossil.Flush();
+    // What the driver still holds goes to the line, now or at a poll a moment later.
+    door.fossil.FlushSoon();
     if (!FossilCarrier(door)) EndSession(door, ExitCode::kCarrierLost);
   }
   // The board stopping the node (or the line's hang-up signal) ends the run as a lost

@@ -13,10 +13,13 @@ class Fossil {
   virtual ~Fossil() = default;
   // Returns AX as the driver leaves it.
   virtual uint16_t Request(uint8_t function, uint8_t argument, uint16_t port) = 0;
-  // Hands what the driver holds for the line to the device now. The session poll calls
-  // it at its carrier test, so nothing written waits past a poll; a driver that sends
-  // each byte at once has nothing to do.
+  // Hands what the driver holds for the line to the device now; the status request that
+  // follows reads the line. A driver that sends each byte at once has nothing to do.
   virtual void Flush() {}
+  // The session poll's call before its carrier test: as Flush, except that a driver may
+  // leave both for its next poll when it did them a moment ago (see HostFossil). Before
+  // the door waits for anything it calls Flush or reads the line's status.
+  virtual void FlushSoon() { Flush(); }
 };
 
 // Status bits of function 03h, as returned in AX.

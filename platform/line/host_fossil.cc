@@ -80,6 +80,15 @@ void HostFossil::Flush() {
   WriteOut();
 }
 
+void HostFossil::FlushSoon() {
+  if (Room() >= kRoomForAByte && clock_.MonotonicMs() - last_look_ms_ < options_.look_interval_ms) {
+    after_transmit_ = false;
+    status_read_line_ = true;  // the carrier test that follows is answered from that read
+    return;
+  }
+  Flush();
+}
+
 uint16_t HostFossil::Transmit(uint8_t byte) {
   after_transmit_ = true;
   status_read_line_ = false;
@@ -126,6 +135,7 @@ uint16_t HostFossil::Status() {
     ReadIn();
     if (Carrier()) dcd_ = line_.CarrierDetect();
     status_read_line_ = true;
+    last_look_ms_ = clock_.MonotonicMs();
   }
   return StatusBits();
 }

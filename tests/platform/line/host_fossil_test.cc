@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/process/clock.h"
+#include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_environment.h"
 #include "tests/fakes/fake_stop_request.h"
 #include "tests/support/case_name.h"
@@ -80,8 +81,8 @@ std::string ReceiveAll(HostFossil& fossil) {
 class HostFossilPtyTest : public testing::Test {
  protected:
   void SetUp() override { environment_.values["FOSSIL_COM1"] = pty_.path; }
-  std::unique_ptr<HostFossil> Open(HostFossilOptions options = {}) {
-    auto fossil = std::make_unique<HostFossil>(environment_, real_clock, no_stop, options);
+  std::unique_ptr<HostFossil> Open(HostFossilOptions options = {}, Clock& clock = real_clock) {
+    auto fossil = std::make_unique<HostFossil>(environment_, clock, no_stop, options);
     EXPECT_EQ(fossil->OpenPort(0), "");
     return fossil;
   }
@@ -154,6 +155,37 @@ TEST_F(HostFossilPtyTest, AStatusRightAfterOneThatReadTheLineIsAnsweredFromItThe
   EXPECT_TRUE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);  // from the read before
   EXPECT_FALSE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);
   EXPECT_FALSE(PollCarrier(*fossil));  // and every poll reads
+}
+
+TEST_F(HostFossilPtyTest, APollWithinTheLookIntervalIsAnsweredFromTheLastReadAndHoldsTheText) {
+  HostFossilOptions options;
+  options.look_interval_ms = 5;
+  FakeClock clock;
+  auto fossil = Open(options, clock);
+  fossil->FlushSoon();
+  EXPECT_TRUE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);  // reads the line
+  SendLikeTheDoor(*fossil, "one");
+  pty_.HangUp();
+  clock.monotonic_ms += options.look_interval_ms - 1;
+  fossil->FlushSoon();
+  // No write and no read: the text waits, and the hang-up is not seen yet.
+  EXPECT_TRUE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);
+  clock.monotonic_ms += 1;
+  fossil->FlushSoon();
+  EXPECT_FALSE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);
+}
+
+TEST_F(HostFossilPtyTest, TextHeldByAQuickPollGoesAtTheNextStatusThatReadsTheLine) {
+  FakeClock clock;
+  auto fossil = Open({}, clock);
+  fossil->FlushSoon();
+  fossil->Request(kStatus, 0, 0);
+  SendLikeTheDoor(*fossil, "two");
+  fossil->FlushSoon();
+  fossil->Request(kStatus, 0, 0);  // the poll's carrier test, from the last read
+  EXPECT_FALSE(Readable(pty_.master, 20));
+  fossil->Request(kStatus, 0, 0);  // the key wait's data-ready test, before it sleeps
+  EXPECT_EQ(ReadUpTo(pty_.master, 3), "two");
 }
 
 TEST_F(HostFossilPtyTest, EveryPollsCarrierTestReadsTheLine) {
