@@ -9,6 +9,7 @@
 #include "upload/archive_checks.h"
 #include "upload/caller_number.h"
 #include "upload/code_sites.h"
+#include "upload/database_lock.h"
 #include "upload/describe_uploads.h"
 #include "upload/filing_fields.h"
 #include "upload/recent_records.h"
@@ -145,7 +146,7 @@ void FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, Uploa
   // filing into the area cannot put a file of this name there, nor take this upload, in
   // between; the look takes in what the nodes that held the lock before have done, as
   // the step's one read of the change reports.
-  CheckIo(run.database.Lock(), kSiteDatabaseLock);
+  CheckIo(LockDatabase(door, run.database), kSiteDatabaseLock);
   std::string name;
   Outcome outcome;
   {

@@ -181,6 +181,8 @@ class RecordFile {
   // wait), so several operations are one step to them; an Append meanwhile does not lock
   // again.
   int Lock();
+  // Lock, only when no other process holds the lock; *taken tells whether it was taken.
+  int TryLock(bool* taken);
   int Unlock();
   // Holds the exclusive lock of one record's bytes only: another process locking the
   // same record (or the whole file) waits, one locking another record does not.

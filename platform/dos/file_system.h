@@ -86,6 +86,11 @@ class FileSystem {
   // Waits for an exclusive lock of the whole file, held until Unlock or Close; other
   // processes that lock the same file wait meanwhile.
   virtual int Lock(int handle) = 0;
+  // Takes the lock only when no other process holds it; *taken tells whether it did.
+  virtual int TryLock(int handle, bool* taken) {
+    *taken = true;
+    return Lock(handle);
+  }
   virtual int Unlock(int handle) = 0;
   // The same for bytes [offset, offset + size) only; it waits while any of them is
   // locked by another process (a whole-file lock covers them all), and other processes'
@@ -148,6 +153,7 @@ class RealFileSystem : public FileSystem {
   int Append(int handle, const void* data, size_t size) override;
   int Truncate(int handle, uint64_t size) override;
   int Lock(int handle) override;
+  int TryLock(int handle, bool* taken) override;
   int Unlock(int handle) override;
   int LockRange(int handle, uint64_t offset, uint64_t size) override;
   int UnlockRange(int handle, uint64_t offset, uint64_t size) override;

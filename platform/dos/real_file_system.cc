@@ -337,6 +337,13 @@ int RealFileSystem::Truncate(int handle, uint64_t size) {
 
 int RealFileSystem::Lock(int handle) { return SetLock(handle, F_WRLCK, true); }
 
+int RealFileSystem::TryLock(int handle, bool* taken) {
+  int error = SetLock(handle, F_WRLCK, false);
+  *taken = error == kDosOk;
+  if (!*taken && (errno == EAGAIN || errno == EACCES)) return kDosOk;
+  return error;
+}
+
 int RealFileSystem::Unlock(int handle) { return SetLock(handle, F_UNLCK, false); }
 
 int RealFileSystem::LockRange(int handle, uint64_t offset, uint64_t size) {

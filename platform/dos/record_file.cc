@@ -165,6 +165,18 @@ int RecordFile::Lock() {
   return kDosOk;
 }
 
+int RecordFile::TryLock(bool* taken) {
+  *taken = false;
+  if (state_->handle < 0) return kDosFileNotOpen;
+  if (state_->locked) {
+    *taken = true;
+    return kDosOk;
+  }
+  if (int error = dos_.fs().TryLock(state_->handle, taken)) return error;
+  state_->locked = *taken;
+  return kDosOk;
+}
+
 int RecordFile::Unlock() {
   if (state_->handle < 0) return kDosFileNotOpen;
   if (!state_->locked) return kDosOk;

@@ -47,6 +47,13 @@ class WatchedDatabase : public RealFileSystem {
     locked_ = true;
     return error;
   }
+  // The other node holds the lock when the run first tries it, while it has a file to
+  // move in; the run then waits in Lock.
+  int TryLock(int handle, bool* taken) override {
+    if (handle != database_) return RealFileSystem::TryLock(handle, taken);
+    *taken = !(database_locks == 0 && !staged_.empty());
+    return *taken ? Lock(handle) : kDosOk;
+  }
   int Unlock(int handle) override {
     if (handle == database_) {
       ++database_unlocks;

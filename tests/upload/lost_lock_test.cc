@@ -29,6 +29,10 @@ class LosingLocks : public RealFileSystem {
     return error;
   }
   int Lock(int handle) override { return Locked(handle) ? Lost() : RealFileSystem::Lock(handle); }
+  int TryLock(int handle, bool* taken) override {
+    *taken = false;
+    return Locked(handle) ? Lost() : RealFileSystem::TryLock(handle, taken);
+  }
   int LockRange(int handle, uint64_t offset, uint64_t size) override {
     return Locked(handle) ? Lost() : RealFileSystem::LockRange(handle, offset, size);
   }

@@ -248,6 +248,24 @@ TEST_F(RealFileSystemTest, DosLayerOnTheHost) {
   EXPECT_FALSE(DosFileExists(dos, Path("files/OLD.ZIP")));
 }
 
+TEST_F(RealFileSystemTest, TryLockTakesTheLockOnlyWhenNoOtherHandleHoldsIt) {
+  Write("DB", "");
+  int ours = -1, theirs = -1;
+  ASSERT_EQ(fs_.Open(Path("DB"), FsOpen::kReadWrite, &ours), kDosOk);
+  ASSERT_EQ(fs_.Open(Path("DB"), FsOpen::kReadWrite, &theirs), kDosOk);
+  ASSERT_EQ(fs_.Lock(theirs), kDosOk);
+  bool taken = true;
+  EXPECT_EQ(fs_.TryLock(ours, &taken), kDosOk);
+  EXPECT_FALSE(taken);
+  ASSERT_EQ(fs_.Unlock(theirs), kDosOk);
+  EXPECT_EQ(fs_.TryLock(ours, &taken), kDosOk);
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(fs_.TryLock(theirs, &taken), kDosOk);
+  EXPECT_FALSE(taken);
+  fs_.Close(ours);
+  fs_.Close(theirs);
+}
+
 TEST_F(RealFileSystemTest, AppendsOfTwoHandlesNeverOverwrite) {
   Write("f.dat", "AAAAxx");
   Dos dos(fs_);

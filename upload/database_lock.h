@@ -1,0 +1,9 @@
+// The database's lock for a step of the run.
+#pragma once
+
+#include "door/door.h"
+#include "platform/dos/dos.h"
+
+// Takes the lock at once when no other node holds it; otherwise what the caller was sent
+// goes to the line first, so nothing waits in the driver while this node waits its turn.
+int LockDatabase(Door& door, RecordFile& database);
