@@ -69,7 +69,7 @@ enum class Outcome { kFiled, kDuplicate, kLeft, kGone };
 
 // One upload's step, made while the database is locked: the look at the entry (it is
 // still there, and a regular file), the duplicate test, the record, the log line and the
-// move. received_dir: parameter 1 in upper case;
+// move. received_dir: parameter 1;
 // realiased: name is a new alias, which the upload is given on the host before it is filed.
 Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
                    const std::string& received_dir, const std::string& name, bool realiased,
@@ -197,7 +197,9 @@ void ScanUploads(Door& door, ArchiveReader& archives, const CommandLine& line, U
   // not taken for a caller who sent nothing.
   if (error != kDosFileNotFound && error != kDosNoMoreFiles) CheckIo(error, kSiteUploadScanFirst);
   if (run.DebugOn) WriteLog(run, kDebugScanLine, kSiteDebugScanLine);
-  const std::string received_dir = UpperAscii(line[1]);
+  // As given: its directories are found by their exact names, so none of them is listed
+  // and watched for a name in another case.
+  const std::string& received_dir = line[1];
   while (error == kDosOk) {
     bool hidden_file = (found.attributes & kAttrHidden) != 0 && found.type == FsType::kFile;
     if (!hidden_file) FileOne(door, archives, line, run, received_dir, found);
