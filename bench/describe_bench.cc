@@ -1,6 +1,7 @@
 // The description pass over a file-list database of 1,000,000 records, ten of them the
 // caller's still to describe, beside reading the same file sequentially once. The pass
-// reads record by record; target: at most twice the time of the sequential read.
+// reads the file in blocks and writes each answer under the database's lock after reading
+// its record again; target: at most 1.5 times the time of the sequential read.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -22,7 +23,7 @@ namespace {
 
 constexpr int64_t kRecords = 1'000'000;
 constexpr int kCallersRecords = 10;
-constexpr double kTargetRatio = 2.0;
+constexpr double kTargetRatio = 1.5;
 constexpr int kRounds = 3;
 
 double Seconds(std::chrono::steady_clock::time_point start) {
@@ -121,7 +122,7 @@ int main() {
   double ratio = pass / sequential;
   std::printf(
       "description pass over %lld records (%d asked): %.3f s; sequential read of the %llu "
-      "bytes: %.3f s; ratio %.2f (target %.0f or less)\n",
+      "bytes: %.3f s; ratio %.2f (target %.1f or less)\n",
       static_cast<long long>(kRecords), prompts, pass, static_cast<unsigned long long>(total),
       sequential, ratio, kTargetRatio);
   return prompts == kCallersRecords && total == kRecords * kFileListRecordSize &&

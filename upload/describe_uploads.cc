@@ -79,11 +79,26 @@ void DescribeUploads(Door& door, const CommandLine& line, UploadRun& run) {
   CheckIo(database.Open(line[2] + line[6]), kSiteDescribeOpen);
   // Wide, so a database of more than 32,767 records is rewritten at the right places.
   int64_t records_read = 0;
-  while (!database.AtEnd()) {
-    const uint8_t* read;
-    CheckIo(database.ReadView(&read), kSiteDescribeRead);
-    ++records_read;
-    if (!Queried(read, uploader)) continue;
+  for (;;) {
+    // A block of records at a time; the first the caller is to describe ends it.
+    const uint8_t* block;
+    int64_t count;
+    int error = database.ReadRecords(&block, &count);
+    if (error == kDosReadPastEnd) break;
+    CheckIo(error, kSiteDescribeRead);
+    const uint8_t* read = nullptr;
+    for (int64_t i = 0; i < count; ++i) {
+      const uint8_t* record = block + i * kFileListRecordSize;
+      if (Queried(record, uploader)) {
+        read = record;
+        records_read += i + 1;
+        break;
+      }
+    }
+    if (read == nullptr) {
+      records_read += count;
+      continue;
+    }
     const Str<12> file_name = Str<12>::DecodeFrom(read + kFileNameAt);
     const Str<78> answer = AskDescription(door, file_name);
 

@@ -163,6 +163,10 @@ class RecordFile {
   // The same without the copy: *record points into the file's read-ahead block and
   // stays valid until the next call on this file.
   int ReadView(const uint8_t** record);
+  // As ReadView, for the record at the position and the ones after it that the same read
+  // of the file brought in (*count of them, one after another from *first); the position
+  // moves past them all. A scan of a large file so costs a call per block, not per record.
+  int ReadRecords(const uint8_t** first, int64_t* count);
   // Reads record number `record` from the file as it is now, not from what was read
   // ahead before, and moves on past it; records read after it come fresh too.
   int ReadNow(int64_t record, uint8_t* bytes);

@@ -95,6 +95,14 @@ int RecordFile::ReadView(const uint8_t** record) {
   return kDosOk;
 }
 
+int RecordFile::ReadRecords(const uint8_t** first, int64_t* count) {
+  if (int error = ReadView(first)) return error;
+  State& s = *state_;
+  *count = 1 + (s.ahead_first + s.ahead_count - s.position);
+  s.position = s.ahead_first + s.ahead_count;
+  return kDosOk;
+}
+
 int RecordFile::Read(uint8_t* record) {
   const uint8_t* view;
   if (int error = ReadView(&view)) return error;

@@ -228,6 +228,21 @@ TEST_F(RecordFileTest, ReadViewPointsAtTheRecordUntilTheNextCall) {
   EXPECT_EQ(file.ReadView(&view), kDosFileNotOpen);
 }
 
+TEST_F(RecordFileTest, ReadRecordsViewsTheRestOfTheBlockReadAndMovesPastIt) {
+  fs_.AddFile("/db/f.dat", "AAAABBBBCCCC");
+  RecordFile file(dos_, kSize);
+  ASSERT_EQ(file.Open("/db/f.dat"), kDosOk);
+  const uint8_t* view = nullptr;
+  ASSERT_EQ(file.ReadView(&view), kDosOk);
+  int64_t count = 0;
+  ASSERT_EQ(file.ReadRecords(&view, &count), kDosOk);
+  EXPECT_EQ(std::string(view, view + count * kSize), "BBBBCCCC");
+  EXPECT_EQ(file.ReadRecords(&view, &count), kDosReadPastEnd);
+  ASSERT_EQ(file.Seek(2), kDosOk);
+  ASSERT_EQ(file.ReadRecords(&view, &count), kDosOk);
+  EXPECT_EQ(std::string(view, view + count * kSize), "CCCC");
+}
+
 TEST_F(RecordFileTest, AWriteMakesTheNextReadGoToTheFileAgain) {
   fs_.AddFile("/db/f.dat", "AAAABBBBCCCC");
   RecordFile mine(dos_, kSize);
