@@ -5,6 +5,7 @@
 #include <linux/magic.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "platform/dos/checked_move.h"
 #include "platform/dos/dos.h"
@@ -105,9 +108,9 @@ void FillStat(const struct stat& st, FsStat* stat_out) {
   stat_out->ctime_ns = Nanoseconds(st.st_ctim);
 }
 
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
+// The listing's buffer: a directory of 100,000 names takes a few reads of the largest.
+constexpr size_t kListBufferMin = 32 * 1024;
+constexpr size_t kListBufferMax = 4 * 1024 * 1024;
 
 // Locks with open-file-description locks where the kernel has them: they belong to the
 // handle, so closing another handle of the same file (a size query) does not drop them.
@@ -150,31 +153,48 @@ bool KnownLocal(unsigned long type) {
 
 int RealFileSystem::List(const std::string& dir, std::vector<FsName>* names) {
   names->clear();
-  std::unique_ptr<DIR, DirCloser> stream(opendir(dir.c_str()));
-  if (!stream) return errno == ENOENT ? kDosPathNotFound : LastError();
-  int dir_handle = dirfd(stream.get());
+  const int dir_handle = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_handle < 0) return errno == ENOENT ? kDosPathNotFound : LastError();
+  struct HandleCloser {
+    int handle;
+    ~HandleCloser() { close(handle); }
+  } closer{dir_handle};
   // Room for as many names as the directory's size suggests (local file systems use
-  // some 20 to 30 bytes a short name), so a large area's list is not copied as it grows.
+  // some 20 to 30 bytes a short name), so a large area's list is not copied as it grows,
+  // and a buffer that takes a large directory in a few reads.
+  size_t buffer_size = kListBufferMin;
   struct stat dir_stat;
   if (fstat(dir_handle, &dir_stat) == 0 && dir_stat.st_size > 0) {
     names->reserve(static_cast<size_t>(std::min<off_t>(dir_stat.st_size / 24, 1 << 20)));
+    buffer_size =
+        std::clamp<size_t>(static_cast<size_t>(dir_stat.st_size), kListBufferMin, kListBufferMax);
   }
+  std::vector<char> buffer(buffer_size);
   for (;;) {
-    errno = 0;
-    dirent* entry = readdir(stream.get());
-    if (entry == nullptr) {
-      if (errno != 0) return LastError();
-      break;
+    const long got = syscall(SYS_getdents64, dir_handle, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
     }
-    std::string_view name(entry->d_name);
-    if (name == "." || name == "..") continue;
-    FsType type;
-    if (!TypeOfEntry(entry->d_type, &type)) {
-      struct stat st;
-      if (fstatat(dir_handle, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
-      type = TypeOf(st.st_mode);
+    if (got == 0) break;
+    for (long at = 0; at < got;) {
+      // struct linux_dirent64: inode, offset, record length, type, the name.
+      const char* record = buffer.data() + at;
+      uint16_t length;
+      std::memcpy(&length, record + 16, sizeof length);
+      const unsigned char d_type = static_cast<unsigned char>(record[18]);
+      const char* d_name = record + 19;
+      at += length;
+      std::string_view name(d_name);
+      if (name == "." || name == "..") continue;
+      FsType type;
+      if (!TypeOfEntry(d_type, &type)) {
+        struct stat st;
+        if (fstatat(dir_handle, d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
+        type = TypeOf(st.st_mode);
+      }
+      names->push_back({std::string(name), type});
     }
-    names->push_back({std::string(name), type});
   }
   return kDosOk;
 }
