@@ -81,7 +81,8 @@ void HostFossil::Flush() {
 }
 
 void HostFossil::FlushSoon() {
-  if (Room() >= kRoomForAByte && clock_.MonotonicMs() - last_look_ms_ < options_.look_interval_ms) {
+  if (Room() >= kRoomForAByte &&
+      clock_.MonotonicMs() - last_write_ms_ < options_.look_interval_ms) {
     after_transmit_ = false;
     status_read_line_ = true;  // the carrier test that follows is answered from that read
     return;
@@ -135,7 +136,6 @@ uint16_t HostFossil::Status() {
     ReadIn();
     if (Carrier()) dcd_ = line_.CarrierDetect();
     status_read_line_ = true;
-    last_look_ms_ = clock_.MonotonicMs();
   }
   return StatusBits();
 }
@@ -155,6 +155,7 @@ void HostFossil::WriteOut() {
     if (sent.gone) HangUp();
     if (sent.bytes == 0) return;
     transmit_.erase(0, sent.bytes);
+    last_write_ms_ = clock_.MonotonicMs();
   }
 }
 

@@ -45,12 +45,13 @@ class HostFossil : public Fossil {
   // carrier (03h, AL bit 7); what is written to it from then on is dropped.
   uint16_t Request(uint8_t function, uint8_t argument, uint16_t port) override;
   void Flush() override;
-  // Flush(), unless a status request read the line less than look_interval_ms ago and
-  // the buffer has room: then the poll's carrier test is answered from that read, and
-  // what is buffered goes at the next poll after the interval or at the next request
-  // that reads the line, which the door makes before it waits. A run that talks without
-  // pause (a text per filed upload) so reads and writes the line once per interval
-  // instead of twice per text; a hang-up is seen at most that much later.
+  // Flush(), unless bytes went to the line less than look_interval_ms ago and the buffer
+  // has room: then the poll's carrier test is answered from what is known (a write to a
+  // line that has hung up fails), and what is buffered goes at the next poll after the
+  // interval or at the next request that reads the line, which the door makes before it
+  // waits. A run that talks without pause (a text per filed upload) so writes and reads
+  // the line once per interval instead of a write and two reads per text, and a text
+  // after a pause goes at once; a hang-up is seen at most that much later.
   void FlushSoon() override;
 
   // Opens the line of FOSSIL port `port` (closing one opened before) and applies a flow
@@ -113,8 +114,8 @@ class HostFossil : public Fossil {
   bool hung_up_ = false;
   bool dcd_ = true;
   bool after_transmit_ = false;
-  bool status_read_line_ = false;         // the last request was a status that read the line
-  int64_t last_look_ms_ = INT64_MIN / 2;  // when a status last read the line
+  bool status_read_line_ = false;          // the last request was a status that read the line
+  int64_t last_write_ms_ = INT64_MIN / 2;  // when bytes last went to the line
   std::optional<uint8_t> flow_control_;
   std::string transmit_;       // encoded bytes not yet taken by the device
   std::string received_;       // the caller's bytes not yet taken by 02h

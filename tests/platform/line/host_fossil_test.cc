@@ -157,14 +157,16 @@ TEST_F(HostFossilPtyTest, AStatusRightAfterOneThatReadTheLineIsAnsweredFromItThe
   EXPECT_FALSE(PollCarrier(*fossil));  // and every poll reads
 }
 
-TEST_F(HostFossilPtyTest, APollWithinTheLookIntervalIsAnsweredFromTheLastReadAndHoldsTheText) {
+TEST_F(HostFossilPtyTest, APollSoonAfterAWriteIsAnsweredFromWhatIsKnownAndHoldsTheText) {
   HostFossilOptions options;
   options.look_interval_ms = 5;
   FakeClock clock;
   auto fossil = Open(options, clock);
-  fossil->FlushSoon();
-  EXPECT_TRUE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);  // reads the line
   SendLikeTheDoor(*fossil, "one");
+  fossil->FlushSoon();  // after a pause: at once
+  EXPECT_TRUE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);
+  EXPECT_EQ(ReadUpTo(pty_.master, 3), "one");
+  SendLikeTheDoor(*fossil, "two");
   pty_.HangUp();
   clock.monotonic_ms += options.look_interval_ms - 1;
   fossil->FlushSoon();
@@ -178,11 +180,13 @@ TEST_F(HostFossilPtyTest, APollWithinTheLookIntervalIsAnsweredFromTheLastReadAnd
 TEST_F(HostFossilPtyTest, TextHeldByAQuickPollGoesAtTheNextStatusThatReadsTheLine) {
   FakeClock clock;
   auto fossil = Open({}, clock);
+  SendLikeTheDoor(*fossil, "one");
   fossil->FlushSoon();
   fossil->Request(kStatus, 0, 0);
+  EXPECT_EQ(ReadUpTo(pty_.master, 3), "one");
   SendLikeTheDoor(*fossil, "two");
   fossil->FlushSoon();
-  fossil->Request(kStatus, 0, 0);  // the poll's carrier test, from the last read
+  fossil->Request(kStatus, 0, 0);  // the poll's carrier test, from what is known
   EXPECT_FALSE(Readable(pty_.master, 20));
   fossil->Request(kStatus, 0, 0);  // the key wait's data-ready test, before it sleeps
   EXPECT_EQ(ReadUpTo(pty_.master, 3), "two");
