@@ -25,10 +25,6 @@ struct RecordFile::State {
   int64_t locked_record = -1;  // by LockRecord, until UnlockRecord or Close
   bool local = false;          // on a file system known to be local (FileSystem::Local)
   bool unflushed = false;      // written since the last flush
-  // The file's end in bytes as the last Append under the held lock left it; -1 when not
-  // known. No other writer appends while the lock is held, so the appends after the
-  // first one of a lock need not ask the file system.
-  int64_t known_end = -1;
 
   bool Holds(int64_t record) const {
     return record >= ahead_first && record < ahead_first + ahead_count;
@@ -121,7 +117,6 @@ int RecordFile::Write(const uint8_t* record) {
   state_->DropAhead();
   uint64_t offset = static_cast<uint64_t>(state_->position) * record_size_;
   state_->unflushed = true;
-  state_->known_end = -1;
   if (int error = dos_.fs().WriteAt(state_->handle, offset, record, record_size_)) return error;
   ++state_->position;
   return kDosOk;
@@ -133,7 +128,6 @@ int RecordFile::WriteBytes(int64_t record, int offset, const uint8_t* data, int 
   state_->DropAhead();
   uint64_t at = static_cast<uint64_t>(record) * record_size_ + static_cast<uint64_t>(offset);
   state_->unflushed = true;
-  state_->known_end = -1;
   return dos_.fs().WriteAt(state_->handle, at, data, static_cast<size_t>(size));
 }
 
@@ -153,13 +147,7 @@ int RecordFile::Append(const uint8_t* record) {
     if (int error = Lock()) return error;
   }
   uint64_t size = 0;
-  int error = kDosOk;
-  if (held && state_->known_end >= 0) {
-    size = static_cast<uint64_t>(state_->known_end);
-  } else {
-    error = fs.StatSize(state_->handle, &size);
-  }
-  state_->known_end = -1;
+  int error = fs.StatSize(state_->handle, &size);
   uint64_t boundary = size / record_size_ * record_size_;
   if (error == kDosOk) {
     state_->unflushed = true;
@@ -168,7 +156,6 @@ int RecordFile::Append(const uint8_t* record) {
       fs.Truncate(state_->handle, boundary);
     } else if (error == kDosOk) {
       state_->position = static_cast<int64_t>(boundary / record_size_) + 1;
-      if (held) state_->known_end = static_cast<int64_t>(boundary) + record_size_;
     }
   }
   if (held) return error;
@@ -183,7 +170,6 @@ int RecordFile::Lock() {
   if (state_->locked) return kDosOk;
   if (int error = dos_.fs().Lock(state_->handle)) return error;
   state_->locked = true;
-  state_->known_end = -1;
   return kDosOk;
 }
 
@@ -196,7 +182,6 @@ int RecordFile::TryLock(bool* taken) {
   }
   if (int error = dos_.fs().TryLock(state_->handle, taken)) return error;
   state_->locked = *taken;
-  state_->known_end = -1;
   return kDosOk;
 }
 
@@ -205,7 +190,6 @@ int RecordFile::Unlock() {
   if (!state_->locked) return kDosOk;
   int error = FlushWrites();
   state_->locked = false;
-  state_->known_end = -1;
   int unlock_error = dos_.fs().Unlock(state_->handle);
   return error != kDosOk ? error : unlock_error;
 }

@@ -83,14 +83,11 @@ TEST_F(RecordFileTest, AppendUnderAHeldLockDoesNotLockAgain) {
   ASSERT_EQ(file.Append(Record('C').data()), kDosOk);
   EXPECT_EQ(fs_.Count("Lock"), 1);
   EXPECT_EQ(fs_.Count("Unlock"), 0);  // held until unlocked
-  // The end is asked once a lock: nobody else appends while it is held.
-  EXPECT_EQ(fs_.Count("StatSize"), 1);
   ASSERT_EQ(file.Unlock(), kDosOk);
   EXPECT_EQ(fs_.Count("Unlock"), 1);
   ASSERT_EQ(file.Append(Record('D').data()), kDosOk);  // locks for itself again
   EXPECT_EQ(fs_.Count("Lock"), 2);
   EXPECT_EQ(fs_.Count("Unlock"), 2);
-  EXPECT_EQ(fs_.Count("StatSize"), 2);
   EXPECT_EQ(fs_.Contents("/db/f.dat"), "AAAABBBBCCCCDDDD");
   EXPECT_EQ(file.Close(), kDosOk);
   EXPECT_EQ(file.Lock(), kDosFileNotOpen);
