@@ -57,6 +57,10 @@ class CountingFileSystem : public RealFileSystem {
     return Counted("Append", RealFileSystem::Append(handle, data, size));
   }
   int Lock(int handle) override { return Counted("Lock", RealFileSystem::Lock(handle)); }
+  // A lock taken at its first try is the step's one lock call.
+  int TryLock(int handle, bool* taken) override {
+    return Counted("Lock", RealFileSystem::TryLock(handle, taken));
+  }
   int Unlock(int handle) override { return Counted("Unlock", RealFileSystem::Unlock(handle)); }
   int Rename(const std::string& from, const std::string& to) override {
     return Counted("Rename", RealFileSystem::Rename(from, to));
