@@ -12,6 +12,7 @@
 #include "records/file_list_record.h"
 #include "records/real6.h"
 #include "records/user_record.h"
+#include "tests/support/clashing_uploads.h"
 #include "tests/support/e2e_run.h"
 
 namespace {
@@ -97,11 +98,6 @@ std::multiset<std::string> LogLines(const BoardTree& board) {
   return lines;
 }
 
-std::string FiledLine(const std::string& name, uintmax_t bytes) {
-  return e2e::Cat(" - Tamberlo uploaded \"", name, "\" = ", std::to_string((bytes + 512) / 1024),
-                  "K");
-}
-
 TEST(ManyNodes, FileIntoOneAreaAtOnceAndLoseNothing) {
   BoardTree board(kUsers, 0);
   std::string users_before = ReadFileBytes(board.UserFile());
@@ -140,7 +136,7 @@ TEST(ManyNodes, FileIntoOneAreaAtOnceAndLoseNothing) {
   std::multiset<std::string> lines = LogLines(board);
   std::multiset<std::string> expected = {"Board started"};
   for (const auto& [name, caller] : uploader_of) {
-    expected.insert(FiledLine(name, fs::file_size(board.files / name)));
+    expected.insert(e2e::FiledLine(name, fs::file_size(board.files / name)));
   }
   for (const auto& [caller, kilobytes] : kilobytes_of) {
     expected.insert(e2e::Cat(" - Totaling 100 files in ", std::to_string(kilobytes),
@@ -176,83 +172,13 @@ TEST(ManyNodes, ClashingNamesFiledAtOnceLoseNothing) {
   BoardTree board(kUsers, 0);
   WriteFileBytes(board.SysopLog(), "");
   std::vector<Node> nodes = MakeNodes(board);
-  std::map<std::string, int> caller_of;  // contents' first line -> caller
-  std::vector<std::string> long_uploads;
-  for (int n = 0; n < kNodes; ++n) {
-    auto add = [&](const std::string& name, size_t size) {
-      std::string origin = e2e::Cat("node ", std::to_string(n), " sent ", name);
-      std::string contents = origin + "\n";
-      contents.resize(size, 'x');
-      WriteFileBytes(nodes[n].upload / name, contents);
-      caller_of[origin] = nodes[n].caller;
-      return origin;
-    };
-    for (int i = 0; i < kLongEach; ++i) {
-      long_uploads.push_back(
-          add(e2e::Cat("setup_node", std::to_string(n), "_version", std::to_string(i), ".zip"),
-              600 + 130 * static_cast<size_t>(i) + 7 * static_cast<size_t>(n)));
-    }
-    for (int i = 0; i < kSharedNames; ++i) {
-      add(e2e::Cat("SHARED", std::to_string(i), ".ZIP"), 900 + 11 * static_cast<size_t>(n));
-    }
-  }
+  e2e::ClashingUploads uploads{.long_each = kLongEach, .shared_names = kSharedNames};
+  for (const Node& node : nodes) e2e::SendClashingUploads(node.upload, node.caller, &uploads);
 
   RunAll(nodes);
 
-  // Every record names a file of the area that is the upload it describes, once.
-  std::string database = ReadFileBytes(board.Database());
-  ASSERT_EQ(database.size() % kFileListRecordSize, 0u);
-  std::set<std::string> area_files;
-  for (const std::string& name : e2e::FilesIn(board.files)) {
-    if (name != BoardTree::kDatabaseName) area_files.insert(name);
-  }
-  std::map<std::string, std::string> origin_of;  // recorded name -> contents' first line
-  std::multiset<std::string> expected_lines;
-  for (size_t at = 0; at < database.size(); at += kFileListRecordSize) {
-    FileListRecord record = e2e::RecordAt(database, at / kFileListRecordSize);
-    std::string name = record.FileName.str();
-    SCOPED_TRACE("record of " + name);
-    ASSERT_TRUE(area_files.count(name) == 1) << "names no file of the area";
-    EXPECT_TRUE(origin_of.count(name) == 0) << "recorded twice";
-    std::string contents = ReadFileBytes(board.files / name);
-    std::string origin = contents.substr(0, contents.find('\n'));
-    origin_of[name] = origin;
-    ASSERT_EQ(caller_of.count(origin), 1u) << origin;
-    EXPECT_EQ(record.Uploader.str(), kUploaders[caller_of[origin]]);
-    EXPECT_EQ(record.SizeBlocks, (contents.size() + 64) / 128);
-    EXPECT_EQ(record.Description.str(), e2e::AnswerFor(name));
-    expected_lines.insert(FiledLine(name, contents.size()));
-  }
-  EXPECT_EQ(origin_of.size(), area_files.size()) << "a file of the area has no record";
-
-  // Each long-named upload is in the area; each shared name once, the others' copies
-  // deleted as the duplicates they were.
-  std::multiset<std::string> filed;
-  for (const auto& [name, origin] : origin_of) filed.insert(origin);
-  for (const std::string& origin : long_uploads) EXPECT_EQ(filed.count(origin), 1u) << origin;
-  for (int i = 0; i < kSharedNames; ++i) {
-    std::string name = e2e::Cat("SHARED", std::to_string(i), ".ZIP");
-    EXPECT_EQ(area_files.count(name), 1u) << name;
-    for (int copy = 1; copy < kNodes; ++copy) {
-      expected_lines.insert(" - Tamberlo uploaded a duplicate " + name);
-    }
-  }
-  EXPECT_EQ(origin_of.size(), long_uploads.size() + kSharedNames);
-
-  // The log: a filed line per record, a duplicate line per copy deleted, a totals line
-  // per node.
-  std::multiset<std::string> lines = LogLines(board);
-  int totals = 0;
-  for (auto it = lines.begin(); it != lines.end();) {
-    if (it->starts_with(" - Totaling ")) {
-      ++totals;
-      it = lines.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  EXPECT_EQ(totals, kNodes);
-  EXPECT_EQ(lines, expected_lines);
+  // Every upload in the area once or logged as a duplicate; nothing lost.
+  e2e::ExpectClashingUploadsFiled(board, uploads, kUploaders, LogLines(board));
 }
 
 }  // namespace

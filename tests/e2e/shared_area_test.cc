@@ -18,6 +18,7 @@
 
 #include "platform/dos/dos.h"
 #include "tests/support/case_name.h"
+#include "tests/support/clashing_uploads.h"
 #include "tests/support/e2e_run.h"
 #include "tests/support/held_lock.h"
 #include "tests/support/passthrough_mount.h"
@@ -104,11 +105,6 @@ std::multiset<std::string> LogLines(const BoardTree& board) {
   return {lines.begin(), lines.end()};
 }
 
-std::string FiledLine(const std::string& name, uintmax_t bytes) {
-  return e2e::Cat(" - Tamberlo uploaded \"", name, "\" = ", std::to_string((bytes + 512) / 1024),
-                  "K");
-}
-
 TEST(SharedMount, IsNotTakenForLocal) {
   BoardTree board;
   PassthroughMount mount(board.root, PassthroughMount::NetworkOptions());
@@ -143,26 +139,8 @@ TEST_P(SharedArea, NodesOnBothSidesFileClashingNamesAndLoseNothing) {
   std::vector<Node> nodes = {MakeNode(board, 1, mount.path()),
                              MakeNode(board, 2, second ? second->path() : board.root)};
 
-  std::map<std::string, int> caller_of;  // contents' first line -> caller
-  std::vector<std::string> long_uploads;
-  for (size_t n = 0; n < nodes.size(); ++n) {
-    auto add = [&](const std::string& name, size_t size) {
-      std::string origin = e2e::Cat("node ", std::to_string(n), " sent ", name);
-      std::string contents = origin + "\n";
-      contents.resize(size, 'x');
-      WriteFileBytes(nodes[n].upload / name, contents);
-      caller_of[origin] = nodes[n].caller;
-      return origin;
-    };
-    for (int i = 0; i < kLongEach; ++i) {
-      long_uploads.push_back(
-          add(e2e::Cat("setup_node", std::to_string(n), "_version", std::to_string(i), ".zip"),
-              600 + 130 * static_cast<size_t>(i) + 7 * n));
-    }
-    for (int i = 0; i < kSharedNames; ++i) {
-      add(e2e::Cat("SHARED", std::to_string(i), ".ZIP"), 900 + 11 * n);
-    }
-  }
+  e2e::ClashingUploads uploads{.long_each = kLongEach, .shared_names = kSharedNames};
+  for (const Node& node : nodes) e2e::SendClashingUploads(node.upload, node.caller, &uploads);
 
   // Neither node files anything before both have read the area and scanned their uploads,
   // so each has named its uploads without knowing the other's files.
@@ -181,64 +159,8 @@ TEST_P(SharedArea, NodesOnBothSidesFileClashingNamesAndLoseNothing) {
     EXPECT_TRUE(e2e::FilesIn(node.upload).empty());
   }
 
-  // Every record names a file of the area that is the upload it describes, once.
-  std::string records = ReadFileBytes(board.Database());
-  ASSERT_EQ(records.size() % 147, 0u);
-  std::set<std::string> area_files;
-  for (const std::string& name : e2e::FilesIn(board.files)) {
-    if (name != BoardTree::kDatabaseName) area_files.insert(name);
-  }
-  std::map<std::string, std::string> origin_of;  // recorded name -> contents' first line
-  std::multiset<std::string> expected_lines;
-  for (size_t at = 0; at < records.size(); at += 147) {
-    FileListRecord record = e2e::RecordAt(records, at / 147);
-    std::string name = record.FileName.str();
-    SCOPED_TRACE("record of " + name);
-    ASSERT_TRUE(area_files.count(name) == 1) << "names no file of the area";
-    EXPECT_TRUE(origin_of.count(name) == 0) << "recorded twice";
-    std::string contents = ReadFileBytes(board.files / name);
-    std::string origin = contents.substr(0, contents.find('\n'));
-    origin_of[name] = origin;
-    ASSERT_EQ(caller_of.count(origin), 1u) << origin;
-    EXPECT_EQ(record.Uploader.str(), kUploaders[caller_of[origin]]);
-    EXPECT_EQ(record.SizeBlocks, (contents.size() + 64) / 128);
-    EXPECT_EQ(record.Description.str(), e2e::AnswerFor(name));
-    expected_lines.insert(FiledLine(name, contents.size()));
-  }
-  {
-    std::string order;
-    for (size_t at = 0; at < records.size(); at += 147)
-      order += e2e::RecordAt(records, at / 147).Uploader.str()[0];
-    std::cerr << "ORDER " << order << "\n";
-  }
-  EXPECT_EQ(origin_of.size(), area_files.size()) << "a file of the area has no record";
-
-  // Each long-named upload is in the area, none replaced by the other side's; each shared
-  // name once, the other side's copy deleted as the duplicate it was.
-  std::multiset<std::string> filed;
-  for (const auto& [name, origin] : origin_of) filed.insert(origin);
-  for (const std::string& origin : long_uploads) EXPECT_EQ(filed.count(origin), 1u) << origin;
-  for (int i = 0; i < kSharedNames; ++i) {
-    std::string name = e2e::Cat("SHARED", std::to_string(i), ".ZIP");
-    EXPECT_EQ(area_files.count(name), 1u) << name;
-    expected_lines.insert(" - Tamberlo uploaded a duplicate " + name);
-  }
-  EXPECT_EQ(origin_of.size(), long_uploads.size() + kSharedNames);
-
-  // The log: a filed line per record, a duplicate line per copy deleted, a totals line
-  // per node.
-  std::multiset<std::string> lines = LogLines(board);
-  int totals = 0;
-  for (auto it = lines.begin(); it != lines.end();) {
-    if (it->starts_with(" - Totaling ")) {
-      ++totals;
-      it = lines.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  EXPECT_EQ(totals, 2);
-  EXPECT_EQ(lines, expected_lines);
+  // Every upload in the area once or logged as a duplicate; nothing lost.
+  e2e::ExpectClashingUploadsFiled(board, uploads, kUploaders, LogLines(board));
 }
 
 INSTANTIATE_TEST_SUITE_P(Mounts, SharedArea,
