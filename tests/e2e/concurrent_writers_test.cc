@@ -155,20 +155,28 @@ TEST(ConcurrentWriters, TwoNodesOfOneCallerCreditingAtOnceBothLand) {
   EXPECT_EQ(Differences(users, expected), "");
 }
 
-// The board or a user editor changes the caller's record while the run files: a field of
-// its own and the counters themselves. The credit is added to the record as it is then.
-TEST(ConcurrentWriters, AChangeMadeToTheCallersRecordMeanwhileIsKept) {
-  BoardTree board(kUsers, kCaller);
-  board.AddUpload("NEW.ZIP", 2048);
+// The test holds the database's lock; once the run waits there to file, the test does
+// what another writer did meanwhile and lets the run go on to its end.
+void FileAfter(const BoardTree& board, const std::function<void()>& meanwhile) {
   HeldLock database(board.Database());
   ASSERT_TRUE(database.held());
   Runs runs;
   runs.Start(e2e::BoardRun(board));
   ASSERT_TRUE(runs.Until([&] { return LockWaiters(board.Database()) == 1; }));
-  WriteAt(board.UserFile(), kCallerAt + kBoardsByte, "\x5A");
-  WriteAt(board.UserFile(), kCallerAt + 474, Uint16Bytes(20));
+  meanwhile();
   database.Release();
   ExpectEndedWell(runs.Join());
+}
+
+// The board or a user editor changes the caller's record while the run files: a field of
+// its own and the counters themselves. The credit is added to the record as it is then.
+TEST(ConcurrentWriters, AChangeMadeToTheCallersRecordMeanwhileIsKept) {
+  BoardTree board(kUsers, kCaller);
+  board.AddUpload("NEW.ZIP", 2048);
+  ASSERT_NO_FATAL_FAILURE(FileAfter(board, [&] {
+    WriteAt(board.UserFile(), kCallerAt + kBoardsByte, "\x5A");
+    WriteAt(board.UserFile(), kCallerAt + 474, Uint16Bytes(20));
+  }));
 
   std::string record = ReadFileBytes(board.UserFile()).substr(kCallerAt, 585);
   EXPECT_EQ(record[kBoardsByte], '\x5A');
@@ -182,17 +190,13 @@ TEST(ConcurrentWriters, AChangeMadeToTheCallersRecordMeanwhileIsKept) {
 TEST(ConcurrentWriters, AUserFileReplacedByRenameMeanwhileGetsTheCredit) {
   BoardTree board(kUsers, kCaller);
   board.AddUpload("NEW.ZIP", 2048);
-  HeldLock database(board.Database());
-  ASSERT_TRUE(database.held());
-  Runs runs;
-  runs.Start(e2e::BoardRun(board));
-  ASSERT_TRUE(runs.Until([&] { return LockWaiters(board.Database()) == 1; }));
-  std::string saved = ReadFileBytes(board.UserFile());
-  saved[kCallerAt + kBoardsByte] = '\x5A';
-  WriteFileBytes(board.users / "USER.NEW", saved);
-  fs::rename(board.users / "USER.NEW", board.UserFile());
-  database.Release();
-  ExpectEndedWell(runs.Join());
+  std::string saved;
+  ASSERT_NO_FATAL_FAILURE(FileAfter(board, [&] {
+    saved = ReadFileBytes(board.UserFile());
+    saved[kCallerAt + kBoardsByte] = '\x5A';
+    WriteFileBytes(board.users / "USER.NEW", saved);
+    fs::rename(board.users / "USER.NEW", board.UserFile());
+  }));
 
   std::string expected = saved;
   std::string credited = UserRecordBytes({"JOHN SMITH", false, 40 + 2, 7 + 1});
