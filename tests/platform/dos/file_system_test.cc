@@ -20,6 +20,9 @@
 
 namespace {
 
+// Where a test's files go: the root, and a watched directory in it ("/"-ended).
+const std::string kWatchedOrNot[] = {"", "watched/"};
+
 class RealFileSystemTest : public testing::Test {
  protected:
   RealFileSystemTest() {
@@ -39,6 +42,14 @@ class RealFileSystemTest : public testing::Test {
   std::string Read(std::string_view name) const {
     std::ifstream in(Path(name), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // Makes dir ready for a test run in each of kWatchedOrNot: the root needs nothing; the
+  // sub-directory is made and watched, so its entries are reached by its handle.
+  void MakeReady(const std::string& dir) {
+    if (dir.empty()) return;
+    std::filesystem::create_directory(Path(dir));
+    int watch;
+    ASSERT_EQ(fs_.Watch(Path(dir.substr(0, dir.size() - 1)), &watch), kDosOk);
   }
 
   std::filesystem::path start_dir_ = std::filesystem::current_path();
@@ -82,13 +93,9 @@ TEST_F(RealFileSystemTest, ListsWithTypes) {
 
 // In a watched directory (reached by its handle) and in one that is not.
 TEST_F(RealFileSystemTest, StatFollowsALinkAndLinkStatDoesNot) {
-  for (std::string dir : {"", "watched/"}) {
+  for (const std::string& dir : kWatchedOrNot) {
     SCOPED_TRACE(dir);
-    if (!dir.empty()) {
-      std::filesystem::create_directory(Path(dir));
-      int watch;
-      ASSERT_EQ(fs_.Watch(Path(dir.substr(0, dir.size() - 1)), &watch), kDosOk);
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeReady(dir));
     Write(dir + "file", "12345");
     std::filesystem::create_symlink(Path(dir + "file"), Path(dir + "link"));
     std::filesystem::create_directory_symlink(root_, Path(dir + "dirlink"));
@@ -122,13 +129,9 @@ TEST_F(RealFileSystemTest, OpenNeverCreatesNorBlocksOnAFifo) {
 }
 
 TEST_F(RealFileSystemTest, ReadStartTakesTheFirstBytesAndNeverBlocks) {
-  for (std::string dir : {"", "watched/"}) {
+  for (const std::string& dir : kWatchedOrNot) {
     SCOPED_TRACE(dir);
-    if (!dir.empty()) {
-      std::filesystem::create_directory(Path("watched"));
-      int watch;
-      ASSERT_EQ(fs_.Watch(Path("watched"), &watch), kDosOk);
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeReady(dir));
     Write(dir + "long", "PK\x03\x04 and the rest of it");
     Write(dir + "short", "PK");
     char head[8];
@@ -148,13 +151,9 @@ TEST_F(RealFileSystemTest, ReadStartTakesTheFirstBytesAndNeverBlocks) {
 
 // Between directories watched or not: the entries of watched ones are reached by handle.
 TEST_F(RealFileSystemTest, RenameNeverReplaces) {
-  for (std::string dir : {"", "watched/"}) {
+  for (const std::string& dir : kWatchedOrNot) {
     SCOPED_TRACE(dir);
-    if (!dir.empty()) {
-      std::filesystem::create_directory(Path(dir));
-      int watch;
-      ASSERT_EQ(fs_.Watch(Path(dir.substr(0, dir.size() - 1)), &watch), kDosOk);
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeReady(dir));
     Write(dir + "a", "new");
     Write(dir + "b", "old");
     EXPECT_EQ(fs_.Rename(Path(dir + "a"), Path(dir + "b")), kDosAccessDenied);
