@@ -1,16 +1,13 @@
 // The built program with the caller's line over TCP on the loopback: a telnet client
 // typing on a telnet:K socket, and a tcp:HOST:PORT line the program connects to.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "tests/support/board_tree.h"
 #include "tests/support/e2e_run.h"
+#include "tests/support/loopback_port.h"
 
 namespace fs = std::filesystem;
 
@@ -91,18 +88,12 @@ TEST_F(NetworkLineEndToEnd, ATcpLineWhoseOtherSideHangsUpIsALostCarrier) {
 
 TEST_F(NetworkLineEndToEnd, ARefusedTcpPortIsNamedToTheOperatorAndEndsWithOne) {
   // A port bound but not listening refuses connections, and no one else can take it.
-  int bound = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  struct sockaddr_in address {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(getsockname(bound, reinterpret_cast<sockaddr*>(&address), &size), 0);
-  const std::string value = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  LoopbackPort refusing(/*listening=*/false);
+  ASSERT_FALSE(HasFailure()) << "no port was bound";
+  const std::string value = "tcp:127.0.0.1:" + std::to_string(refusing.port);
   e2e::RunSpec spec = Call(e2e::LineKind::kPty);
   spec.env["FOSSIL_COM1"] = value;
   const e2e::RunResult run = e2e::Run(spec);
-  close(bound);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.out.find("Cannot open COM1 (FOSSIL_COM1=" + value + "): Connection refused\r\n"),
             std::string::npos)

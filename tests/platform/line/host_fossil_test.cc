@@ -1,11 +1,10 @@
 #include "platform/line/host_fossil.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "tests/fakes/fake_stop_request.h"
 #include "tests/support/case_name.h"
 #include "tests/support/line_ends.h"
+#include "tests/support/loopback_port.h"
 
 namespace {
 
@@ -382,28 +382,6 @@ TEST(HostFossilTelnetTest, OffersEchoDropsNegotiationDoublesIacAndJoinsTheClient
   // no answer, and the data followed.
   EXPECT_EQ(ReadUpTo(line.theirs, 10), Bytes({255, 251, 1, 255, 251, 3, 'x', 255, 255, 'y'}));
 }
-
-// A TCP socket on 127.0.0.1 at a port the system picks; listening unless told not to,
-// when it refuses connections and no one else can take the port.
-struct LoopbackPort {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  uint16_t port = 0;
-  explicit LoopbackPort(bool listening) {
-    struct sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    if (listening) {
-      EXPECT_EQ(listen(fd, 1), 0);
-    }
-    port = ntohs(address.sin_port);
-  }
-  ~LoopbackPort() { close(fd); }
-  LoopbackPort(const LoopbackPort&) = delete;
-  LoopbackPort& operator=(const LoopbackPort&) = delete;
-};
 
 TEST(HostFossilTcpTest, ConnectsMovesRawBytesAndLosesCarrierWhenThePeerCloses) {
   LoopbackPort board(true);
