@@ -18,6 +18,7 @@
 
 #include "records/real6.h"
 #include "records/user_record.h"
+#include "tests/support/board_node.h"
 #include "tests/support/e2e_run.h"
 #include "tests/support/held_lock.h"
 
@@ -104,21 +105,13 @@ void ExpectEndedWell(const std::vector<e2e::RunResult>& results) {
   }
 }
 
-// A second node of the board: its own directory with B/BETA.LOG, upload directory and log
-// directory, CALLERS.LOG naming the same caller, SYSOP.LOG shared; the area and USER.LST
-// are the board's.
+// A second node of the board, its CALLERS.LOG naming the same caller.
 e2e::RunSpec SecondNode(const BoardTree& board) {
-  fs::path dir = board.root / "node2";
-  fs::create_directories(dir / "B");
-  fs::create_directories(dir / "upload");
-  fs::create_directories(dir / "logs");
-  WriteFileBytes(dir / "B" / "BETA.LOG", "");
-  WriteFileBytes(dir / "logs" / "CALLERS.LOG", "04-05-92 10:03 JOHN SMITH #1\r\n");
-  fs::create_hard_link(board.SysopLog(), dir / "logs" / "SYSOP.LOG");
+  BoardNode node = MakeBoardNode(board, "node2", "04-05-92 10:03 JOHN SMITH #1\r\n");
   e2e::RunSpec spec = e2e::BoardRun(board);
-  spec.args[0] = (dir / "upload").string() + "/";
-  spec.args[7] = (dir / "logs").string() + "/";
-  spec.cwd = dir;
+  spec.args[0] = node.upload.string() + "/";
+  spec.args[7] = node.logs.string() + "/";
+  spec.cwd = node.dir;
   return spec;
 }
 

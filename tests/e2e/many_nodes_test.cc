@@ -12,6 +12,7 @@
 #include "records/file_list_record.h"
 #include "records/real6.h"
 #include "records/user_record.h"
+#include "tests/support/board_node.h"
 #include "tests/support/clashing_uploads.h"
 #include "tests/support/e2e_run.h"
 
@@ -33,7 +34,7 @@ std::string UploadName(int node, int i) {
 }
 
 struct Node {
-  fs::path dir, upload, logs;
+  BoardNode dirs;
   int caller;
   std::vector<std::string> args;
   e2e::RunResult result;
@@ -45,19 +46,12 @@ std::vector<Node> MakeNodes(const BoardTree& board) {
   for (int n = 0; n < kNodes; ++n) {
     Node& node = nodes[n];
     node.caller = n + 1;
-    node.dir = board.root / e2e::Cat("node", std::to_string(n));
-    node.upload = node.dir / "upload";
-    node.logs = node.dir / "logs";
-    fs::create_directories(node.dir / "B");
-    fs::create_directories(node.upload);
-    fs::create_directories(node.logs);
-    WriteFileBytes(node.dir / "B" / "BETA.LOG", "");
-    WriteFileBytes(node.logs / "CALLERS.LOG",
-                   e2e::Cat("04-05-92 10:14 2400 Node1 #", std::to_string(node.caller), "\r\n"));
-    fs::create_hard_link(board.SysopLog(), node.logs / "SYSOP.LOG");
+    node.dirs =
+        MakeBoardNode(board, e2e::Cat("node", std::to_string(n)),
+                      e2e::Cat("04-05-92 10:14 2400 Node1 #", std::to_string(node.caller), "\r\n"));
     node.args = e2e::Parameters(board.Line());
-    node.args[0] = node.upload.string() + "/";
-    node.args[7] = node.logs.string() + "/";
+    node.args[0] = node.dirs.upload.string() + "/";
+    node.args[7] = node.dirs.logs.string() + "/";
   }
   return nodes;
 }
@@ -69,7 +63,7 @@ void RunAll(std::vector<Node>& nodes) {
     runs.emplace_back([&node] {
       e2e::RunSpec spec;
       spec.args = node.args;
-      spec.cwd = node.dir;
+      spec.cwd = node.dirs.dir;
       spec.describe = e2e::AnswerFor;
       spec.timeout_ms = 60000;
       node.result = e2e::Run(spec);
@@ -80,7 +74,7 @@ void RunAll(std::vector<Node>& nodes) {
     SCOPED_TRACE(e2e::Cat("node of caller ", std::to_string(node.caller)));
     EXPECT_FALSE(node.result.hung) << node.result.out;
     EXPECT_EQ(node.result.exit_code, 0) << node.result.out;
-    EXPECT_TRUE(e2e::FilesIn(node.upload).empty());
+    EXPECT_TRUE(e2e::FilesIn(node.dirs.upload).empty());
   }
 }
 
@@ -108,7 +102,7 @@ TEST(ManyNodes, FileIntoOneAreaAtOnceAndLoseNothing) {
   for (int n = 0; n < kNodes; ++n) {
     for (int i = 0; i < kUploadsEach; ++i) {
       size_t size = 700 + 1300 * static_cast<size_t>(i) + 97 * static_cast<size_t>(n);
-      WriteFileBytes(nodes[n].upload / UploadName(n, i), std::string(size, 'x'));
+      WriteFileBytes(nodes[n].dirs.upload / UploadName(n, i), std::string(size, 'x'));
       uploader_of[UploadName(n, i)] = nodes[n].caller;
       kilobytes_of[nodes[n].caller] += static_cast<int64_t>((size + 512) / 1024);
     }
@@ -173,7 +167,7 @@ TEST(ManyNodes, ClashingNamesFiledAtOnceLoseNothing) {
   WriteFileBytes(board.SysopLog(), "");
   std::vector<Node> nodes = MakeNodes(board);
   e2e::ClashingUploads uploads{.long_each = kLongEach, .shared_names = kSharedNames};
-  for (const Node& node : nodes) e2e::SendClashingUploads(node.upload, node.caller, &uploads);
+  for (const Node& node : nodes) e2e::SendClashingUploads(node.dirs.upload, node.caller, &uploads);
 
   RunAll(nodes);
 

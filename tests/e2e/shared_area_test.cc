@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "tests/support/board_node.h"
 #include "tests/support/case_name.h"
 #include "tests/support/clashing_uploads.h"
 #include "tests/support/e2e_run.h"
@@ -38,7 +39,7 @@ const std::vector<std::string> kUploaders = {"Sysop", "Ann Arbor", "Bob Baker"};
 // mount for node A, the board's root for node B).
 struct Node {
   int caller = 0;
-  fs::path dir, upload, logs;  // on the board itself
+  BoardNode dirs;  // on the board itself
   e2e::RunSpec spec;
   e2e::RunResult result;
 };
@@ -47,24 +48,16 @@ Node MakeNode(const BoardTree& board, int caller, const fs::path& seen_as) {
   Node node;
   node.caller = caller;
   std::string name = e2e::Cat("node", std::to_string(caller));
-  node.dir = board.root / name;
-  node.upload = node.dir / "upload";
-  node.logs = node.dir / "logs";
-  fs::create_directories(node.dir / "B");
-  fs::create_directories(node.upload);
-  fs::create_directories(node.logs);
-  WriteFileBytes(node.dir / "B" / "BETA.LOG", "");
-  WriteFileBytes(node.logs / "CALLERS.LOG",
-                 e2e::Cat("04-05-92 10:14 2400 Node1 #", std::to_string(caller), "\r\n"));
-  fs::create_hard_link(board.SysopLog(), node.logs / "SYSOP.LOG");
+  node.dirs = MakeBoardNode(
+      board, name, e2e::Cat("04-05-92 10:14 2400 Node1 #", std::to_string(caller), "\r\n"));
   auto seen = [&](const fs::path& path) {
     return (seen_as / fs::relative(path, board.root)).string() + "/";
   };
   node.spec.args = e2e::Parameters(board.Line());
-  node.spec.args[0] = seen(node.upload);
+  node.spec.args[0] = seen(node.dirs.upload);
   node.spec.args[1] = seen(board.files);
   node.spec.args[2] = seen(board.users);
-  node.spec.args[7] = seen(node.logs);
+  node.spec.args[7] = seen(node.dirs.logs);
   node.spec.cwd = seen_as / name;
   node.spec.describe = e2e::AnswerFor;
   node.spec.timeout_ms = kWaitLimitMs;
@@ -140,7 +133,7 @@ TEST_P(SharedArea, NodesOnBothSidesFileClashingNamesAndLoseNothing) {
                              MakeNode(board, 2, second ? second->path() : board.root)};
 
   e2e::ClashingUploads uploads{.long_each = kLongEach, .shared_names = kSharedNames};
-  for (const Node& node : nodes) e2e::SendClashingUploads(node.upload, node.caller, &uploads);
+  for (const Node& node : nodes) e2e::SendClashingUploads(node.dirs.upload, node.caller, &uploads);
 
   // Neither node files anything before both have read the area and scanned their uploads,
   // so each has named its uploads without knowing the other's files.
@@ -148,7 +141,7 @@ TEST_P(SharedArea, NodesOnBothSidesFileClashingNamesAndLoseNothing) {
   ASSERT_TRUE(database.held());
   std::vector<std::thread> runs;
   for (Node& node : nodes) runs.emplace_back([&node] { node.result = e2e::Run(node.spec); });
-  bool scanned = AwaitListings({nodes[0].upload, nodes[1].upload});
+  bool scanned = AwaitListings({nodes[0].dirs.upload, nodes[1].dirs.upload});
   database.Release();
   for (std::thread& run : runs) run.join();
   EXPECT_TRUE(scanned);
@@ -156,7 +149,7 @@ TEST_P(SharedArea, NodesOnBothSidesFileClashingNamesAndLoseNothing) {
     SCOPED_TRACE(e2e::Cat("node of caller ", std::to_string(node.caller)));
     EXPECT_FALSE(node.result.hung) << node.result.out;
     EXPECT_EQ(node.result.exit_code, 0) << node.result.out;
-    EXPECT_TRUE(e2e::FilesIn(node.upload).empty());
+    EXPECT_TRUE(e2e::FilesIn(node.dirs.upload).empty());
   }
 
   // Every upload in the area once or logged as a duplicate; nothing lost.
