@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 const std::vector<std::string> kUploads = {"ONE.ZIP", "TWO.ZIP", "THREE.ZIP", "FOUR.ZIP",
                                            "FIVE.ZIP"};
 constexpr const char* kMatching = "Matching upload with log...";
-// The clock stands still: no minute passes during the run.
+// The clock stands still: no minute passes unless a case sets it on.
 constexpr const char* kStoppedClock = "1992-04-05 10:15:00";
 
 // The database's lock, taken as another node takes it: the run waits at its first file
@@ -59,12 +59,28 @@ size_t Count(const std::string& text, const std::string& part) {
 
 struct LeavingCase {
   std::string name;
-  // What happens while the run waits at its first file.
-  std::function<void(e2e::DoorProcess&)> leave;
-  std::string faketime;
+  // What happens while the run waits at its first file (for the lock, given).
+  std::function<void(e2e::DoorProcess&, DatabaseLock&)> leave;
   int exit_code;
   size_t matched;  // "Matching upload with log..." lines the caller received
+  // The run's database lock requests are held for the case to let go, and its clock is
+  // the case's to set.
+  bool steps_clock = false;
 };
+
+// The run's first poll counts its first minute mark, leaving 4 minutes. The others pass
+// one at a time, each while the run's request to lock the database for a file is held,
+// after that file's polls and before the next file's: the second to fifth files' first
+// polls each see one, so the fifth file is filed but not announced.
+void MinutesPassWhileFiling(e2e::DoorProcess& door, DatabaseLock& lock) {
+  lock.Release();  // the run's requests for it are held instead
+  for (const char* time : {"1992-04-05 10:16:00", "1992-04-05 10:17:00", "1992-04-05 10:18:00",
+                           "1992-04-05 10:19:00"}) {
+    ASSERT_TRUE(door.AwaitLockRequest()) << "the run ended before " << time;
+    door.SetClock(time);
+    door.LetLockRequestGo();
+  }
+}
 
 void PrintTo(const LeavingCase& c, std::ostream* os) { *os << c.name; }
 
@@ -83,15 +99,19 @@ TEST_P(LeavingEarly, EveryUploadIsFiledAndCreditedThenTheRunEnds) {
   e2e::Snapshot before = e2e::Take(board);
   e2e::RunSpec spec = e2e::BoardRun(board);
   spec.terminal = true;
-  spec.faketime = c.faketime;
-  // Only the wall clock is stepped: waits on the line keep real time.
+  spec.faketime = kStoppedClock;
+  if (c.steps_clock) {
+    spec.faketime_file = board.root / "clock";
+    spec.hold_locks_of = board.Database();
+  }
+  // Only the wall clock is set: waits on the line keep real time.
   spec.env["DONT_FAKE_MONOTONIC"] = "1";
   DatabaseLock lock(board.Database());
   ASSERT_TRUE(lock.taken());
 
   e2e::DoorProcess door(spec);
   ASSERT_TRUE(door.Await(kMatching)) << "the run did not reach its first file";
-  c.leave(door);
+  c.leave(door, lock);
   lock.Release();
   const e2e::RunResult& run = door.Wait();
 
@@ -125,15 +145,12 @@ TEST_P(LeavingEarly, EveryUploadIsFiledAndCreditedThenTheRunEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LeavingEarly,
-    testing::Values(
-        LeavingCase{"CallerHangsUp", [](e2e::DoorProcess& door) { door.Hangup(); }, kStoppedClock,
-                    1, 1},
-        LeavingCase{"BoardSendsSigterm", [](e2e::DoorProcess& door) { door.Signal(SIGTERM); },
-                    kStoppedClock, 1, 1},
-        // A minute passes at every reading of the clock: the first file's two polls leave 3
-        // minutes, the second file's leave 1, and the third file's first poll uses the time
-        // up.
-        LeavingCase{"TimeRunsOut", [](e2e::DoorProcess&) {}, "@1992-04-05 10:15:00 i60", 2, 2}),
+    testing::Values(LeavingCase{"CallerHangsUp",
+                                [](e2e::DoorProcess& door, DatabaseLock&) { door.Hangup(); }, 1, 1},
+                    LeavingCase{"BoardSendsSigterm",
+                                [](e2e::DoorProcess& door, DatabaseLock&) { door.Signal(SIGTERM); },
+                                1, 1},
+                    LeavingCase{"TimeRunsOut", MinutesPassWhileFiling, 2, 4, true}),
     CaseName());
 
 }  // namespace

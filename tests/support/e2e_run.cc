@@ -15,6 +15,8 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -22,6 +24,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 #include "base/ascii.h"
@@ -50,6 +54,74 @@ bool FailWithEio(long syscall, uint64_t offset) {
                                filter};
   return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Stops every fcntl(F_OFD_SETLK or F_OFD_SETLKW) of this process and what it runs
+// before the kernel sees it, for the listener whose descriptor goes to the other end of
+// socket; false when the filter or the sending failed.
+bool HoldLockRequests(int socket) {
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 6),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fcntl, 0, 4),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[1])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_SETLKW, 1, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_SETLK, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]),
+                               filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+  const int listener = static_cast<int>(
+      syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+  if (listener < 0) return false;
+  char byte = 0;
+  struct iovec data = {&byte, 1};
+  alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  struct msghdr message {};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  struct cmsghdr* header = CMSG_FIRSTHDR(&message);
+  header->cmsg_level = SOL_SOCKET;
+  header->cmsg_type = SCM_RIGHTS;
+  header->cmsg_len = CMSG_LEN(sizeof(int));
+  memcpy(CMSG_DATA(header), &listener, sizeof(int));
+  const bool sent = sendmsg(socket, &message, 0) == 1;
+  close(listener);
+  return sent;
+}
+
+// The descriptor HoldLockRequests sent, or -1 when none came.
+int ReceiveListener(int socket) {
+  char byte = 0;
+  struct iovec data = {&byte, 1};
+  alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  struct msghdr message {};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  if (recvmsg(socket, &message, MSG_CMSG_CLOEXEC) != 1) return -1;
+  struct cmsghdr* header = CMSG_FIRSTHDR(&message);
+  if (header == nullptr || header->cmsg_type != SCM_RIGHTS) return -1;
+  int fd = -1;
+  memcpy(&fd, CMSG_DATA(header), sizeof(int));
+  return fd;
+}
+
+// A clock file for libfaketime, replaced whole so that no reading sees a part of it.
+void WriteClockFile(const fs::path& file, const std::string& time) {
+  const fs::path next = file.string() + ".next";
+  {
+    std::ofstream out(next, std::ios::trunc);
+    out << time << "\n";
+    if (!out.flush()) throw std::runtime_error("cannot write the clock file");
+  }
+  fs::rename(next, file);
 }
 
 constexpr const char* kPrompt = "Enter the description for ";
@@ -219,8 +291,13 @@ DoorProcess::DoorProcess(const RunSpec& spec) : spec_(spec) {
       {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
   if (!spec_.faketime.empty()) {
     env["LD_PRELOAD"] = kFakeTime;
-    env["FAKETIME"] = spec_.faketime;
     env["FAKETIME_NO_CACHE"] = "1";
+    if (spec_.faketime_file.empty()) {
+      env["FAKETIME"] = spec_.faketime;
+    } else {
+      WriteClockFile(spec_.faketime_file, spec_.faketime);
+      env["FAKETIME_TIMESTAMP_FILE"] = spec_.faketime_file.string();
+    }
   }
   if (!spec_.kill_at.empty()) {
     std::string preload = std::string(TAMBERLO_BIN_DIR) + "/libtamberlo_kill_point.so";
@@ -242,9 +319,15 @@ DoorProcess::DoorProcess(const RunSpec& spec) : spec_(spec) {
   const std::string cwd = spec_.cwd.string();
   const bool stdio = spec_.line == LineKind::kStdio;
   const bool socket_line = spec_.line != LineKind::kPty && spec_.line != LineKind::kTcp;
+  int listener_pair[2] = {-1, -1};
+  if (!spec_.hold_locks_of.empty() &&
+      socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, listener_pair) != 0)
+    throw std::runtime_error("socketpair");
 
   pid_ = fork();
   if (pid_ == 0) {
+    // First, before the descriptors are moved: the pair may sit where they go.
+    if (!spec_.hold_locks_of.empty() && !HoldLockRequests(listener_pair[1])) _exit(122);
     if (spec_.terminal) {
       setsid();
       ioctl(out_write, TIOCSCTTY, 0);
@@ -276,6 +359,11 @@ DoorProcess::DoorProcess(const RunSpec& spec) : spec_(spec) {
     if (chdir(cwd.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
+  }
+  if (!spec_.hold_locks_of.empty()) {
+    close(listener_pair[1]);
+    lock_requests_ = ReceiveListener(listener_pair[0]);
+    close(listener_pair[0]);
   }
   // The local terminal's slave stays open here until the end, to read its modes then.
   if (!spec_.terminal) close(out_write);
@@ -334,6 +422,7 @@ DoorProcess::~DoorProcess() {
   CloseIfOpen(out_);
   CloseIfOpen(err_);
   CloseIfOpen(terminal_);
+  CloseIfOpen(lock_requests_);
 }
 
 void DoorProcess::Serve() {
@@ -346,11 +435,13 @@ void DoorProcess::Serve() {
     ended_ = true;
   } else {
     const bool flooding = !spec_.flood.empty() && line_ >= 0;
-    struct pollfd p[4] = {{line_, static_cast<short>(POLLIN | (flooding ? POLLOUT : 0)), 0},
+    struct pollfd p[5] = {{line_, static_cast<short>(POLLIN | (flooding ? POLLOUT : 0)), 0},
                           {out_, POLLIN, 0},
                           {err_, POLLIN, 0},
-                          {listener_, POLLIN, 0}};
-    poll(p, 4, spec_.poll_ms);
+                          {listener_, POLLIN, 0},
+                          {held_request_ ? -1 : lock_requests_, POLLIN, 0}};
+    poll(p, 5, spec_.poll_ms);
+    if (p[4].revents & POLLIN) TakeLockRequest();
     if (listener_ >= 0 && (p[3].revents & POLLIN)) {
       line_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       CloseIfOpen(listener_);
@@ -403,6 +494,42 @@ void DoorProcess::Finish(int status) {
   }
 }
 
+void DoorProcess::TakeLockRequest() {
+  struct seccomp_notif request {};
+  if (ioctl(lock_requests_, SECCOMP_IOCTL_NOTIF_RECV, &request) != 0) return;
+  held_request_ = request.id;
+  std::error_code error;
+  const fs::path file = fs::read_symlink(
+      Cat("/proc/", std::to_string(request.pid), "/fd/", std::to_string(request.data.args[0])),
+      error);
+  // An unlock goes on at once: only a lock taken is held.
+  struct flock lock {};
+  struct iovec ours = {&lock, sizeof lock};
+  struct iovec theirs = {reinterpret_cast<void*>(request.data.args[2]), sizeof lock};
+  const bool read = process_vm_readv(static_cast<pid_t>(request.pid), &ours, 1, &theirs, 1, 0) ==
+                    static_cast<ssize_t>(sizeof lock);
+  if (let_locks_go_ || !read || lock.l_type == F_UNLCK ||
+      !fs::equivalent(file, spec_.hold_locks_of, error)) {
+    LetLockRequestGo();
+  }
+}
+
+void DoorProcess::LetLockRequestGo() {
+  if (!held_request_) return;
+  struct seccomp_notif_resp response {};
+  response.id = *held_request_;
+  response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+  ioctl(lock_requests_, SECCOMP_IOCTL_NOTIF_SEND, &response);  // fails only if it died
+  held_request_.reset();
+}
+
+bool DoorProcess::AwaitLockRequest() {
+  while (!held_request_ && !ended_) Serve();
+  return held_request_.has_value();
+}
+
+void DoorProcess::SetClock(const std::string& time) { WriteClockFile(spec_.faketime_file, time); }
+
 bool DoorProcess::Await(const std::string& text) {
   for (;;) {
     const size_t at = result_.line.find(text, awaited_to_);
@@ -430,6 +557,8 @@ void DoorProcess::Signal(int signal_number) {
 }
 
 const RunResult& DoorProcess::Wait() {
+  let_locks_go_ = true;
+  LetLockRequestGo();
   while (!ended_) Serve();
   return result_;
 }

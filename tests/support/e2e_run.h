@@ -69,6 +69,14 @@ struct RunSpec {
   std::map<std::string, std::string> env;
   LineKind line = LineKind::kPty;
   std::string faketime = "@1992-04-05 10:15:00";  // empty: the real clock
+  // The clock is read from this file, anew at every reading, instead of from `faketime`,
+  // which is its first content: DoorProcess::SetClock changes it while the program runs.
+  // Only a frozen time ("1992-04-05 10:16:00").
+  fs::path faketime_file;
+  // Every request to lock this file (fcntl F_OFD_SETLK or F_OFD_SETLKW, not an unlock)
+  // stops before the kernel sees it, until the test lets it go
+  // (DoorProcess::AwaitLockRequest); Wait lets the rest go. Empty: none stops.
+  fs::path hold_locks_of;
   // Answers each "Enter the description for NAME" prompt once its "=>" has arrived: the
   // text typed for NAME (a CR is added); nothing is typed for nullopt or when unset.
   std::function<std::optional<std::string>(const std::string& name)> describe;
@@ -128,11 +136,20 @@ class DoorProcess {
   void Signal(int signal_number);
   // Serves the run to its end, killing it at the time limit.
   const RunResult& Wait();
+  // Sets the program's clock (RunSpec::faketime_file) to a frozen time; its next reading
+  // shows it.
+  void SetClock(const std::string& time);
+  // Serves the run until it asks to lock RunSpec::hold_locks_of and holds that request;
+  // false when the run ended first.
+  bool AwaitLockRequest();
+  // Lets the held lock request go on to the kernel.
+  void LetLockRequestGo();
 
  private:
   void Serve();                     // one pass: waits at most poll_ms for something to happen
   std::string StartTelnetClient();  // returns the line's value for the program
   void Finish(int status);          // takes what was still under way when it ended
+  void TakeLockRequest();           // holds the request the program made, or lets it go
   RunSpec spec_;
   RunResult result_;
   pid_t pid_ = -1;
@@ -146,6 +163,9 @@ class DoorProcess {
   size_t awaited_to_ = 0;  // line bytes that earlier Awaits used up
   size_t prompts_to_ = 0;  // line bytes searched for prompts
   bool ended_ = false;
+  int lock_requests_ = -1;                // the seccomp listener (RunSpec::hold_locks_of)
+  std::optional<uint64_t> held_request_;  // its id
+  bool let_locks_go_ = false;             // set by Wait
 };
 
 RunResult Run(const RunSpec& spec);
