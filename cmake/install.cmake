@@ -47,6 +47,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 # Depends from the shared libraries the programs link (dpkg-shlibdeps, in dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# lsar and unar read the archive formats libarchive lacks.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS unar)
 include(CPack)
 
 # The package built from this tree, unpacked into a scratch root, and the installed

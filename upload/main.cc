@@ -12,6 +12,7 @@
 #include "door/output.h"
 #include "door/startup.h"
 #include "platform/archive/archive_reader.h"
+#include "platform/archive/unar_reader.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/file_system.h"
 #include "platform/line/fossil_port.h"
@@ -20,6 +21,7 @@
 #include "platform/process/clock.h"
 #include "platform/process/environment.h"
 #include "platform/process/exit_code.h"
+#include "platform/process/process_runner.h"
 #include "platform/process/signals.h"
 #include "platform/term/real_keyboard.h"
 #include "platform/term/real_terminal.h"
@@ -64,7 +66,9 @@ int RunDoor(const CommandLine& line, const StopRequest& stop) {
   RealFileSystem file_system;
   Dos dos(file_system);
   Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos, stop};
-  RealArchiveReader archives(file_system, clock);
+  RealProcessRunner runner(clock);
+  UnarReader other_formats(runner);
+  RealArchiveReader archives(file_system, clock, {}, &other_formats);
   const int exit_code = RunToEnd(door, [&] {
     SessionStartUp(door);
     if (!line[1].empty()) OpenCallersLine(door, fossil, waiter, CallersPort(line));

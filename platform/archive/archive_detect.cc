@@ -79,6 +79,14 @@ bool LooksLikeArchive(std::string_view head) {
   return LhaHeader(head) || TarHeader(head);
 }
 
+bool LooksLikeOtherArchive(std::string_view head) {
+  // The mark 60h EAh, then the basic header's size (at most 2600 bytes).
+  if (head.size() < 4 || head[0] != '\x60' || head[1] != '\xEA') return false;
+  const unsigned size =
+      static_cast<uint8_t>(head[2]) | static_cast<unsigned>(static_cast<uint8_t>(head[3])) << 8;
+  return size > 0 && size <= 2600;
+}
+
 int DescriptionRank(std::string_view member_path) {
   std::string_view path = member_path;
   for (;;) {

@@ -14,6 +14,10 @@ inline constexpr size_t kArchiveHeadSize = 512;
 // archive). Only a first sieve: the reader's own recognition decides.
 bool LooksLikeArchive(std::string_view head);
 
+// The file's first bytes begin a format that libarchive does not read but the outside
+// reader does (an ARJ archive's main header).
+bool LooksLikeOtherArchive(std::string_view head);
+
 // How well a member's path names the description: 0 FILE_ID.DIZ in the archive's root,
 // 1 DESC.SDI there, 2 and 3 the same deeper down; kNoDescription for any other name.
 // Names match in any case; "\" separates too, and leading "/" and "./" are ignored.

@@ -161,6 +161,7 @@ struct Findings {
   std::string description;
   bool failed = false;
   bool untestable = false;
+  bool unsupported = false;  // a member packed by a method libarchive lacks
   bool stopped = false;
 };
 
@@ -189,6 +190,7 @@ bool TakeMember(Reading& r, archive_entry* entry, const ArchiveQuestion& questio
       return true;
     case MemberRead::kUnsupported:
       f.untestable = true;
+      f.unsupported = true;
       return true;
     case MemberRead::kFailed:
       f.failed = true;
@@ -223,7 +225,11 @@ void ReadMembers(Reading& r, const ArchiveQuestion& question, Findings& f) {
       return;
     }
     if (rc == ARCHIVE_FAILED || rc == ARCHIVE_RETRY) {
-      (Unsupported(r.a) ? f.untestable : f.failed) = true;
+      if (Unsupported(r.a)) {
+        f.untestable = f.unsupported = true;
+      } else {
+        f.failed = true;
+      }
       continue;
     }
     if (!TakeMember(r, entry, question, f)) return;
@@ -259,12 +265,15 @@ ArchiveAnswer RealArchiveReader::Read(const std::string& host_path,
   // Most uploads are no archive: one short read tells.
   char head[kArchiveHeadSize];
   size_t head_size = 0;
-  if (fs_.ReadStart(host_path, head, sizeof head, &head_size) != 0 ||
-      !LooksLikeArchive(std::string_view(head, head_size)))
-    return {};
+  if (fs_.ReadStart(host_path, head, sizeof head, &head_size) != 0) return {};
+  const std::string_view start(head, head_size);
+  if (LooksLikeOtherArchive(start))
+    return other_ != nullptr ? other_->Read(host_path, question) : ArchiveAnswer{};
+  if (!LooksLikeArchive(start)) return {};
   Source source(fs_, clock_);
   if (fs_.Open(host_path, FsOpen::kRead, &source.handle) != 0) return {};
   ArchiveAnswer answer;
+  bool unsupported = false;
   if (fs_.Size(source.handle, &source.size) == 0) {
     source.deadline_ms = clock_.MonotonicMs() + limits_.milliseconds;
     source.block.resize(question.test ? kTestBlock : kLookBlock);
@@ -275,9 +284,14 @@ ArchiveAnswer RealArchiveReader::Read(const std::string& host_path,
       Findings findings;
       ReadMembers(reading, question, findings);
       answer = Answer(question, findings);
+      unsupported = findings.unsupported && !findings.stopped;
     }
     archive_read_free(a);
   }
   fs_.Close(source.handle);
+  if (unsupported && other_ != nullptr) {
+    ArchiveAnswer other = other_->Read(host_path, question);
+    if (other.archive) return other;
+  }
   return answer;
 }

@@ -1,8 +1,8 @@
 // The archive service: an upload's description member (FILE_ID.DIZ or DESC.SDI) and the
 // test of every member, read where the archive lies. RealArchiveReader reads through the
 // FileSystem service and never writes a member out; the names inside an archive are only
-// compared, never used as host paths. (tests/fakes has a fake that records what it was
-// asked.)
+// compared, never used as host paths. The formats it does not read it hands to another
+// reader (unar_reader.h). (tests/fakes has a fake that records what it was asked.)
 #pragma once
 
 #include <cstddef>
@@ -55,12 +55,16 @@ struct ArchiveLimits {
 
 class RealArchiveReader : public ArchiveReader {
  public:
-  RealArchiveReader(FileSystem& fs, Clock& clock, ArchiveLimits limits = {})
-      : fs_(fs), clock_(clock), limits_(limits) {}
+  // other: asked instead for an ARJ, and for an archive with a member packed by a method
+  // libarchive lacks; its answer stands when it takes the file for an archive.
+  RealArchiveReader(FileSystem& fs, Clock& clock, ArchiveLimits limits = {},
+                    ArchiveReader* other = nullptr)
+      : fs_(fs), clock_(clock), limits_(limits), other_(other) {}
   ArchiveAnswer Read(const std::string& host_path, const ArchiveQuestion& question) override;
 
  private:
   FileSystem& fs_;
   Clock& clock_;
   ArchiveLimits limits_;
+  ArchiveReader* other_;
 };

@@ -39,6 +39,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libtinfo; do
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
+[ "$(dpkg-deb -f "$deb" Suggests)" = unar ] || fail "Suggests: unar"
 
 dpkg -x "$deb" "$scratch/root"
 bin=$scratch/root/usr/bin

@@ -290,6 +290,56 @@ TEST(ArchiveDetectTest, KnowsTheMarksOfArchivesAndNothingElse) {
   for (const auto& c : cases) EXPECT_EQ(LooksLikeArchive(c.head), c.archive) << c.what;
 }
 
+TEST(ArchiveDetectTest, KnowsAnArjByItsMainHeader) {
+  EXPECT_TRUE(LooksLikeOtherArchive(std::string("\x60\xEA\x29\x00\x22", 5)));
+  EXPECT_FALSE(LooksLikeOtherArchive(std::string("\x60\xEA\x00\x00", 4)));  // an end header
+  EXPECT_FALSE(LooksLikeOtherArchive(std::string("\x60\xEA\xFF\x7F", 4)));  // too long
+  EXPECT_FALSE(LooksLikeOtherArchive("PK\x03\x04"));
+  EXPECT_FALSE(LooksLikeOtherArchive("\x60"));
+}
+
+// The formats libarchive does not read go to the other reader, whose answer stands when
+// it takes the file for an archive.
+TEST_F(ArchiveReaderTest, HandsWhatLibarchiveCannotReadToTheOtherReader) {
+  const std::string arj("\x60\xEA\x29\x00\x22\x0B\x01\x02", 8);
+  const ArchiveAnswer other_answer{true, true, "From the other reader", ArchiveTest::kFailed};
+  struct {
+    const char* what;
+    std::string bytes;
+    bool other_reads;  // the other reader takes it for an archive
+    bool asked;
+    ArchiveAnswer expected;
+  } cases[] = {
+      {"an ARJ", arj, true, true, other_answer},
+      {"an ARJ the other cannot read", arj, false, true, {}},
+      {"a member packed by a method libarchive lacks", ImplodedZip(), true, true, other_answer},
+      {"the same, the other reader unable",
+       ImplodedZip(),
+       false,
+       true,
+       {true, true, kDiz, ArchiveTest::kUntestable}},
+      {"a zip libarchive reads",
+       Zip({{"FILE_ID.DIZ", kDiz}}),
+       true,
+       false,
+       {true, true, kDiz, ArchiveTest::kPassed}},
+  };
+  for (const auto& c : cases) {
+    FakeArchiveReader other;
+    if (c.other_reads) other.answers[kPath] = other_answer;
+    disk.AddFile(kPath, c.bytes);
+    const ArchiveAnswer answer =
+        RealArchiveReader(disk, clock, {}, &other).Read(kPath, {true, true});
+    EXPECT_EQ(answer.archive, c.expected.archive) << c.what;
+    EXPECT_EQ(answer.description, c.expected.description) << c.what;
+    EXPECT_EQ(answer.test, c.expected.test) << c.what;
+    ASSERT_EQ(other.asked.size(), c.asked ? 1u : 0u) << c.what;
+    if (c.asked) {
+      EXPECT_EQ(other.asked[0].host_path, kPath) << c.what;
+    }
+  }
+}
+
 TEST(FakeArchiveReaderTest, AnswersWhatWasSetAndRecordsTheQuestions) {
   FakeArchiveReader reader;
   reader.answers["/up/A.ZIP"] = {true, true, "Described", ArchiveTest::kFailed};

@@ -1,0 +1,280 @@
+#include "platform/archive/unar_reader.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/archive/archive_reader.h"
+#include "platform/dos/file_system.h"
+#include "tests/fakes/fake_clock.h"
+#include "tests/fakes/fake_process_runner.h"
+#include "tests/support/board_tree.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLister = "/usr/bin/lsar";
+constexpr const char* kUnpacker = "/usr/bin/unar";
+constexpr const char* kArchive = "/up/GAME.ARJ";
+
+const std::string kListing = R"({"lsarFormatVersion": 2, "lsarContents": [
+  {"XADFileName": "README", "XADIndex": 0},
+  {"XADFileName": "SUB/FILE_ID.DIZ", "XADIndex": 1},
+  {"XADFileName": "file_id.diz", "XADIndex": 2},
+  {"XADFileName": "FILE_ID.DIZ", "XADIndex": 3}
+]})";
+
+ProcessResult Exited(int code, std::string output = {}) {
+  return {ProcessEnd::kExited, code, 0, std::move(output)};
+}
+
+// The fake, with the unpacker's work done by a hook in the directory it was given.
+class UnpackingRunner : public FakeProcessRunner {
+ public:
+  std::function<void(const fs::path&)> unpack;
+  ProcessResult Run(const ProcessRequest& request) override {
+    if (request.program == kUnpacker && unpack) unpack(request.directory);
+    return FakeProcessRunner::Run(request);
+  }
+};
+
+class UnarReaderTest : public testing::Test {
+ protected:
+  UnarReaderTest() { runner.programs = {kLister, kUnpacker}; }
+
+  ArchiveAnswer Read(ArchiveQuestion question = {true, true}) {
+    UnarSetup setup;
+    setup.temp_base = temp.path.string();
+    return UnarReader(runner, setup).Read(kArchive, question);
+  }
+  std::vector<std::string> Programs() const {
+    std::vector<std::string> programs;
+    for (const ProcessRequest& request : runner.requests) programs.push_back(request.program);
+    return programs;
+  }
+
+  TempDir temp;
+  UnpackingRunner runner;
+};
+
+TEST_F(UnarReaderTest, NothingRunsWhenEitherProgramIsMissing) {
+  for (const std::set<std::string>& present : {std::set<std::string>{}, {kLister}, {kUnpacker}}) {
+    runner.programs = present;
+    const ArchiveAnswer answer = Read();
+    EXPECT_FALSE(answer.archive);
+    EXPECT_EQ(answer.test, ArchiveTest::kNotTested);
+  }
+  EXPECT_TRUE(runner.requests.empty());
+}
+
+TEST_F(UnarReaderTest, ListsUnpacksTheRootsDescriptionByItsIndexAndTests) {
+  runner.results = {Exited(0, kListing), Exited(0), Exited(0)};
+  fs::perms mode{};
+  runner.unpack = [&](const fs::path& dir) {
+    mode = fs::status(dir).permissions();
+    WriteFileBytes(dir / "FILE_ID.DIZ", "A maze game\r\n");
+  };
+  const ArchiveAnswer answer = Read();
+  EXPECT_TRUE(answer.archive);
+  EXPECT_TRUE(answer.described);
+  EXPECT_EQ(answer.description, "A maze game\r\n");
+  EXPECT_EQ(answer.test, ArchiveTest::kPassed);
+  EXPECT_EQ(mode, fs::perms::owner_all);
+  EXPECT_TRUE(fs::is_empty(temp.path));  // the private directory is gone
+
+  ASSERT_EQ(runner.requests.size(), 3u);
+  const ProcessRequest& list = runner.requests[0];
+  EXPECT_EQ(list.program, kLister);
+  EXPECT_EQ(list.args, (std::vector<std::string>{"-j", "-nr", kArchive}));
+  EXPECT_TRUE(list.capture_output);
+  const ProcessRequest& unpack = runner.requests[1];
+  EXPECT_EQ(unpack.program, kUnpacker);
+  EXPECT_EQ(unpack.args, (std::vector<std::string>{"-o", unpack.directory, "-f", "-D", "-q", "-nr",
+                                                   "-i", kArchive, "2"}));
+  EXPECT_TRUE(unpack.directory.starts_with(temp.path.string() + "/"));
+  EXPECT_LE(unpack.limits.file_bytes, uint64_t{1} << 20);
+  const ProcessRequest& test = runner.requests[2];
+  EXPECT_EQ(test.program, kLister);
+  EXPECT_EQ(test.args, (std::vector<std::string>{"-t", "-nr", kArchive}));
+}
+
+TEST_F(UnarReaderTest, ReadsAtMostTheFirst64KiBOfTheMember) {
+  runner.results = {Exited(0, kListing)};
+  runner.unpack = [](const fs::path& dir) {
+    fs::create_directory(dir / "deep");
+    WriteFileBytes(dir / "deep" / "any name", std::string(100'000, 'x'));
+  };
+  const ArchiveAnswer answer = Read({true, false});
+  EXPECT_EQ(answer.description, std::string(kDescriptionMemberMax, 'x'));
+  EXPECT_EQ(Programs(), (std::vector<std::string>{kLister, kUnpacker}));  // no test asked
+}
+
+TEST_F(UnarReaderTest, ALinkInThePrivateDirectoryIsNotFollowed) {
+  WriteFileBytes(temp.path / "secret", "secret");
+  runner.results = {Exited(0, kListing)};
+  runner.unpack = [&](const fs::path& dir) {
+    fs::create_symlink(temp.path / "secret", dir / "FILE_ID.DIZ");
+    fs::create_directory_symlink(temp.path, dir / "up");
+  };
+  const ArchiveAnswer answer = Read({true, false});
+  EXPECT_TRUE(answer.archive);
+  EXPECT_FALSE(answer.described);
+  EXPECT_EQ(ReadFileBytes(temp.path / "secret"), "secret");  // the link's target is kept
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path), fs::directory_iterator()), 1);
+}
+
+TEST_F(UnarReaderTest, ARunPastItsLimitsGivesNoDescription) {
+  const ProcessResult timed_out{ProcessEnd::kTimedOut, -1, 0, {}};
+  const ProcessResult cut{ProcessEnd::kOutputCut, -1, 0, kListing.substr(0, 40)};
+  struct {
+    const char* what;
+    std::vector<ProcessResult> results;
+    bool archive;
+    ArchiveTest test;
+  } cases[] = {
+      {"the listing out of time", {timed_out}, false, ArchiveTest::kNotTested},
+      {"the listing past the output cap", {cut}, false, ArchiveTest::kNotTested},
+      {"the listing failed", {Exited(1, R"({"lsarError": 11})")}, false, ArchiveTest::kNotTested},
+      {"the unpacker out of time",
+       {Exited(0, kListing), timed_out, Exited(0)},
+       true,
+       ArchiveTest::kPassed},
+      {"the test out of time",
+       {Exited(0, kListing), Exited(0), timed_out},
+       true,
+       ArchiveTest::kGaveUp},
+  };
+  runner.unpack = [](const fs::path& dir) { WriteFileBytes(dir / "FILE_ID.DIZ", "text"); };
+  for (const auto& c : cases) {
+    runner = UnpackingRunner{};
+    runner.programs = {kLister, kUnpacker};
+    runner.results = c.results;
+    const bool timed_unpack = c.results.size() > 1 && c.results[1].end == ProcessEnd::kTimedOut;
+    runner.unpack = [&](const fs::path& dir) {
+      if (!timed_unpack) WriteFileBytes(dir / "FILE_ID.DIZ", "text");
+    };
+    const ArchiveAnswer answer = Read();
+    EXPECT_EQ(answer.archive, c.archive) << c.what;
+    EXPECT_FALSE(answer.described) << c.what;
+    EXPECT_EQ(answer.test, c.test) << c.what;
+    EXPECT_TRUE(fs::is_empty(temp.path)) << c.what;
+  }
+}
+
+TEST_F(UnarReaderTest, TheTestsVerdict) {
+  const std::string encrypted =
+      R"({"lsarContents": [{"XADFileName": "A", "XADIndex": 0, "XADIsEncrypted": 1}]})";
+  const std::string plain = R"({"lsarContents": [{"XADFileName": "A", "XADIndex": 0}]})";
+  struct {
+    const char* what;
+    std::string listing;
+    ProcessResult tested;
+    ArchiveTest test;
+    size_t runs;
+  } cases[] = {
+      {"sound", plain, Exited(0), ArchiveTest::kPassed, 2},
+      {"a checksum failed", plain, Exited(1), ArchiveTest::kFailed, 2},
+      {"the tester crashed", plain, {ProcessEnd::kSignalled, -1, 11, {}}, ArchiveTest::kGaveUp, 2},
+      {"an encrypted member", encrypted, Exited(1), ArchiveTest::kUntestable, 1},
+  };
+  for (const auto& c : cases) {
+    runner.requests.clear();
+    runner = UnpackingRunner{};
+    runner.programs = {kLister, kUnpacker};
+    runner.results = {Exited(0, c.listing), c.tested};
+    const ArchiveAnswer answer = Read();
+    EXPECT_TRUE(answer.archive) << c.what;
+    EXPECT_FALSE(answer.described) << c.what;  // no description member: nothing unpacked
+    EXPECT_EQ(answer.test, c.test) << c.what;
+    EXPECT_EQ(runner.requests.size(), c.runs) << c.what;
+  }
+}
+
+TEST_F(UnarReaderTest, AHostPathLikeAnOptionIsNotTakenForOne) {
+  runner.results = {Exited(0, R"({"lsarContents": []})"), Exited(0)};
+  UnarReader(runner).Read("-rf", {false, true});
+  ASSERT_EQ(runner.requests.size(), 2u);
+  EXPECT_EQ(runner.requests[0].args.back(), "./-rf");
+  EXPECT_EQ(runner.requests[1].args.back(), "./-rf");
+}
+
+// With the programs themselves, on archives that Debian's arj makes here.
+class UnarProgramsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* program : {"/usr/bin/arj", kLister, kUnpacker})
+      if (access(program, X_OK) != 0)
+        GTEST_SKIP() << program << " is not installed (Debian packages arj and unar)";
+  }
+
+  // An ARJ holding FILE_ID.DIZ and a member of bytes that do not pack, stored as they are.
+  fs::path MakeArj() {
+    WriteFileBytes(dir.path / "FILE_ID.DIZ", "A maze game\r\nfor two players\r\n");
+    std::string data;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 5000; ++i) {
+      seed = seed * 1103515245 + 12345;
+      data += static_cast<char>(seed >> 24);
+    }
+    WriteFileBytes(dir.path / "DATA.BIN", data);
+    ProcessRequest make{"/usr/bin/arj",
+                        {"a", "-y", "GAME.ARJ", "FILE_ID.DIZ", "DATA.BIN"},
+                        dir.path.string(),
+                        false,
+                        {}};
+    EXPECT_EQ(runner.Run(make).end, ProcessEnd::kExited);
+    data_ = data;
+    return dir.path / "GAME.ARJ";
+  }
+
+  ArchiveAnswer Read(const fs::path& path) {
+    UnarSetup setup;
+    setup.temp_base = dir.path.string();
+    UnarReader other(runner, setup);
+    return RealArchiveReader(disk, clock, {}, &other).Read(path.string(), {true, true});
+  }
+
+  TempDir dir;
+  FakeClock clock;  // stands still: no run meets its time limit
+  RealProcessRunner runner{clock};
+  RealFileSystem disk;
+  std::string data_;
+};
+
+TEST_F(UnarProgramsTest, AnArjIsDescribedAndTested) {
+  const ArchiveAnswer answer = Read(MakeArj());
+  EXPECT_TRUE(answer.archive);
+  EXPECT_TRUE(answer.described);
+  EXPECT_EQ(answer.description, "A maze game\r\nfor two players\r\n");
+  EXPECT_EQ(answer.test, ArchiveTest::kPassed);
+}
+
+TEST_F(UnarProgramsTest, ADamagedArjFailsItsTest) {
+  const fs::path path = MakeArj();
+  std::string arj = ReadFileBytes(path);
+  const size_t at = arj.find(data_.substr(0, 64));
+  ASSERT_NE(at, std::string::npos);
+  arj[at + 100] = static_cast<char>(arj[at + 100] ^ 0x55);
+  WriteFileBytes(path, arj);
+  const ArchiveAnswer answer = Read(path);
+  EXPECT_TRUE(answer.archive);
+  EXPECT_TRUE(answer.described);
+  EXPECT_EQ(answer.test, ArchiveTest::kFailed);
+}
+
+TEST_F(UnarProgramsTest, WithoutTheOtherReaderAnArjIsNoArchive) {
+  const fs::path path = MakeArj();
+  const ArchiveAnswer answer = RealArchiveReader(disk, clock).Read(path.string(), {true, true});
+  EXPECT_FALSE(answer.archive);
+  EXPECT_EQ(answer.test, ArchiveTest::kNotTested);
+}
+
+}  // namespace
