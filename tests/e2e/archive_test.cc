@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/support/archive_maker.h"
+#include "tests/support/arj_maker.h"
 #include "tests/support/board_tree.h"
 #include "tests/support/e2e_run.h"
 
@@ -86,6 +88,31 @@ TEST_F(ArchiveEndToEnd, TheEnvironmentSwitchesTurnTheChecksOff) {
   EXPECT_EQ(Record("BROKEN.ZIP").FileFlags, 0x01);
   const std::vector<std::string> log = tree.SysopLogLines();
   EXPECT_EQ(std::count(log.begin(), log.end(), kHeldLine), 0);
+}
+
+// With Debian's arj and unar: an ARJ is described and tested as a ZIP is.
+TEST(ArjEndToEnd, AnArjsDescriptionIsFiledUnaskedAndADamagedOneIsHeld) {
+  if (!fs::exists(e2e::kFakeTime)) GTEST_SKIP() << "libfaketime is not installed";
+  if (!ArjToolsInstalled()) GTEST_SKIP() << "needs Debian's arj and unar installed";
+  BoardTree tree;
+  const std::string data = UnpackableBytes(20'000, 3);
+  WriteFileBytes(tree.upload / "MAZE.ARJ", MakeArj({{"FILE_ID.DIZ", kDiz}, {"MAZE.EXE", data}}));
+  WriteFileBytes(tree.upload / "BROKEN.ARJ",
+                 FlipStoredByte(MakeArj({{"README.TXT", "Read me"}, {"GAME.EXE", data}}), data));
+  const e2e::RunResult run = e2e::Run(e2e::BoardRun(tree));
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  std::map<std::string, FileListRecord> records;
+  for (const FileListRecord& r : tree.ReadDatabase()) records[std::string(r.FileName.view())] = r;
+  ASSERT_EQ(records.count("MAZE.ARJ"), 1u);
+  ASSERT_EQ(records.count("BROKEN.ARJ"), 1u);
+  EXPECT_EQ(run.line.find("Enter the description for MAZE.ARJ"), std::string::npos);
+  EXPECT_EQ(records["MAZE.ARJ"].Description, kDescription);
+  EXPECT_EQ(records["MAZE.ARJ"].FileFlags, 0x01);
+  EXPECT_EQ(records["BROKEN.ARJ"].FileFlags, 0x03);
+  const std::vector<std::string> log = tree.SysopLogLines();
+  EXPECT_EQ(std::count(log.begin(), log.end(),
+                       " - Tamberlo held \"BROKEN.ARJ\": it failed its archive test"),
+            1);
 }
 
 }  // namespace

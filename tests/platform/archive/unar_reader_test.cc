@@ -14,6 +14,7 @@
 #include "platform/dos/file_system.h"
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_process_runner.h"
+#include "tests/support/arj_maker.h"
 #include "tests/support/board_tree.h"
 #include "tests/support/temp_dir.h"
 
@@ -210,31 +211,15 @@ TEST_F(UnarReaderTest, AHostPathLikeAnOptionIsNotTakenForOne) {
 class UnarProgramsTest : public testing::Test {
  protected:
   void SetUp() override {
-    for (const char* program : {"/usr/bin/arj", kLister, kUnpacker})
-      if (access(program, X_OK) != 0)
-        GTEST_SKIP() << program << " is not installed (Debian packages arj and unar)";
+    if (!ArjToolsInstalled()) GTEST_SKIP() << "needs Debian's arj and unar installed";
   }
 
-  // An ARJ holding FILE_ID.DIZ and a member of bytes that do not pack, stored as they are.
-  fs::path MakeArj() {
-    WriteFileBytes(dir.path / "FILE_ID.DIZ", "A maze game\r\nfor two players\r\n");
-    std::string data;
-    uint32_t seed = 12345;
-    for (int i = 0; i < 5000; ++i) {
-      seed = seed * 1103515245 + 12345;
-      data += static_cast<char>(seed >> 24);
-    }
-    WriteFileBytes(dir.path / "DATA.BIN", data);
-    ProcessRequest make{"/usr/bin/arj",
-                        {"a", "-y", "GAME.ARJ", "FILE_ID.DIZ", "DATA.BIN"},
-                        dir.path.string(),
-                        false,
-                        {}};
-    EXPECT_EQ(runner.Run(make).end, ProcessEnd::kExited);
-    data_ = data;
-    return dir.path / "GAME.ARJ";
+  fs::path Write(const std::string& arj) {
+    EXPECT_FALSE(arj.empty());
+    const fs::path path = dir.path / "GAME.ARJ";
+    WriteFileBytes(path, arj);
+    return path;
   }
-
   ArchiveAnswer Read(const fs::path& path) {
     UnarSetup setup;
     setup.temp_base = dir.path.string();
@@ -242,36 +227,39 @@ class UnarProgramsTest : public testing::Test {
     return RealArchiveReader(disk, clock, {}, &other).Read(path.string(), {true, true});
   }
 
+  const std::string diz = "A maze game\r\nfor two players\r\n";
+  const std::string data = UnpackableBytes(5000, 1);
   TempDir dir;
   FakeClock clock;  // stands still: no run meets its time limit
   RealProcessRunner runner{clock};
   RealFileSystem disk;
-  std::string data_;
 };
 
 TEST_F(UnarProgramsTest, AnArjIsDescribedAndTested) {
-  const ArchiveAnswer answer = Read(MakeArj());
+  const ArchiveAnswer answer =
+      Read(Write(MakeArj({{"DATA.BIN", data}, {"SUB/DESC.SDI", "deeper"}, {"FILE_ID.DIZ", diz}})));
   EXPECT_TRUE(answer.archive);
   EXPECT_TRUE(answer.described);
-  EXPECT_EQ(answer.description, "A maze game\r\nfor two players\r\n");
+  EXPECT_EQ(answer.description, diz);
   EXPECT_EQ(answer.test, ArchiveTest::kPassed);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}
+
+TEST_F(UnarProgramsTest, ADescriptionDeeperDownIsFound) {
+  const ArchiveAnswer answer = Read(Write(MakeArj({{"DATA.BIN", data}, {"SUB/DESC.SDI", diz}})));
+  EXPECT_EQ(answer.description, diz);
 }
 
 TEST_F(UnarProgramsTest, ADamagedArjFailsItsTest) {
-  const fs::path path = MakeArj();
-  std::string arj = ReadFileBytes(path);
-  const size_t at = arj.find(data_.substr(0, 64));
-  ASSERT_NE(at, std::string::npos);
-  arj[at + 100] = static_cast<char>(arj[at + 100] ^ 0x55);
-  WriteFileBytes(path, arj);
-  const ArchiveAnswer answer = Read(path);
+  const ArchiveAnswer answer =
+      Read(Write(FlipStoredByte(MakeArj({{"FILE_ID.DIZ", diz}, {"DATA.BIN", data}}), data)));
   EXPECT_TRUE(answer.archive);
-  EXPECT_TRUE(answer.described);
+  EXPECT_EQ(answer.description, diz);
   EXPECT_EQ(answer.test, ArchiveTest::kFailed);
 }
 
 TEST_F(UnarProgramsTest, WithoutTheOtherReaderAnArjIsNoArchive) {
-  const fs::path path = MakeArj();
+  const fs::path path = Write(MakeArj({{"FILE_ID.DIZ", diz}}));
   const ArchiveAnswer answer = RealArchiveReader(disk, clock).Read(path.string(), {true, true});
   EXPECT_FALSE(answer.archive);
   EXPECT_EQ(answer.test, ArchiveTest::kNotTested);
