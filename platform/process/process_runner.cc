@@ -116,6 +116,8 @@ ProcessResult RealProcessRunner::Run(const ProcessRequest& request) {
     if (!exited) {
       const pid_t done = waitpid(pid, &status, WNOHANG);
       exited = done == pid || (done < 0 && errno != EINTR);
+      // A child that cannot be waited for has no status to trust.
+      if (done < 0 && exited) status = W_EXITCODE(127, 0);
     }
     if (cut || clock_.MonotonicMs() >= deadline) {
       late = !cut;

@@ -258,6 +258,30 @@ TEST_F(UnarProgramsTest, ADamagedArjFailsItsTest) {
   EXPECT_EQ(answer.test, ArchiveTest::kFailed);
 }
 
+// Deflate64 reads a deflate stream without 258-byte matches as deflate does: a zip whose
+// members are marked method 9 is one.
+std::string Deflate64Zip(const std::vector<TestMember>& members) {
+  std::string zip = MakeArchive(members, "zip", "", "zip:compression=deflate");
+  for (const char* mark : {"PK\x03\x04", "PK\x01\x02"}) {
+    const size_t method_at = std::string_view(mark)[2] == '\x03' ? 8 : 10;
+    for (size_t at = zip.find(mark); at != std::string::npos; at = zip.find(mark, at + 4))
+      if (zip[at + method_at] == 8) zip[at + method_at] = 9;
+  }
+  return zip;
+}
+
+TEST_F(UnarProgramsTest, AZipLibarchiveCannotUnpackIsDescribedAndTestedThroughTheOthers) {
+  const std::string text = WordyText(20'000, 5);
+  const fs::path path = Write(Deflate64Zip({{"GAME.TXT", text}, {"FILE_ID.DIZ", diz}}));
+  EXPECT_EQ(RealArchiveReader(disk, clock).Read(path.string(), {true, true}).test,
+            ArchiveTest::kUntestable);
+  const ArchiveAnswer answer = Read(path);
+  EXPECT_EQ(answer.description, diz);
+  EXPECT_EQ(answer.test, ArchiveTest::kPassed);
+  WriteFileBytes(path, FlipMemberByte(ReadFileBytes(path), "GAME.TXT"));
+  EXPECT_EQ(Read(path).test, ArchiveTest::kFailed);
+}
+
 TEST_F(UnarProgramsTest, WithoutTheOtherReaderAnArjIsNoArchive) {
   const fs::path path = Write(MakeArj({{"FILE_ID.DIZ", diz}}));
   const ArchiveAnswer answer = RealArchiveReader(disk, clock).Read(path.string(), {true, true});
