@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench_door.h"
+#include "board_process.h"
 #include "platform/archive/archive_reader.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/file_system.h"
@@ -38,6 +39,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using bench::Check;
+using bench::NowMs;
+using bench::WriteAll;
+using bench::WriteFile;
+
 constexpr int kUploads = 10000;
 constexpr int kUploadSize = 1500;
 constexpr double kTargetRatio = 1.5;
@@ -46,28 +52,6 @@ constexpr double kTargetRatio = 1.5;
 constexpr double kTargetGrowth = 1.15;
 constexpr int kRounds = 7;
 constexpr const char* kCallerText = "Matching upload with log...\r\n";
-
-double NowMs() {
-  using namespace std::chrono;
-  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::perror(what);
-  std::exit(2);
-}
-
-void WriteAll(int fd, const void* data, size_t size) {
-  Check(write(fd, data, size) == static_cast<ssize_t>(size), "write");
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  Check(fd >= 0, path.c_str());
-  if (!bytes.empty()) WriteAll(fd, bytes.data(), bytes.size());
-  close(fd);
-}
 
 std::string UploadName(int i, bool lower) {
   char name[16];
