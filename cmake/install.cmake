@@ -3,6 +3,10 @@
 # same files as a Debian package (cpack -G DEB in the build directory; scripts/package).
 include(GNUInstallDirs)
 
+# Installing and packaging take the build as it stands: the package test runs them on a
+# build whose tests are running, and a rebuild there would replace the binaries under test.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 # The version that --version shows and the package carries.
 foreach(target tamberlo tamberlo-list tamberlo_tests)
   target_compile_definitions(${target} PRIVATE TAMBERLO_VERSION="${PROJECT_VERSION}")
