@@ -55,10 +55,11 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 inline constexpr int kUploadSize = 1500;
 inline constexpr const char* kCallersName = "JOHN SMITH";
 
-// The uploads as a transfer program leaves them, in lower case.
-inline std::string UploadName(int i) {
+// The uploads as a transfer program leaves them: in lower case, or in upper case as a DOS
+// transfer program leaves them.
+inline std::string UploadName(int i, bool lower = true) {
   char name[16];
-  std::snprintf(name, sizeof name, "u%07d.zip", i);
+  std::snprintf(name, sizeof name, lower ? "u%07d.zip" : "U%07d.ZIP", i);
   return name;
 }
 
@@ -66,11 +67,11 @@ inline std::string UploadName(int i) {
 // every file), root/users/USER.LST (the caller second), root/logs with CALLERS.LOG and
 // SYSOP.LOG, root/b/beta.log the transfer log, empty.
 // root exists already.
-inline void MakeBoard(const std::string& root, int uploads, int area_files) {
+inline void MakeBoard(const std::string& root, int uploads, int area_files, bool lower = true) {
   for (const char* dir : {"/upload", "/files", "/users", "/logs", "/b"})
     Check(mkdir((root + dir).c_str(), 0755) == 0, "mkdir");
   std::string content(kUploadSize, 'x');
-  for (int i = 0; i < uploads; ++i) WriteFile(root + "/upload/" + UploadName(i), content);
+  for (int i = 0; i < uploads; ++i) WriteFile(root + "/upload/" + UploadName(i, lower), content);
   char name[32];
   for (int i = 0; i < area_files; ++i) {
     std::snprintf(name, sizeof name, "/files/A%07d.ZIP", i);
@@ -103,9 +104,9 @@ inline void MakeBoard(const std::string& root, int uploads, int area_files) {
 }
 
 // Puts a board back as MakeBoard left it, after a run or the bare calls filed its uploads.
-inline void ResetBoard(const std::string& root, int uploads, int area_files) {
+inline void ResetBoard(const std::string& root, int uploads, int area_files, bool lower = true) {
   for (int i = 0; i < uploads; ++i) {
-    std::string name = UploadName(i);
+    std::string name = UploadName(i, lower);
     std::string filed = root + "/files/" + name;
     if (access(filed.c_str(), F_OK) != 0) continue;  // not reached by this run
     Check(rename(filed.c_str(), (root + "/upload/" + name).c_str()) == 0, "moving an upload back");

@@ -45,7 +45,6 @@ using bench::WriteAll;
 using bench::WriteFile;
 
 constexpr int kUploads = 10000;
-constexpr int kUploadSize = 1500;
 constexpr double kTargetRatio = 1.5;
 // How much more the run's time per file may grow than the bare calls' between the two
 // area sizes: the noise of these measurements.
@@ -53,43 +52,11 @@ constexpr double kTargetGrowth = 1.15;
 constexpr int kRounds = 7;
 constexpr const char* kCallerText = "Matching upload with log...\r\n";
 
-std::string UploadName(int i, bool lower) {
-  char name[16];
-  std::snprintf(name, sizeof name, lower ? "u%07d.zip" : "U%07d.ZIP", i);
-  return name;
-}
-
 // The board tree: root/upload with the uploads, root/files with the area and its
 // database, root/users/USER.LST, root/logs with CALLERS.LOG and SYSOP.LOG.
 void MakeTree(const std::string& root, int area_files, bool lower) {
-  for (const char* dir : {"", "/upload", "/files", "/users", "/logs", "/b"})
-    Check(mkdir((root + dir).c_str(), 0755) == 0, "mkdir");
-  std::string content(kUploadSize, 'x');
-  for (int i = 0; i < kUploads; ++i) WriteFile(root + "/upload/" + UploadName(i, lower), content);
-  char name[32];
-  for (int i = 0; i < area_files; ++i) {
-    std::snprintf(name, sizeof name, "/files/A%07d.ZIP", i);
-    WriteFile(root + name, "");
-  }
-  FileListRecord record;
-  record.Description = "An older file";
-  record.Uploader = "Someone Else";
-  record.UploadDate = "04/05/92";
-  std::string database(static_cast<size_t>(area_files) * kFileListRecordSize, '\0');
-  for (int i = 0; i < area_files; ++i) {
-    std::snprintf(name, sizeof name, "A%07d.ZIP", i);
-    record.FileName = name;
-    EncodeFileListRecord(record, reinterpret_cast<uint8_t*>(&database[i * kFileListRecordSize]));
-  }
-  WriteFile(root + "/files/FILES.DAT", database);
-  std::string users(2 * kUserRecordSize, '\0');
-  const char caller[] = "JOHN SMITH";
-  users[kUserRecordSize] = sizeof caller - 1;
-  std::memcpy(&users[kUserRecordSize + 1], caller, sizeof caller - 1);
-  WriteFile(root + "/users/USER.LST", users);
-  WriteFile(root + "/logs/CALLERS.LOG", "04-05-92 10:02 JOHN SMITH #1\r\n");
-  WriteFile(root + "/logs/SYSOP.LOG", "Board started\r\n");
-  WriteFile(root + "/b/beta.log", "");
+  Check(mkdir(root.c_str(), 0755) == 0, "mkdir");
+  bench::MakeBoard(root, kUploads, area_files, lower);
 }
 
 CommandLine LineFor(const std::string& root) {
@@ -214,15 +181,7 @@ double TimeBare(const std::string& root) {
 
 // Puts a tree back as MakeTree left it, after a run or the bare calls filed its uploads.
 void ResetTree(const std::string& root, int area_files, bool lower) {
-  for (int i = 0; i < kUploads; ++i) {
-    std::string name = UploadName(i, lower);
-    Check(rename((root + "/files/" + name).c_str(), (root + "/upload/" + name).c_str()) == 0,
-          "moving an upload back");
-  }
-  Check(truncate((root + "/files/FILES.DAT").c_str(),
-                 static_cast<off_t>(area_files) * kFileListRecordSize) == 0,
-        "truncate");
-  WriteFile(root + "/logs/SYSOP.LOG", "Board started\r\n");
+  bench::ResetBoard(root, kUploads, area_files, lower);
 }
 
 struct Measure {
