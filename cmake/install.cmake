@@ -49,8 +49,10 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
-# Depends from the shared libraries the programs link (dpkg-shlibdeps, in dpkg-dev).
+# Depends from the shared libraries the programs link (dpkg-shlibdeps, in dpkg-dev), and
+# libarchive, which the door loads when it first reads an archive.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libarchive13)
 # lsar and unar read the archive formats libarchive lacks.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS unar)
 include(CPack)

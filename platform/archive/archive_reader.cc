@@ -3,9 +3,6 @@
 // the test.
 #include "platform/archive/archive_reader.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +10,7 @@
 #include <vector>
 
 #include "platform/archive/archive_detect.h"
+#include "platform/archive/libarchive.h"
 #include "platform/dos/file_system.h"
 #include "platform/process/clock.h"
 
@@ -25,7 +23,8 @@ constexpr size_t kLookBlock = 16 * 1024;
 
 // The file as libarchive reads it.
 struct Source {
-  Source(FileSystem& fs, Clock& clock) : fs(fs), clock(clock) {}
+  Source(const LibArchive& lib, FileSystem& fs, Clock& clock) : lib(lib), fs(fs), clock(clock) {}
+  const LibArchive& lib;
   FileSystem& fs;
   Clock& clock;
   int handle = -1;
@@ -40,14 +39,14 @@ la_ssize_t ReadBlock(archive* a, void* data, const void** block) {
   Source& source = *static_cast<Source*>(data);
   if (source.clock.MonotonicMs() > source.deadline_ms) {
     source.stopped = true;
-    archive_set_error(a, ETIMEDOUT, "time limit reached");
+    source.lib.set_error(a, ETIMEDOUT, "time limit reached");
     return -1;
   }
   size_t done = 0;
   if (source.fs.ReadAt(source.handle, source.position, source.block.data(), source.block.size(),
                        &done) != 0) {
     source.stopped = true;
-    archive_set_error(a, EIO, "read failed");
+    source.lib.set_error(a, EIO, "read failed");
     return -1;
   }
   source.position += done;
@@ -77,17 +76,13 @@ la_int64_t SkipOver(archive*, void* data, la_int64_t request) {
 
 // Filters that libarchive runs in the library; one it would run as an outside program
 // is left out.
-using Support = int (*)(archive*);
-const std::vector<Support>& InLibraryFilters() {
-  static const std::vector<Support> filters = [] {
-    std::vector<Support> kept;
-    for (Support filter : {archive_read_support_filter_gzip, archive_read_support_filter_bzip2,
-                           archive_read_support_filter_compress, archive_read_support_filter_xz,
-                           archive_read_support_filter_lzma, archive_read_support_filter_lzip,
-                           archive_read_support_filter_zstd, archive_read_support_filter_lz4}) {
-      archive* probe = archive_read_new();
+const std::vector<LibArchive::Support>& InLibraryFilters(const LibArchive& lib) {
+  static const std::vector<LibArchive::Support> filters = [&] {
+    std::vector<LibArchive::Support> kept;
+    for (LibArchive::Support filter : lib.filters) {
+      archive* probe = lib.read_new();
       if (filter(probe) == ARCHIVE_OK) kept.push_back(filter);
-      archive_read_free(probe);
+      lib.read_free(probe);
     }
     return kept;
   }();
@@ -95,23 +90,20 @@ const std::vector<Support>& InLibraryFilters() {
 }
 
 archive* NewReader(Source& source) {
-  archive* a = archive_read_new();
-  for (Support format : {archive_read_support_format_zip, archive_read_support_format_7zip,
-                         archive_read_support_format_rar, archive_read_support_format_rar5,
-                         archive_read_support_format_lha, archive_read_support_format_cab,
-                         archive_read_support_format_tar})
-    format(a);
-  for (Support filter : InLibraryFilters()) filter(a);
-  archive_read_set_read_callback(a, ReadBlock);
-  archive_read_set_seek_callback(a, SeekTo);
-  archive_read_set_skip_callback(a, SkipOver);
-  archive_read_set_callback_data(a, &source);
+  const LibArchive& lib = source.lib;
+  archive* a = lib.read_new();
+  for (LibArchive::Support format : lib.formats) format(a);
+  for (LibArchive::Support filter : InLibraryFilters(lib)) filter(a);
+  lib.read_set_read_callback(a, ReadBlock);
+  lib.read_set_seek_callback(a, SeekTo);
+  lib.read_set_skip_callback(a, SkipOver);
+  lib.read_set_callback_data(a, &source);
   return a;
 }
 
 // libarchive names a method or feature it lacks "unsupported" or "not supported".
-bool Unsupported(archive* a) {
-  const char* message = archive_error_string(a);
+bool Unsupported(const LibArchive& lib, archive* a) {
+  const char* message = lib.error_string(a);
   if (message == nullptr) return false;
   const std::string_view text(message);
   return text.find("nsupported") != std::string_view::npos ||
@@ -135,12 +127,12 @@ MemberRead ReadMember(Reading& r, std::string* kept, bool to_end) {
     const void* data = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
-    const int rc = archive_read_data_block(r.a, &data, &size, &offset);
+    const int rc = r.source.lib.read_data_block(r.a, &data, &size, &offset);
     if (rc == ARCHIVE_EOF) return MemberRead::kRead;
     if (r.source.stopped) return MemberRead::kStopped;
     if (rc == ARCHIVE_FATAL) return MemberRead::kFatal;
     if (rc == ARCHIVE_FAILED)
-      return Unsupported(r.a) ? MemberRead::kUnsupported : MemberRead::kFailed;
+      return Unsupported(r.source.lib, r.a) ? MemberRead::kUnsupported : MemberRead::kFailed;
     if (rc != ARCHIVE_OK) return MemberRead::kFailed;  // a bad CRC comes as a warning
     r.unpacked += size;
     if (r.unpacked > r.limits.unpacked_bytes || r.source.clock.MonotonicMs() > r.source.deadline_ms)
@@ -168,12 +160,12 @@ struct Findings {
 // One member: its description kept when it ranks better than what was found, its data
 // read through when testing. False when the archive cannot be read on.
 bool TakeMember(Reading& r, archive_entry* entry, const ArchiveQuestion& question, Findings& f) {
-  if (archive_entry_is_data_encrypted(entry) || archive_entry_is_encrypted(entry)) {
+  if (r.source.lib.entry_is_data_encrypted(entry) || r.source.lib.entry_is_encrypted(entry)) {
     f.untestable = true;  // the next header skips its data
     return true;
   }
-  const char* path = archive_entry_pathname(entry);
-  const int rank = path != nullptr && archive_entry_filetype(entry) == AE_IFREG
+  const char* path = r.source.lib.entry_pathname(entry);
+  const int rank = path != nullptr && r.source.lib.entry_filetype(entry) == AE_IFREG
                        ? DescriptionRank(path)
                        : kNoDescription;
   const bool wanted = question.description && rank < f.rank;
@@ -208,7 +200,7 @@ bool TakeMember(Reading& r, archive_entry* entry, const ArchiveQuestion& questio
 void ReadMembers(Reading& r, const ArchiveQuestion& question, Findings& f) {
   for (int64_t members = 0;; ++members) {
     archive_entry* entry = nullptr;
-    const int rc = archive_read_next_header(r.a, &entry);
+    const int rc = r.source.lib.read_next_header(r.a, &entry);
     if (rc == ARCHIVE_EOF) return;
     if (r.source.stopped || members >= r.limits.members ||
         r.source.clock.MonotonicMs() > r.source.deadline_ms) {
@@ -217,7 +209,7 @@ void ReadMembers(Reading& r, const ArchiveQuestion& question, Findings& f) {
     }
     if (rc == ARCHIVE_FATAL) {
       // An archive whose headers are encrypted cannot be read without its password.
-      if (archive_read_has_encrypted_entries(r.a) > 0) {
+      if (r.source.lib.read_has_encrypted_entries(r.a) > 0) {
         f.untestable = true;
       } else {
         f.failed = true;
@@ -225,7 +217,7 @@ void ReadMembers(Reading& r, const ArchiveQuestion& question, Findings& f) {
       return;
     }
     if (rc == ARCHIVE_FAILED || rc == ARCHIVE_RETRY) {
-      if (Unsupported(r.a)) {
+      if (Unsupported(r.source.lib, r.a)) {
         f.untestable = f.unsupported = true;
       } else {
         f.failed = true;
@@ -270,7 +262,20 @@ ArchiveAnswer RealArchiveReader::Read(const std::string& host_path,
   if (LooksLikeOtherArchive(start))
     return other_ != nullptr ? other_->Read(host_path, question) : ArchiveAnswer{};
   if (!LooksLikeArchive(start)) return {};
-  Source source(fs_, clock_);
+  const LibArchive* lib = LoadLibArchive();
+  if (lib == nullptr) {
+    // Without the library (the package depends on it, so a broken install) the other
+    // reader may still read it; else it counts as an archive that could not be read.
+    if (other_ != nullptr) {
+      ArchiveAnswer other = other_->Read(host_path, question);
+      if (other.archive) return other;
+    }
+    ArchiveAnswer unread;
+    unread.archive = true;
+    if (question.test) unread.test = ArchiveTest::kGaveUp;
+    return unread;
+  }
+  Source source(*lib, fs_, clock_);
   if (fs_.Open(host_path, FsOpen::kRead, &source.handle) != 0) return {};
   ArchiveAnswer answer;
   bool unsupported = false;
@@ -279,14 +284,14 @@ ArchiveAnswer RealArchiveReader::Read(const std::string& host_path,
     source.block.resize(question.test ? kTestBlock : kLookBlock);
     archive* a = NewReader(source);
     // An archive no reader recognises is none.
-    if (archive_read_open1(a) == ARCHIVE_OK) {
+    if (lib->read_open1(a) == ARCHIVE_OK) {
       Reading reading{a, source, limits_};
       Findings findings;
       ReadMembers(reading, question, findings);
       answer = Answer(question, findings);
       unsupported = findings.unsupported && !findings.stopped;
     }
-    archive_read_free(a);
+    lib->read_free(a);
   }
   fs_.Close(source.handle);
   if (unsupported && other_ != nullptr) {

@@ -36,7 +36,7 @@ deb=${debs[0]}
 [ "$(dpkg-deb -f "$deb" Package)" = tamberlo ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libtinfo; do
+for library in libc6 libtinfo libarchive13; do
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Suggests)" = unar ] || fail "Suggests: unar"

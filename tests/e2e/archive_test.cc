@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +91,38 @@ TEST_F(ArchiveEndToEnd, TheEnvironmentSwitchesTurnTheChecksOff) {
   EXPECT_EQ(Record("BROKEN.ZIP").FileFlags, 0x01);
   const std::vector<std::string> log = tree.SysopLogLines();
   EXPECT_EQ(std::count(log.begin(), log.end(), kHeldLine), 0);
+}
+
+// The library is mapped by the first upload that reads as an archive, and by no other
+// run: seen in the program's maps while it asks for the description.
+TEST(LibraryEndToEnd, IsLoadedOnlyForAnArchive) {
+  if (!fs::exists(e2e::kFakeTime)) GTEST_SKIP() << "libfaketime is not installed";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool loaded;
+  };
+  const Case cases[] = {
+      {"NOTES.ZIP", "PKZIP notes, not a zip\r\n", false},
+      {"README.ZIP", MakeArchive({{"README.TXT", "Read me"}}), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardTree tree;
+    WriteFileBytes(tree.upload / c.name, c.bytes);
+    e2e::RunSpec spec = e2e::BoardRun(tree);
+    std::optional<bool> mapped;
+    spec.watch = [&](pid_t pid, const std::string&, const std::string& line) {
+      if (mapped || line.find("Enter the description for ") == std::string::npos) return;
+      std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+      const std::string text((std::istreambuf_iterator<char>(maps)), {});
+      mapped = text.find("/libarchive.so") != std::string::npos;
+    };
+    const e2e::RunResult run = e2e::Run(spec);
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    ASSERT_TRUE(mapped.has_value()) << run.line;
+    EXPECT_EQ(*mapped, c.loaded);
+  }
 }
 
 // With Debian's arj and unar: an ARJ is described and tested as a ZIP is.
