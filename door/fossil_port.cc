@@ -45,6 +45,11 @@ void FossilSend(Door& door, uint8_t ch) {
   if (Request(door, kTransmit, ch) & kFossilTimeout) EndSession(door, ExitCode::kTransmitTimeout);
 }
 
+size_t FossilSendBlock(Door& door, std::string_view text) {
+  if (TalkingStopped(door)) return 0;
+  return door.fossil.WriteBlock(text, door.session.ComPort);
+}
+
 bool FossilDataReady(Door& door) { return Request(door, kStatus) & kFossilDataReady; }
 
 uint8_t FossilReceive(Door& door) { return static_cast<uint8_t>(Request(door, kReceive)); }

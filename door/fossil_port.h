@@ -1,7 +1,9 @@
 // The door's port operations: one FOSSIL request each, always on the session's port.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "door/door.h"
 
@@ -9,6 +11,9 @@
 // code 7 on a transmit time-out or after 60 seconds without room, with 1 when the carrier
 // goes while it waits (door/session_end.h). Sends nothing once the talking has stopped.
 void FossilSend(Door& door, uint8_t ch);
+// One write-block request: as many of text's characters as the driver has room for now,
+// without waiting; returns how many it took. None once the talking has stopped.
+size_t FossilSendBlock(Door& door, std::string_view text);
 bool FossilDataReady(Door& door);
 // Call only after FossilDataReady said yes, so the driver's own wait never holds the door.
 uint8_t FossilReceive(Door& door);

@@ -46,6 +46,9 @@ uint8_t GetKey(Door& door) {
       PollSession(door);
       s.WaitingForKey = false;
       if (FossilDataReady(door) || LocalKeyWaiting(door.console)) break;
+      // What the caller was sent goes to the line before the sleep, and the line is
+      // read after it, however soon it ends.
+      door.fossil.Flush();
       // Asleep until a key, a hang-up or the next mark that the poll acts on, so a
       // waiting node costs next to nothing.
       door.waiter.WaitForInput(MsToNextMark(door.clock.Time()));

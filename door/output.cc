@@ -23,26 +23,42 @@ Str<255> WithLineEnd(std::string_view text) {
   return line;
 }
 
-// What the local screen is to show is gathered and written once per text; a text that
-// ends the session part-way still shows what was sent before the end.
-void SendCharacters(Door& door, std::string_view text) {
-  DoorSession& s = door.session;
-  if (s.LocalMode) {
-    WriteStdout(door.console, text);
+// While Snoop is on, the local screen shows what the caller was sent, but for the bells.
+void ShowSent(Door& door, std::string_view sent) {
+  if (!door.session.Snoop) return;
+  if (sent.find(kBell) == std::string_view::npos) {
+    WriteStdout(door.console, sent);
     return;
   }
   Str<255> shown;  // texts are Str[255]: no allocation for each
+  for (char ch : sent)
+    if (ch != kBell) shown += ch;
+  WriteStdout(door.console, shown.view());
+}
+
+// The text goes to the driver in blocks of what it has room for; the character that
+// finds it full goes as FossilSend sends it, waiting for room. The local screen is
+// written once per text; a text that ends the session part-way still shows what was
+// sent before the end.
+void SendCharacters(Door& door, std::string_view text) {
+  if (door.session.LocalMode) {
+    WriteStdout(door.console, text);
+    return;
+  }
+  size_t sent = 0;
   try {
-    for (char ch : text) {
-      FossilSend(door, static_cast<uint8_t>(ch));
+    while (sent < text.size()) {
+      sent += FossilSendBlock(door, text.substr(sent));
+      if (sent == text.size() || TalkingStopped(door)) break;
+      FossilSend(door, static_cast<uint8_t>(text[sent]));
       if (TalkingStopped(door)) break;
-      if (s.Snoop && ch != kBell) shown += ch;
+      ++sent;
     }
   } catch (...) {
-    WriteStdout(door.console, shown.view());
+    ShowSent(door, text.substr(0, sent));
     throw;
   }
-  WriteStdout(door.console, shown.view());
+  ShowSent(door, text.substr(0, sent));
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // tested against FakeFossil; HostFossil (host_fossil.h) reaches a tty, pty or socket.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Fossil {
@@ -13,12 +15,16 @@ class Fossil {
   virtual ~Fossil() = default;
   // Returns AX as the driver leaves it.
   virtual uint16_t Request(uint8_t function, uint8_t argument, uint16_t port) = 0;
+  // Function 19h, write block: puts as many of bytes into the transmit buffer as it has
+  // room for, without waiting, and returns how many it took. A line without carrier
+  // takes them all, as 01h does, and drops them.
+  virtual size_t WriteBlock(std::string_view bytes, uint16_t port) = 0;
   // Hands what the driver holds for the line to the device now; the status request that
-  // follows reads the line. A driver that sends each byte at once has nothing to do.
+  // follows reads the line. The door calls it before it waits for anything. A driver
+  // that sends each byte at once has nothing to do.
   virtual void Flush() {}
   // The session poll's call before its carrier test: as Flush, except that a driver may
-  // leave both for its next poll when it did them a moment ago (see HostFossil). Before
-  // the door waits for anything it calls Flush or reads the line's status.
+  // leave both for a poll a moment later when it did them a moment ago (see HostFossil).
   virtual void FlushSoon() { Flush(); }
 };
 

@@ -38,7 +38,10 @@ std::string HostFossil::OpenPort(uint16_t port) {
   hung_up_ = false;
   dcd_ = true;
   after_transmit_ = false;
-  status_read_line_ = false;
+  held_ = false;
+  look_due_ = false;
+  last_write_ms_ = INT64_MIN / 2;
+  last_look_ms_ = INT64_MIN / 2;
   FossilPortName name = NameFossilPort(environment_, port);
   stdio_ = name.kind == FossilPortName::Kind::kStdio;
   telnet_ = name.kind == FossilPortName::Kind::kTelnet;
@@ -74,25 +77,39 @@ uint16_t HostFossil::Request(uint8_t function, uint8_t argument, uint16_t port) 
   }
 }
 
+size_t HostFossil::WriteBlock(std::string_view bytes, uint16_t port) {
+  if (port_ != port) OpenPort(port);
+  after_transmit_ = true;
+  held_ = false;
+  size_t taken = 0;
+  while (Carrier()) {
+    taken += Put(bytes.substr(taken));
+    if (Room() >= kRoomForAByte) return taken;  // Put stops only at a full buffer
+    WriteOut();                                 // full: the device takes what it can now
+    if (taken == bytes.size() || Room() < kRoomForAByte) return taken;
+  }
+  return bytes.size();  // lost with the line, as 01h loses them; the poll ends the run
+}
+
 void HostFossil::Flush() {
   after_transmit_ = false;
-  status_read_line_ = false;  // the poll's carrier test that follows reads the line
+  held_ = false;
+  look_due_ = true;
   WriteOut();
 }
 
 void HostFossil::FlushSoon() {
-  if (Room() >= kRoomForAByte &&
-      clock_.MonotonicMs() - last_write_ms_ < options_.look_interval_ms) {
-    after_transmit_ = false;
-    status_read_line_ = true;  // the carrier test that follows is answered from that read
-    return;
-  }
-  Flush();
+  after_transmit_ = false;
+  const int64_t now = clock_.MonotonicMs();
+  const bool full = Room() < kRoomForAByte;
+  if (full || now - last_write_ms_ >= options_.look_interval_ms) WriteOut();
+  if (full || now - last_look_ms_ >= options_.look_interval_ms) look_due_ = true;
+  held_ = !look_due_;
 }
 
 uint16_t HostFossil::Transmit(uint8_t byte) {
   after_transmit_ = true;
-  status_read_line_ = false;
+  held_ = false;
   if (!Carrier()) return StatusBits();  // lost with the line; the poll ends the run
   if (Room() < kRoomForAByte) {
     WaitForRoom(kRoomForAByte, options_.transmit_wait_ms);
@@ -102,18 +119,29 @@ uint16_t HostFossil::Transmit(uint8_t byte) {
       return stop_.Requested() ? StatusBits() : kFossilTimeout | StatusBits();
     }
   }
-  if (telnet_) {
-    TelnetEncode(byte, transmit_);
-  } else {
-    transmit_.push_back(static_cast<char>(byte));
-  }
+  const char ch = static_cast<char>(byte);
+  Put({&ch, 1});
   if (Room() < kRoomForAByte) WriteOut();
   return StatusBits();
 }
 
+size_t HostFossil::Put(std::string_view bytes) {
+  if (telnet_) {
+    size_t taken = 0;
+    while (taken < bytes.size() && Room() >= kRoomForAByte)
+      TelnetEncode(static_cast<uint8_t>(bytes[taken++]), transmit_);
+    return taken;
+  }
+  // A byte needs kRoomForAByte free before it goes in, so the last free one stays free.
+  const size_t room = Room() >= kRoomForAByte ? Room() - (kRoomForAByte - 1) : 0;
+  const size_t taken = std::min(bytes.size(), room);
+  transmit_.append(bytes.data(), taken);
+  return taken;
+}
+
 uint16_t HostFossil::Receive() {
   after_transmit_ = false;
-  status_read_line_ = false;
+  held_ = false;
   WriteOut();
   if (received_taken_ == received_.size()) ReadIn();
   // Never waits: the door receives only after data-ready said a byte is here.
@@ -122,22 +150,25 @@ uint16_t HostFossil::Receive() {
 }
 
 uint16_t HostFossil::Status() {
-  const bool room = Room() >= kRoomForAByte;
-  const bool waiting_for_room = after_transmit_ && room;
-  const bool asked_again = status_read_line_ && room;
+  const bool from_last_look = !look_due_ && Room() >= kRoomForAByte &&
+                              (after_transmit_ || held_ ||
+                               clock_.MonotonicMs() - last_look_ms_ < options_.look_interval_ms);
   after_transmit_ = false;
-  status_read_line_ = false;
-  if (!waiting_for_room && !asked_again && Carrier()) {
-    WriteOut();
-    if (Carrier() && Room() < kRoomForAByte) {
-      line_.WaitWritable(options_.room_wait_ms, stop_.WakeFd());
-      WriteOut();
-    }
-    ReadIn();
-    if (Carrier()) dcd_ = line_.CarrierDetect();
-    status_read_line_ = true;
-  }
+  held_ = false;
+  if (!from_last_look && Carrier()) Look();
   return StatusBits();
+}
+
+void HostFossil::Look() {
+  look_due_ = false;
+  WriteOut();
+  if (Carrier() && Room() < kRoomForAByte) {
+    line_.WaitWritable(options_.room_wait_ms, stop_.WakeFd());
+    WriteOut();
+  }
+  ReadIn();
+  if (Carrier()) dcd_ = line_.CarrierDetect();
+  last_look_ms_ = clock_.MonotonicMs();
 }
 
 uint16_t HostFossil::StatusBits() const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/line/fossil.h"
 #include "platform/line/fossil_port.h"
@@ -27,7 +28,8 @@ struct HostFossilOptions {
   int room_wait_ms = 10;
   // How long closing waits for the device to take what is still buffered.
   int close_wait_ms = 5000;
-  // The least time between two reads of the line by the poll (see FlushSoon).
+  // The least time between two writes, and between two reads, of the line by the poll
+  // (see FlushSoon).
   int64_t look_interval_ms = 1;
 };
 
@@ -44,14 +46,18 @@ class HostFossil : public Fossil {
   // port, the pty's other side closed, the socket's peer closed, EIO, EPIPE), reports no
   // carrier (03h, AL bit 7); what is written to it from then on is dropped.
   uint16_t Request(uint8_t function, uint8_t argument, uint16_t port) override;
+  // 19h: the bytes as 01h puts them into the transmit buffer one by one while it has room.
+  size_t WriteBlock(std::string_view bytes, uint16_t port) override;
+  // Writes out what is buffered; the next status request reads the line, however soon.
   void Flush() override;
-  // Flush(), unless bytes went to the line less than look_interval_ms ago and the buffer
-  // has room: then the poll's carrier test is answered from what is known (a write to a
-  // line that has hung up fails), and what is buffered goes at the next poll after the
-  // interval or at the next request that reads the line, which the door makes before it
-  // waits. A run that talks without pause (a text per filed upload) so writes and reads
-  // the line once per interval instead of a write and two reads per text, and a text
-  // after a pause goes at once; a hang-up is seen at most that much later.
+  // The session poll's: writes out what is buffered unless bytes went to the line less
+  // than look_interval_ms ago, and has the carrier test that follows read the line
+  // unless it was read less than that ago; with the buffer full, both. What is held goes
+  // at the first poll after the interval, when the buffer fills, or at the Flush the door
+  // makes before it waits; a carrier test held is answered from the last read (a write
+  // to a line that has hung up fails). A run that talks without pause (a text per filed
+  // upload) so writes and reads the line once per interval instead of once per text, a
+  // text after a pause goes at once, and a hang-up is seen at most that much later.
   void FlushSoon() override;
 
   // Opens the line of FOSSIL port `port` (closing one opened before) and applies a flow
@@ -71,28 +77,31 @@ class HostFossil : public Fossil {
 
  private:
   // 01h: puts the byte into the transmit buffer. The buffer goes to the device in blocks,
-  // with non-blocking writes: when it fills, at Flush() (the session poll's carrier
-  // test), at every status request that reads the line, and before every receive.
+  // with non-blocking writes: when it fills, at the poll (see FlushSoon), at Flush(), at
+  // every status request that reads the line, and before every receive.
   uint16_t Transmit(uint8_t byte);
+  // Appends bytes (encoded on a telnet:K line) while the buffer has room for a byte;
+  // returns how many it took.
+  size_t Put(std::string_view bytes);
   // 02h: the caller's next byte, after the telnet layer on a telnet:K line.
   uint16_t Receive();
   // 03h: data ready (AH bit 0; a telnet negotiation alone is no data), room in the
-  // transmit buffer (AH bit 5) and carrier (AL bit 7). It reads the line (what has
-  // arrived, and whether the other side is still there) except right after a transmit
-  // or right after a status request that read it, while the buffer has room. A request
-  // right after a transmit is the door's wait for room before its next character:
-  // answered from what is known, without a system call, so a text costs a write per
-  // block instead of two system calls per character. The door asks twice in a row when
-  // it tests for room before a text's first character and for a key, each just after the
-  // poll's carrier test: the second answer comes from the first one's read. The request
-  // after it reads again, so no loop of status requests waits on old news, and the
-  // carrier test of every poll, after Flush(), always reads.
+  // transmit buffer (AH bit 5) and carrier (AL bit 7). While the buffer has room it is
+  // answered from the last read of the line (what had arrived, whether the other side
+  // was still there) when it comes right after a transmit (the door's wait for room
+  // before its next character), right after a FlushSoon that held (the poll's carrier
+  // test), or within look_interval_ms of that read; otherwise, and always after a
+  // Flush() or with the buffer full, it writes out and reads the line. So a loop of status requests
+  // never waits on news older than the interval, and a text costs no system call of
+  // its own.
   uint16_t Status();
   uint16_t StatusBits() const;
   // Hands the device what it takes now, without waiting.
   void WriteOut();
   // Takes what has arrived, without waiting.
   void ReadIn();
+  // Writes out, reads in and notes the carrier: the line as it is now.
+  void Look();
   // Writes until the buffer has `room` free, the line is gone, or max_ms have passed.
   void WaitForRoom(size_t room, int max_ms);
   size_t Room() const {
@@ -114,8 +123,10 @@ class HostFossil : public Fossil {
   bool hung_up_ = false;
   bool dcd_ = true;
   bool after_transmit_ = false;
-  bool status_read_line_ = false;          // the last request was a status that read the line
+  bool held_ = false;      // FlushSoon held: the status that follows answers from the last look
+  bool look_due_ = false;  // Flush() was called: the next status reads the line
   int64_t last_write_ms_ = INT64_MIN / 2;  // when bytes last went to the line
+  int64_t last_look_ms_ = INT64_MIN / 2;   // when the line was last read
   std::optional<uint8_t> flow_control_;
   std::string transmit_;       // encoded bytes not yet taken by the device
   std::string received_;       // the caller's bytes not yet taken by 02h

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,47 @@ TEST_F(InputTest, CarrierLostDuringAWaitEndsWithOneAtTheNextPass) {
   Later(500, [this] { fossil.carrier = false; });
   EXPECT_EQ(EndCode([&] { GetKey(door); }), 1);
   EXPECT_EQ(clock.monotonic_ms, 500);
+}
+
+// The key wait's requests, flushes, polls and sleeps, in order.
+struct LoggedLine : FakeFossil {
+  explicit LoggedLine(std::vector<std::string>& log) : log(log) {}
+  std::vector<std::string>& log;
+  uint16_t Request(uint8_t function, uint8_t argument, uint16_t port) override {
+    log.push_back(function == 0x03 ? "status" : function == 0x02 ? "receive" : "other");
+    return FakeFossil::Request(function, argument, port);
+  }
+  void Flush() override { log.push_back("flush"); }
+  void FlushSoon() override { log.push_back("poll"); }
+};
+
+struct LoggedWaiter : ScriptedWaiter {
+  LoggedWaiter(FakeClock& clock, std::vector<std::string>& log) : ScriptedWaiter(clock), log(log) {}
+  std::vector<std::string>& log;
+  void WaitForInput(int max_ms) override {
+    log.push_back("wait");
+    ScriptedWaiter::WaitForInput(max_ms);
+  }
+};
+
+TEST(KeyWait, WritesOutWhatWasSentBeforeEverySleepAndReadsTheLineAfterIt) {
+  DoorFixture f;
+  f.GoRemote();
+  std::vector<std::string> log;
+  LoggedLine line(log);
+  LoggedWaiter waiter(f.clock, log);
+  Door door{f.door.session, f.clock, line, f.console, waiter, f.environment, f.dos, f.stop};
+  waiter.script.push_back({12'000, [&] { line.input.push_back('k'); }});
+  EXPECT_EQ(GetKey(door), 'k');
+  ASSERT_EQ(std::count(log.begin(), log.end(), "wait"), 3);
+  for (size_t i = 0; i < log.size(); ++i) {
+    if (log[i] != "wait") continue;
+    EXPECT_EQ(log[i - 1], "flush") << "sleep " << i;
+    ASSERT_LT(i + 2, log.size());
+    EXPECT_EQ(log[i + 1], "poll");
+    EXPECT_EQ(log[i + 2], "status");  // the carrier test: the first read after the flush
+  }
+  EXPECT_EQ(log.back(), "receive");
 }
 
 TEST_F(InputTest, F3SelectsPageThreeAndRestartsTheInactivityCountdown) {

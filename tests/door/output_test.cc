@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/fakes/fake_fossil.h"
 #include "tests/support/case_name.h"
@@ -70,12 +71,24 @@ TEST_F(OutputTest, LocalModeShowsEverythingAndSendsNothing) {
   EXPECT_EQ(Shown(), "a\ab\r\n\r\n\b \b");
 }
 
-TEST_F(OutputTest, PollsRunBeforeAndAfterTheWholeTextOnly) {
-  door.session.OutBuffered = true;
+std::vector<int> Functions(const FakeFossil& fossil) {
+  std::vector<int> functions;
+  for (const FakeFossil::Call& call : fossil.calls) functions.push_back(call.function);
+  return functions;
+}
+
+TEST_F(OutputTest, PollsRunBeforeAndAfterTheWholeTextWhichGoesAsOneBlock) {
   WriteToCaller(door, "abc");
-  std::string functions;
-  for (const FakeFossil::Call& call : fossil.calls) functions += std::to_string(call.function);
-  EXPECT_EQ(functions, "31113");
+  EXPECT_EQ(Functions(fossil), (std::vector<int>{0x03, 0x19, 0x03}));
+  EXPECT_EQ(fossil.sent, "abc");
+}
+
+TEST_F(OutputTest, TheCharacterThatFindsTheDriverFullWaitsForRoomThenTheRestGoesAsABlock) {
+  fossil.block_room = 2;
+  WriteToCaller(door, "abcde");
+  EXPECT_EQ(Functions(fossil), (std::vector<int>{0x03, 0x19, 0x03, 0x01, 0x19, 0x03}));
+  EXPECT_EQ(fossil.sent, "abcde");
+  EXPECT_EQ(Shown(), "abcde");
 }
 
 TEST_F(OutputTest, APollBeforeTheTextCanEndIt) {
@@ -86,7 +99,8 @@ TEST_F(OutputTest, APollBeforeTheTextCanEndIt) {
 }
 
 TEST_F(OutputTest, ATimeOutPartWayShowsWhatWasSent) {
-  fossil.timeout_on_send = 3;
+  fossil.block_room = 2;
+  fossil.timeout_on_send = 1;
   EXPECT_EQ(EndCode([&] { WriteToCaller(door, "abcde"); }), 7);
   EXPECT_EQ(fossil.sent, "ab");
   EXPECT_EQ(Shown(), "ab");

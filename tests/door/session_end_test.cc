@@ -75,8 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
                        f.clock.Set(10, 16, 0);
                      },
                      2, ""},
-        WatchdogCase{"TransmitTimeOut", [](DoorFixture& f) { f.fossil.timeout_on_send = 2; }, 7,
-                     "M"},
+        WatchdogCase{"TransmitTimeOut",
+                     [](DoorFixture& f) {
+                       f.fossil.block_room = 1;
+                       f.fossil.timeout_on_send = 1;
+                     },
+                     7, "M"},
         WatchdogCase{"NoRoomForAMinute", [](DoorFixture& f) { f.fossil.transmit_room = false; }, 7,
                      ""}),
     CaseName());

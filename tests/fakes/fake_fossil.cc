@@ -1,5 +1,7 @@
 #include "tests/fakes/fake_fossil.h"
 
+#include <algorithm>
+
 uint16_t FakeFossil::Request(uint8_t function, uint8_t argument, uint16_t port) {
   calls.push_back({function, argument, port});
   switch (function) {
@@ -22,4 +24,11 @@ uint16_t FakeFossil::Request(uint8_t function, uint8_t argument, uint16_t port) 
     default:
       return 0;
   }
+}
+
+size_t FakeFossil::WriteBlock(std::string_view bytes, uint16_t port) {
+  const size_t taken = transmit_room ? std::min(bytes.size(), block_room) : 0;
+  calls.push_back({0x19, static_cast<uint8_t>(std::min<size_t>(taken, 255)), port});
+  sent.append(bytes.substr(0, taken));
+  return taken;
 }

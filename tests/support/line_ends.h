@@ -32,9 +32,10 @@ struct Pty {
 struct SocketPair {
   int ours = -1;
   int theirs = -1;
-  SocketPair() {
+  // SOCK_SEQPACKET keeps each write apart: the far end receives them one by one.
+  explicit SocketPair(int type = SOCK_STREAM) {
     int fds[2];
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    EXPECT_EQ(socketpair(AF_UNIX, type, 0, fds), 0);
     ours = fds[0];
     theirs = fds[1];
   }

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/process/clock.h"
 #include "tests/fakes/fake_clock.h"
@@ -53,7 +54,8 @@ std::string ReadUpTo(int fd, size_t count, int max_ms = kLongMs) {
   return got;
 }
 
-// What the door does for each character: a status request for room, then the transmit.
+// What the door does for a character it sends alone (a line end, an erase): a status
+// request for room, then the transmit.
 void SendLikeTheDoor(HostFossil& fossil, const std::string& text) {
   for (char c : text) {
     ASSERT_TRUE(fossil.Request(kStatus, 0, 0) & kFossilTransmitRoom);
@@ -105,15 +107,6 @@ TEST_F(HostFossilPtyTest, ATextWaitsInTheBufferUntilThePollsFlushThenGoesAsOneBl
   EXPECT_EQ(std::string(block, 5), "hello");
 }
 
-TEST_F(HostFossilPtyTest, AStatusRequestNotRightAfterATransmitWritesTheBuffer) {
-  auto fossil = Open();
-  SendLikeTheDoor(*fossil, "ab");
-  fossil->Request(kStatus, 0, 0);
-  EXPECT_FALSE(Readable(pty_.master, 20));
-  fossil->Request(kStatus, 0, 0);
-  EXPECT_EQ(ReadUpTo(pty_.master, 2), "ab");
-}
-
 TEST_F(HostFossilPtyTest, AFullBufferIsWrittenWithoutWaitingForThePoll) {
   HostFossilOptions options;
   options.transmit_capacity = 16;
@@ -144,59 +137,137 @@ TEST_F(HostFossilPtyTest, CarrierLastsWhileTheOtherSideIsOpen) {
   EXPECT_FALSE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);
 }
 
-TEST_F(HostFossilPtyTest, AStatusRightAfterOneThatReadTheLineIsAnsweredFromItTheNextReads) {
-  auto fossil = Open();
-  EXPECT_TRUE(PollCarrier(*fossil));  // reads the line: nothing yet
-  ASSERT_EQ(write(pty_.master, "x", 1), 1);
-  WaitForInput(*fossil);
-  EXPECT_FALSE(fossil->Request(kStatus, 0, 0) & kFossilDataReady);  // from the poll's read
-  EXPECT_TRUE(fossil->Request(kStatus, 0, 0) & kFossilDataReady);   // reads again
-  pty_.HangUp();
-  EXPECT_TRUE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);  // from the read before
-  EXPECT_FALSE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);
-  EXPECT_FALSE(PollCarrier(*fossil));  // and every poll reads
-}
-
-TEST_F(HostFossilPtyTest, APollSoonAfterAWriteIsAnsweredFromWhatIsKnownAndHoldsTheText) {
-  HostFossilOptions options;
-  options.look_interval_ms = 5;
-  FakeClock clock;
-  auto fossil = Open(options, clock);
-  SendLikeTheDoor(*fossil, "one");
-  fossil->FlushSoon();  // after a pause: at once
-  EXPECT_TRUE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);
-  EXPECT_EQ(ReadUpTo(pty_.master, 3), "one");
-  SendLikeTheDoor(*fossil, "two");
-  pty_.HangUp();
-  clock.monotonic_ms += options.look_interval_ms - 1;
-  fossil->FlushSoon();
-  // No write and no read: the text waits, and the hang-up is not seen yet.
-  EXPECT_TRUE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);
-  clock.monotonic_ms += 1;
-  fossil->FlushSoon();
-  EXPECT_FALSE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);
-}
-
-TEST_F(HostFossilPtyTest, TextHeldByAQuickPollGoesAtTheNextStatusThatReadsTheLine) {
-  FakeClock clock;
-  auto fossil = Open({}, clock);
-  SendLikeTheDoor(*fossil, "one");
-  fossil->FlushSoon();
-  fossil->Request(kStatus, 0, 0);
-  EXPECT_EQ(ReadUpTo(pty_.master, 3), "one");
-  SendLikeTheDoor(*fossil, "two");
-  fossil->FlushSoon();
-  fossil->Request(kStatus, 0, 0);  // the poll's carrier test, from what is known
-  EXPECT_FALSE(Readable(pty_.master, 20));
-  fossil->Request(kStatus, 0, 0);  // the key wait's data-ready test, before it sleeps
-  EXPECT_EQ(ReadUpTo(pty_.master, 3), "two");
-}
-
 TEST_F(HostFossilPtyTest, EveryPollsCarrierTestReadsTheLine) {
   auto fossil = Open();
   EXPECT_TRUE(PollCarrier(*fossil));
   pty_.HangUp();
   EXPECT_FALSE(PollCarrier(*fossil));
+}
+
+// The session poll's part as the door makes it: FlushSoon, then the carrier test.
+bool Poll(HostFossil& fossil) {
+  fossil.FlushSoon();
+  return fossil.Request(kStatus, 0, 0) & kFossilCarrier;
+}
+
+// The line's pace on a hand-set clock: a packet socket keeps each write of the driver
+// apart, and what the far end sends is there at once.
+class HostFossilPaceTest : public testing::Test {
+ protected:
+  HostFossilPaceTest() {
+    environment_.values["FOSSIL_COM1"] = "fd:" + std::to_string(line_.ours);
+    clock_.monotonic_ms = 1000;
+  }
+  std::unique_ptr<HostFossil> Open(HostFossilOptions options = {}) {
+    auto fossil = std::make_unique<HostFossil>(environment_, clock_, no_stop, options);
+    EXPECT_EQ(fossil->OpenPort(0), "");
+    return fossil;
+  }
+  // A text as the door sends it: a poll, the text as one block, a poll.
+  static void SendText(HostFossil& fossil, const std::string& text) {
+    EXPECT_TRUE(Poll(fossil));
+    EXPECT_EQ(fossil.WriteBlock(text, 0), text.size());
+    EXPECT_TRUE(Poll(fossil));
+  }
+  static bool DataReady(HostFossil& fossil) {
+    return fossil.Request(kStatus, 0, 0) & kFossilDataReady;
+  }
+  // The writes that reached the far end since the last call, one string each.
+  std::vector<std::string> Writes() {
+    std::vector<std::string> got;
+    char buffer[8192];
+    for (ssize_t n; (n = recv(line_.theirs, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+      got.emplace_back(buffer, static_cast<size_t>(n));
+    return got;
+  }
+  void CallerTypes(const std::string& bytes) {
+    ASSERT_EQ(send(line_.theirs, bytes.data(), bytes.size(), 0),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  using Texts = std::vector<std::string>;
+
+  SocketPair line_{SOCK_SEQPACKET};
+  FakeEnvironment environment_;
+  FakeClock clock_;
+};
+
+TEST_F(HostFossilPaceTest, ATextAfterAPauseGoesAtThePollAfterIt) {
+  auto fossil = Open();
+  SendText(*fossil, "one");
+  EXPECT_EQ(Writes(), Texts{"one"});
+  clock_.monotonic_ms += 500;
+  SendText(*fossil, "two");
+  EXPECT_EQ(Writes(), Texts{"two"});
+}
+
+TEST_F(HostFossilPaceTest, TextsWithinTheIntervalMakeOneWriteAndNoReadAtTheFirstPollAfterIt) {
+  auto fossil = Open();
+  SendText(*fossil, "one");
+  ASSERT_EQ(Writes(), Texts{"one"});
+  CallerTypes("k");
+  SendText(*fossil, "two");
+  SendText(*fossil, "three");
+  EXPECT_EQ(Writes(), Texts{});
+  EXPECT_FALSE(DataReady(*fossil)) << "the line was read within the interval";
+  clock_.monotonic_ms += 1;
+  EXPECT_TRUE(Poll(*fossil));
+  EXPECT_EQ(Writes(), Texts{"twothree"});
+  EXPECT_TRUE(DataReady(*fossil));
+}
+
+TEST_F(HostFossilPaceTest, AHangUpIsSeenAtTheFirstPollAfterTheInterval) {
+  HostFossilOptions options;
+  options.look_interval_ms = 5;
+  auto fossil = Open(options);
+  SendText(*fossil, "one");
+  line_.HangUp();
+  clock_.monotonic_ms += options.look_interval_ms - 1;
+  EXPECT_TRUE(Poll(*fossil));  // answered from the last read
+  EXPECT_TRUE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);
+  clock_.monotonic_ms += 1;
+  EXPECT_FALSE(Poll(*fossil));
+}
+
+// The key wait: Flush before it sleeps, a status request after it wakes.
+TEST_F(HostFossilPaceTest, TheFlushBeforeAWaitWritesAtOnceAndTheStatusAfterItReadsTheLine) {
+  auto fossil = Open();
+  SendText(*fossil, "one");
+  ASSERT_EQ(Writes(), Texts{"one"});
+  SendText(*fossil, "=>");
+  EXPECT_FALSE(DataReady(*fossil));
+  EXPECT_EQ(Writes(), Texts{});
+  fossil->Flush();
+  EXPECT_EQ(Writes(), Texts{"=>"});
+  CallerTypes("k");  // wakes the wait, within the same millisecond
+  EXPECT_TRUE(Poll(*fossil));
+  EXPECT_TRUE(DataReady(*fossil));
+  EXPECT_EQ(fossil->Request(kReceive, 0, 0), 'k');
+  line_.HangUp();
+  fossil->Flush();
+  EXPECT_FALSE(Poll(*fossil));
+}
+
+TEST_F(HostFossilPaceTest, ABlockLargerThanTheBufferGoesOutAsTheBufferFills) {
+  HostFossilOptions options;
+  options.transmit_capacity = 16;
+  auto fossil = Open(options);
+  ASSERT_TRUE(Poll(*fossil));
+  EXPECT_EQ(fossil->WriteBlock(std::string(40, 'x'), 0), 40u);
+  // A byte goes in while two are free, as with 01h: fifteen at a time.
+  EXPECT_EQ(Writes(), (Texts{std::string(15, 'x'), std::string(15, 'x')}));
+  EXPECT_TRUE(Poll(*fossil));  // the rest waits for the interval
+  EXPECT_EQ(Writes(), Texts{});
+  fossil->Flush();
+  EXPECT_EQ(Writes(), Texts{std::string(10, 'x')});
+}
+
+TEST_F(HostFossilPaceTest, AStatusLoopReadsTheLineOncePerInterval) {
+  auto fossil = Open();
+  ASSERT_TRUE(Poll(*fossil));
+  CallerTypes("k");
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(DataReady(*fossil));
+  clock_.monotonic_ms += 1;
+  EXPECT_TRUE(DataReady(*fossil));
 }
 
 TEST_F(HostFossilPtyTest, FlowControlAskedBeforeTheOpenAppliesToThePortAndIsUndoneAtTheEnd) {
@@ -376,7 +447,7 @@ TEST(HostFossilTelnetTest, OffersEchoDropsNegotiationDoublesIacAndJoinsTheClient
   std::string typed = Bytes({'a', 13, 0, 'b', 13, 10, 255, 255});
   ASSERT_EQ(write(line.theirs, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
   EXPECT_EQ(ReceiveAll(fossil), Bytes({'a', 13, 'b', 13, 255}));
-  SendLikeTheDoor(fossil, Bytes({'x', 255, 'y'}));
+  EXPECT_EQ(fossil.WriteBlock(Bytes({'x', 255, 'y'}), 0), 3u);
   fossil.Flush();
   // The offer (IAC WILL ECHO, IAC WILL SUPPRESS-GO-AHEAD) came first, the negotiation got
   // no answer, and the data followed.
