@@ -22,15 +22,17 @@ void PollSession(Door& door) {
     s.LastMinuteMark = minute;
     MinuteTick(door);
   }
+  // One reading paces both the line and the local screen.
+  const int64_t now_ms = door.clock.MonotonicMs();
   if (!s.LocalMode) {
     // What the driver still holds goes to the line, now or at a poll a moment later.
-    door.fossil.FlushSoon();
+    door.fossil.FlushSoon(now_ms);
     if (!FossilCarrier(door)) EndSession(door, ExitCode::kCarrierLost);
   }
   // The board stopping the node (or the line's hang-up signal) ends the run as a lost
   // carrier does.
   if (door.stop.Requested()) EndSession(door, ExitCode::kCarrierLost);
-  UpdateTerminal(door.console);
+  UpdateTerminal(door.console, now_ms);
 }
 
 void MinuteTick(Door& door) {

@@ -18,8 +18,7 @@ void ScrollWholeScreenUp(Screen& screen) {
   // The new bottom row takes the attribute of the cell at the cursor, as the BIOS
   // teletype scroll does.
   uint8_t attribute = screen.at(screen.cursor_column, kScreenRows).attribute;
-  for (int column = 1; column <= kScreenColumns; ++column)
-    screen.at(column, kScreenRows) = Cell{' ', attribute};
+  std::fill(screen.cells.end() - kScreenColumns, screen.cells.end(), Cell{' ', attribute});
 }
 
 void LineFeed(Screen& screen) {
@@ -29,7 +28,29 @@ void LineFeed(Screen& screen) {
     ++screen.cursor_row;
 }
 
-void ShowByte(Screen& screen, uint8_t byte) {
+bool MovesTheCursorOnly(uint8_t byte) {
+  return byte == '\r' || byte == '\n' || byte == '\b' || byte == kBell;
+}
+
+// The characters from bytes[at] on that show as themselves, up to the end of the
+// cursor's row, in one pass; returns where they end.
+size_t ShowCharacters(Screen& screen, std::string_view bytes, size_t at) {
+  Cell* row = &screen.at(1, screen.cursor_row);
+  int column = screen.cursor_column;
+  while (at < bytes.size() && column <= kScreenColumns &&
+         !MovesTheCursorOnly(static_cast<uint8_t>(bytes[at])))
+    row[column++ - 1].character = static_cast<uint8_t>(bytes[at++]);
+  if (column > kScreenColumns) {
+    screen.cursor_column = 1;
+    LineFeed(screen);
+  } else {
+    screen.cursor_column = column;
+  }
+  return at;
+}
+
+// CR, LF, BS and BEL: the cursor moves, or nothing happens; nothing is shown.
+void MoveForControl(Screen& screen, uint8_t byte) {
   switch (byte) {
     case '\r':
       screen.cursor_column = 1;
@@ -40,14 +61,8 @@ void ShowByte(Screen& screen, uint8_t byte) {
     case '\b':
       if (screen.cursor_column > 1) --screen.cursor_column;
       return;
-    case kBell:
-      return;
     default:
-      screen.at(screen.cursor_column, screen.cursor_row).character = byte;
-      if (++screen.cursor_column > kScreenColumns) {
-        screen.cursor_column = 1;
-        LineFeed(screen);
-      }
+      return;
   }
 }
 
@@ -95,7 +110,15 @@ void TakeTypedBytes(Console& console) {
 Console::~Console() { PaintChanges(*this); }
 
 void WriteStdout(Console& console, std::string_view bytes) {
-  for (char c : bytes) ShowByte(console.screen, static_cast<uint8_t>(c));
+  for (size_t at = 0; at < bytes.size();) {
+    const uint8_t byte = static_cast<uint8_t>(bytes[at]);
+    if (MovesTheCursorOnly(byte)) {
+      MoveForControl(console.screen, byte);
+      ++at;
+    } else {
+      at = ShowCharacters(console.screen, bytes, at);
+    }
+  }
   if (!console.terminal.IsTerminal()) console.terminal.Write(bytes);
 }
 
@@ -154,10 +177,13 @@ void DelayMs(Console& console, int milliseconds) {
   console.clock.SleepMs(milliseconds);
 }
 
-void UpdateTerminal(Console& console) {
-  if (console.painted && console.clock.MonotonicMs() - console.last_paint_ms < kTerminalUpdateMs)
-    return;
-  Paint(console);
+void UpdateTerminal(Console& console) { UpdateTerminal(console, console.clock.MonotonicMs()); }
+
+void UpdateTerminal(Console& console, int64_t now_ms) {
+  if (console.painted && now_ms - console.last_paint_ms < kTerminalUpdateMs) return;
+  PaintChanges(console);
+  console.painted = true;
+  console.last_paint_ms = now_ms;
 }
 
 void FlushConsole(Console& console) { Paint(console); }

@@ -60,6 +60,8 @@ void DelayMs(Console& console, int milliseconds);  // sleeps, after showing the 
 // Shows the model's changes on the terminal, at most every kTerminalUpdateMs; cheap
 // when nothing changed. Also passes on the bytes held for a file or pipe.
 void UpdateTerminal(Console& console);
+// The same with the caller's reading of console.clock's MonotonicMs.
+void UpdateTerminal(Console& console, int64_t now_ms);
 // The same at once; also the final paint at the end of the run, before the terminal is
 // restored.
 void FlushConsole(Console& console);

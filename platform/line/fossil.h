@@ -23,9 +23,13 @@ class Fossil {
   // follows reads the line. The door calls it before it waits for anything. A driver
   // that sends each byte at once has nothing to do.
   virtual void Flush() {}
-  // The session poll's call before its carrier test: as Flush, except that a driver may
-  // leave both for a poll a moment later when it did them a moment ago (see HostFossil).
-  virtual void FlushSoon() { Flush(); }
+  // The session poll's call before its carrier test, with the poll's reading of the
+  // monotonic clock: as Flush, except that a driver may leave both for a poll a moment
+  // later when it did them a moment ago (see HostFossil).
+  virtual void FlushSoon(int64_t now_ms) {
+    (void)now_ms;
+    Flush();
+  }
 };
 
 // Status bits of function 03h, as returned in AX.

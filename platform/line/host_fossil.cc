@@ -98,12 +98,11 @@ void HostFossil::Flush() {
   WriteOut();
 }
 
-void HostFossil::FlushSoon() {
+void HostFossil::FlushSoon(int64_t now_ms) {
   after_transmit_ = false;
-  const int64_t now = clock_.MonotonicMs();
   const bool full = Room() < kRoomForAByte;
-  if (full || now - last_write_ms_ >= options_.look_interval_ms) WriteOut();
-  if (full || now - last_look_ms_ >= options_.look_interval_ms) look_due_ = true;
+  if (full || now_ms - last_write_ms_ >= options_.look_interval_ms) WriteOut();
+  if (full || now_ms - last_look_ms_ >= options_.look_interval_ms) look_due_ = true;
   held_ = !look_due_;
 }
 

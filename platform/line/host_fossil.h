@@ -58,7 +58,7 @@ class HostFossil : public Fossil {
   // to a line that has hung up fails). A run that talks without pause (a text per filed
   // upload) so writes and reads the line once per interval instead of once per text, a
   // text after a pause goes at once, and a hang-up is seen at most that much later.
-  void FlushSoon() override;
+  void FlushSoon(int64_t now_ms) override;
 
   // Opens the line of FOSSIL port `port` (closing one opened before) and applies a flow
   // control request made before. Opening a telnet:K line sends the telnet layer's offer

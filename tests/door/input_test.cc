@@ -136,7 +136,7 @@ struct LoggedLine : FakeFossil {
     return FakeFossil::Request(function, argument, port);
   }
   void Flush() override { log.push_back("flush"); }
-  void FlushSoon() override { log.push_back("poll"); }
+  void FlushSoon(int64_t) override { log.push_back("poll"); }
 };
 
 struct LoggedWaiter : ScriptedWaiter {

@@ -145,8 +145,8 @@ TEST_F(HostFossilPtyTest, EveryPollsCarrierTestReadsTheLine) {
 }
 
 // The session poll's part as the door makes it: FlushSoon, then the carrier test.
-bool Poll(HostFossil& fossil) {
-  fossil.FlushSoon();
+bool Poll(HostFossil& fossil, Clock& clock) {
+  fossil.FlushSoon(clock.MonotonicMs());
   return fossil.Request(kStatus, 0, 0) & kFossilCarrier;
 }
 
@@ -164,10 +164,10 @@ class HostFossilPaceTest : public testing::Test {
     return fossil;
   }
   // A text as the door sends it: a poll, the text as one block, a poll.
-  static void SendText(HostFossil& fossil, const std::string& text) {
-    EXPECT_TRUE(Poll(fossil));
+  void SendText(HostFossil& fossil, const std::string& text) {
+    EXPECT_TRUE(Poll(fossil, clock_));
     EXPECT_EQ(fossil.WriteBlock(text, 0), text.size());
-    EXPECT_TRUE(Poll(fossil));
+    EXPECT_TRUE(Poll(fossil, clock_));
   }
   static bool DataReady(HostFossil& fossil) {
     return fossil.Request(kStatus, 0, 0) & kFossilDataReady;
@@ -210,7 +210,7 @@ TEST_F(HostFossilPaceTest, TextsWithinTheIntervalMakeOneWriteAndNoReadAtTheFirst
   EXPECT_EQ(Writes(), Texts{});
   EXPECT_FALSE(DataReady(*fossil)) << "the line was read within the interval";
   clock_.monotonic_ms += 1;
-  EXPECT_TRUE(Poll(*fossil));
+  EXPECT_TRUE(Poll(*fossil, clock_));
   EXPECT_EQ(Writes(), Texts{"twothree"});
   EXPECT_TRUE(DataReady(*fossil));
 }
@@ -222,10 +222,10 @@ TEST_F(HostFossilPaceTest, AHangUpIsSeenAtTheFirstPollAfterTheInterval) {
   SendText(*fossil, "one");
   line_.HangUp();
   clock_.monotonic_ms += options.look_interval_ms - 1;
-  EXPECT_TRUE(Poll(*fossil));  // answered from the last read
+  EXPECT_TRUE(Poll(*fossil, clock_));  // answered from the last read
   EXPECT_TRUE(fossil->Request(kStatus, 0, 0) & kFossilCarrier);
   clock_.monotonic_ms += 1;
-  EXPECT_FALSE(Poll(*fossil));
+  EXPECT_FALSE(Poll(*fossil, clock_));
 }
 
 // The key wait: Flush before it sleeps, a status request after it wakes.
@@ -239,23 +239,23 @@ TEST_F(HostFossilPaceTest, TheFlushBeforeAWaitWritesAtOnceAndTheStatusAfterItRea
   fossil->Flush();
   EXPECT_EQ(Writes(), Texts{"=>"});
   CallerTypes("k");  // wakes the wait, within the same millisecond
-  EXPECT_TRUE(Poll(*fossil));
+  EXPECT_TRUE(Poll(*fossil, clock_));
   EXPECT_TRUE(DataReady(*fossil));
   EXPECT_EQ(fossil->Request(kReceive, 0, 0), 'k');
   line_.HangUp();
   fossil->Flush();
-  EXPECT_FALSE(Poll(*fossil));
+  EXPECT_FALSE(Poll(*fossil, clock_));
 }
 
 TEST_F(HostFossilPaceTest, ABlockLargerThanTheBufferGoesOutAsTheBufferFills) {
   HostFossilOptions options;
   options.transmit_capacity = 16;
   auto fossil = Open(options);
-  ASSERT_TRUE(Poll(*fossil));
+  ASSERT_TRUE(Poll(*fossil, clock_));
   EXPECT_EQ(fossil->WriteBlock(std::string(40, 'x'), 0), 40u);
   // A byte goes in while two are free, as with 01h: fifteen at a time.
   EXPECT_EQ(Writes(), (Texts{std::string(15, 'x'), std::string(15, 'x')}));
-  EXPECT_TRUE(Poll(*fossil));  // the rest waits for the interval
+  EXPECT_TRUE(Poll(*fossil, clock_));  // the rest waits for the interval
   EXPECT_EQ(Writes(), Texts{});
   fossil->Flush();
   EXPECT_EQ(Writes(), Texts{std::string(10, 'x')});
@@ -263,7 +263,7 @@ TEST_F(HostFossilPaceTest, ABlockLargerThanTheBufferGoesOutAsTheBufferFills) {
 
 TEST_F(HostFossilPaceTest, AStatusLoopReadsTheLineOncePerInterval) {
   auto fossil = Open();
-  ASSERT_TRUE(Poll(*fossil));
+  ASSERT_TRUE(Poll(*fossil, clock_));
   CallerTypes("k");
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(DataReady(*fossil));
   clock_.monotonic_ms += 1;
