@@ -20,16 +20,14 @@ class Fossil {
   // takes them all, as 01h does, and drops them.
   virtual size_t WriteBlock(std::string_view bytes, uint16_t port) = 0;
   // Hands what the driver holds for the line to the device now; the status request that
-  // follows reads the line. The door calls it before it waits for anything. A driver
-  // that sends each byte at once has nothing to do.
+  // follows reads the line. The key wait calls it before it sleeps, the filing run before
+  // it waits for another node's lock. A driver that sends each byte at once has nothing
+  // to do.
   virtual void Flush() {}
   // The session poll's call before its carrier test, with the poll's reading of the
   // monotonic clock: as Flush, except that a driver may leave both for a poll a moment
   // later when it did them a moment ago (see HostFossil).
-  virtual void FlushSoon(int64_t now_ms) {
-    (void)now_ms;
-    Flush();
-  }
+  virtual void FlushSoon(int64_t /*now_ms*/) { Flush(); }
 };
 
 // Status bits of function 03h, as returned in AX.
