@@ -25,6 +25,10 @@ struct RecordFile::State {
   int64_t locked_record = -1;  // by LockRecord, until UnlockRecord or Close
   bool local = false;          // on a file system known to be local (FileSystem::Local)
   bool unflushed = false;      // written since the last flush
+  // The file's end in bytes as the last Append under the held lock left it; -1 when not
+  // known. No other node appends while the lock is held, so the appends after the first
+  // one of a lock need not ask the file system. Any other write, lock or unlock forgets it.
+  int64_t known_end = -1;
 
   bool Holds(int64_t record) const {
     return record >= ahead_first && record < ahead_first + ahead_count;
@@ -49,6 +53,7 @@ int RecordFile::Open(std::string_view dos_path) {
   state_->locked = false;
   state_->locked_record = -1;
   state_->unflushed = false;
+  state_->known_end = -1;
   // A file system that cannot say is taken for one that others may share.
   bool local = false;
   state_->local = dos_.fs().Local(handle, &local) == kDosOk && local;
@@ -117,6 +122,7 @@ int RecordFile::Write(const uint8_t* record) {
   state_->DropAhead();
   uint64_t offset = static_cast<uint64_t>(state_->position) * record_size_;
   state_->unflushed = true;
+  state_->known_end = -1;
   if (int error = dos_.fs().WriteAt(state_->handle, offset, record, record_size_)) return error;
   ++state_->position;
   return kDosOk;
@@ -128,14 +134,16 @@ int RecordFile::WriteBytes(int64_t record, int offset, const uint8_t* data, int 
   state_->DropAhead();
   uint64_t at = static_cast<uint64_t>(record) * record_size_ + static_cast<uint64_t>(offset);
   state_->unflushed = true;
+  state_->known_end = -1;
   return dos_.fs().WriteAt(state_->handle, at, data, static_cast<size_t>(size));
 }
 
 // Under an exclusive lock, so two nodes appending at once take different places; the
 // size is asked of the file system once the lock is held, so it counts what a node on
-// another machine appended just before. A partial record at the end (left by a writer
-// that failed) is overwritten from the last record boundary. A write that the full disk
-// stopped is cut back to that boundary, so the file holds whole records only; after any
+// another machine appended just before. Under a lock held across several appends it is
+// asked at the first: each after it goes where the one before ended. A partial record at the end
+// (left by a writer that failed) is overwritten from the last record boundary. A write that the
+// full disk stopped is cut back to that boundary, so the file holds whole records only; after any
 // other failure (a lock the kernel reports lost among them) nothing more is written, as
 // the bytes past the boundary may be another node's by then.
 int RecordFile::Append(const uint8_t* record) {
@@ -147,7 +155,13 @@ int RecordFile::Append(const uint8_t* record) {
     if (int error = Lock()) return error;
   }
   uint64_t size = 0;
-  int error = fs.StatSize(state_->handle, &size);
+  int error = kDosOk;
+  if (held && state_->known_end >= 0) {
+    size = static_cast<uint64_t>(state_->known_end);
+  } else {
+    error = fs.StatSize(state_->handle, &size);
+  }
+  state_->known_end = -1;
   uint64_t boundary = size / record_size_ * record_size_;
   if (error == kDosOk) {
     state_->unflushed = true;
@@ -156,6 +170,7 @@ int RecordFile::Append(const uint8_t* record) {
       fs.Truncate(state_->handle, boundary);
     } else if (error == kDosOk) {
       state_->position = static_cast<int64_t>(boundary / record_size_) + 1;
+      if (held) state_->known_end = static_cast<int64_t>(boundary) + record_size_;
     }
   }
   if (held) return error;
@@ -170,6 +185,7 @@ int RecordFile::Lock() {
   if (state_->locked) return kDosOk;
   if (int error = dos_.fs().Lock(state_->handle)) return error;
   state_->locked = true;
+  state_->known_end = -1;
   return kDosOk;
 }
 
@@ -182,6 +198,7 @@ int RecordFile::TryLock(bool* taken) {
   }
   if (int error = dos_.fs().TryLock(state_->handle, taken)) return error;
   state_->locked = *taken;
+  state_->known_end = -1;
   return kDosOk;
 }
 
@@ -190,6 +207,7 @@ int RecordFile::Unlock() {
   if (!state_->locked) return kDosOk;
   int error = FlushWrites();
   state_->locked = false;
+  state_->known_end = -1;
   int unlock_error = dos_.fs().Unlock(state_->handle);
   return error != kDosOk ? error : unlock_error;
 }
@@ -198,6 +216,7 @@ int RecordFile::LockRecord(int64_t record) {
   if (state_->handle < 0) return kDosFileNotOpen;
   if (record < 0) return kDosReadPastEnd;
   if (state_->locked_record == record) return kDosOk;
+  state_->known_end = -1;
   if (state_->locked_record >= 0) {
     if (int error = UnlockRecord(state_->locked_record)) return error;
   }
@@ -214,6 +233,7 @@ int RecordFile::UnlockRecord(int64_t record) {
   if (state_->locked_record != record) return kDosOk;
   int error = FlushWrites();
   state_->locked_record = -1;
+  state_->known_end = -1;
   const uint64_t size = static_cast<uint64_t>(record_size_);
   int unlock_error =
       dos_.fs().UnlockRange(state_->handle, static_cast<uint64_t>(record) * size, size);
@@ -247,6 +267,7 @@ int RecordFile::Close() {
   state_->locked = false;
   state_->locked_record = -1;
   state_->unflushed = false;
+  state_->known_end = -1;
   state_->DropAhead();
   return error != kDosOk ? error : close_error;
 }

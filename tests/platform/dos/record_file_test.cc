@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,15 +84,72 @@ TEST_F(RecordFileTest, AppendUnderAHeldLockDoesNotLockAgain) {
   ASSERT_EQ(file.Append(Record('C').data()), kDosOk);
   EXPECT_EQ(fs_.Count("Lock"), 1);
   EXPECT_EQ(fs_.Count("Unlock"), 0);  // held until unlocked
+  // The end is asked once a lock: nobody else appends while it is held.
+  EXPECT_EQ(fs_.Count("StatSize"), 1);
   ASSERT_EQ(file.Unlock(), kDosOk);
   EXPECT_EQ(fs_.Count("Unlock"), 1);
   ASSERT_EQ(file.Append(Record('D').data()), kDosOk);  // locks for itself again
   EXPECT_EQ(fs_.Count("Lock"), 2);
   EXPECT_EQ(fs_.Count("Unlock"), 2);
+  EXPECT_EQ(fs_.Count("StatSize"), 2);
   EXPECT_EQ(fs_.Contents("/db/f.dat"), "AAAABBBBCCCCDDDD");
   EXPECT_EQ(file.Close(), kDosOk);
   EXPECT_EQ(file.Lock(), kDosFileNotOpen);
 }
+
+// Under a held lock the end is known from the append before; anything else done to the
+// file in between (a write, the lock let go and taken again, a record's lock) has the
+// next append ask the file system again.
+struct ForgetCase {
+  const char* name;
+  std::function<void(RecordFile&)> between;
+  const char* contents;
+};
+
+class RecordFileEndTest : public testing::TestWithParam<ForgetCase> {
+ protected:
+  FakeFileSystem fs_;
+  Dos dos_{fs_};
+};
+
+TEST_P(RecordFileEndTest, AnyOtherWriteOrLockForgetsTheEnd) {
+  fs_.AddFile("/db/f.dat", "AAAA");
+  RecordFile file(dos_, kSize);
+  ASSERT_EQ(file.Open("/db/F.DAT"), kDosOk);
+  ASSERT_EQ(file.Lock(), kDosOk);
+  ASSERT_EQ(file.Append(Record('B').data()), kDosOk);
+  GetParam().between(file);
+  ASSERT_EQ(file.Lock(), kDosOk);
+  ASSERT_EQ(file.Append(Record('C').data()), kDosOk);
+  EXPECT_EQ(fs_.Count("StatSize"), 2);
+  EXPECT_EQ(fs_.Contents("/db/f.dat"), GetParam().contents);
+  EXPECT_EQ(file.Unlock(), kDosOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecordFileEndTest,
+    testing::Values(ForgetCase{"AWrite",
+                               [](RecordFile& f) {
+                                 ASSERT_EQ(f.Seek(2), kDosOk);
+                                 ASSERT_EQ(f.Write(Record('W').data()), kDosOk);
+                               },
+                               "AAAABBBBWWWWCCCC"},
+                    ForgetCase{"APartWritten",
+                               [](RecordFile& f) {
+                                 const auto x = Record('X');
+                                 ASSERT_EQ(f.WriteBytes(1, 0, x.data(), 2), kDosOk);
+                               },
+                               "AAAAXXBBCCCC"},
+                    ForgetCase{"TheLockLetGoAndTakenAgain",
+                               [](RecordFile& f) { ASSERT_EQ(f.Unlock(), kDosOk); },
+                               "AAAABBBBCCCC"},
+                    ForgetCase{"ARecordsLock",
+                               [](RecordFile& f) {
+                                 ASSERT_EQ(f.LockRecord(0), kDosOk);
+                                 ASSERT_EQ(f.UnlockRecord(0), kDosOk);
+                               },
+                               "AAAABBBBCCCC"}),
+    [](const testing::TestParamInfo<ForgetCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RecordFileTest, AppendKeepsWholeRecords) {
   fs_.AddFile("/db/f.dat", "AAAAxy");  // a partial record left by a failed writer
