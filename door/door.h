@@ -2,6 +2,8 @@
 // door's operations take it as their first argument.
 #pragma once
 
+#include <functional>
+
 #include "door/session.h"
 #include "platform/dos/dos.h"
 #include "platform/line/fossil.h"
@@ -20,4 +22,8 @@ struct Door {
   const Environment& environment;
   Dos& dos;
   const StopRequest& stop;  // ends the run at its next poll, as a lost carrier does
+  // Called before the door may wait for the caller's line to take what it sends: a run
+  // holding a lock that other nodes wait for lets it go here.
+  std::function<void()> before_line_wait = {};
+  bool line_full = false;  // the driver's last answer showed no room to transmit
 };

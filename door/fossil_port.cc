@@ -15,8 +15,15 @@ constexpr int64_t kTransmitRoomLimitMs = 60000;
 // Short enough not to slow a busy line, long enough not to spin a core on a stuck one.
 constexpr int kTransmitRoomCheckMs = 2;
 
+// After an answer that showed no room to transmit, the next transmit or status read may
+// wait for the line (in the driver, or in the door's wait for room after it), so the
+// door's call before a wait for the line comes first.
 uint16_t Request(Door& door, uint8_t function, uint8_t argument = 0) {
-  return door.fossil.Request(function, argument, door.session.ComPort);
+  const bool room_told = function == kTransmit || function == kStatus;
+  if (room_told && door.line_full && door.before_line_wait) door.before_line_wait();
+  const uint16_t answer = door.fossil.Request(function, argument, door.session.ComPort);
+  if (room_told) door.line_full = !(answer & kFossilTransmitRoom);
+  return answer;
 }
 
 // False when the session ended while it waited.
@@ -47,7 +54,9 @@ void FossilSend(Door& door, uint8_t ch) {
 
 size_t FossilSendBlock(Door& door, std::string_view text) {
   if (TalkingStopped(door)) return 0;
-  return door.fossil.WriteBlock(text, door.session.ComPort);
+  const size_t taken = door.fossil.WriteBlock(text, door.session.ComPort);
+  if (taken < text.size()) door.line_full = true;  // it takes all that there is room for
+  return taken;
 }
 
 bool FossilDataReady(Door& door) { return Request(door, kStatus) & kFossilDataReady; }

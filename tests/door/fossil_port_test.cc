@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/fakes/fake_fossil.h"
 #include "tests/support/door_fixture.h"
 
@@ -101,6 +104,51 @@ TEST_F(FossilPortTest, StatusBitsAreReadFromTheirOwnRequests) {
   EXPECT_FALSE(FossilCarrier(door));
   EXPECT_EQ(FossilReceive(door), 'q');
   EXPECT_EQ(Requests(0x02), 1);
+}
+
+// The call before a wait for the line (a held lock let go there) comes before the door
+// sleeps for room, and in OUTBUFF mode before the transmit after one that left no room,
+// so the driver's own wait for it comes after the call; never while the line has room.
+TEST(FossilPortWait, TheCallBeforeAWaitComesBeforeTheDoorSleepsForRoom) {
+  DoorFixture f;
+  BusyLine line;
+  line.statuses_without_room = 2;
+  Door door{f.door.session, f.clock, line, f.console, f.waiter, f.environment, f.dos, f.stop};
+  door.session.LocalMode = false;
+  std::vector<size_t> sleeps_at_call;
+  door.before_line_wait = [&] { sleeps_at_call.push_back(f.clock.sleeps.size()); };
+  FossilSend(door, 'x');
+  FossilSend(door, 'y');
+  EXPECT_EQ(line.sent, "xy");
+  ASSERT_FALSE(sleeps_at_call.empty());
+  EXPECT_EQ(sleeps_at_call.front(), 0u);
+  EXPECT_FALSE(f.clock.sleeps.empty());
+}
+
+TEST_F(FossilPortTest, OutBufferedTheCallComesBeforeATransmitAfterOneThatLeftNoRoom) {
+  door.session.OutBuffered = true;
+  std::vector<std::string> sent_at_call;
+  door.before_line_wait = [&] { sent_at_call.push_back(fossil.sent); };
+  FossilSend(door, 'a');
+  fossil.transmit_room = false;
+  FossilSend(door, 'b');
+  EXPECT_TRUE(sent_at_call.empty());
+  FossilSend(door, 'c');
+  EXPECT_EQ(sent_at_call, std::vector<std::string>{"ab"});
+  EXPECT_EQ(Requests(0x03), 0);  // no status request added for it
+  EXPECT_EQ(fossil.sent, "abc");
+}
+
+TEST_F(FossilPortTest, ABlockCutShortHasTheCallComeBeforeTheNextRequest) {
+  std::vector<std::string> sent_at_call;
+  door.before_line_wait = [&] { sent_at_call.push_back(fossil.sent); };
+  EXPECT_EQ(FossilSendBlock(door, "abc"), 3u);
+  fossil.block_room = 1;
+  EXPECT_EQ(FossilSendBlock(door, "de"), 1u);
+  EXPECT_TRUE(sent_at_call.empty());
+  FossilSend(door, 'e');
+  EXPECT_EQ(sent_at_call, std::vector<std::string>{"abcd"});
+  EXPECT_EQ(fossil.sent, "abcde");
 }
 
 TEST_F(FossilPortTest, EveryRequestAddressesTheSessionsPort) {

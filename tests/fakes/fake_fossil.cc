@@ -10,7 +10,7 @@ uint16_t FakeFossil::Request(uint8_t function, uint8_t argument, uint16_t port) 
       for (const Call& c : calls) count += c.function == 0x01;
       if (timeout_on_send > 0 && count == timeout_on_send) return kFossilTimeout;
       sent.push_back(static_cast<char>(argument));
-      return 0x6000;
+      return transmit_room ? 0x6000 : 0x4000;
     }
     case 0x02: {
       if (input.empty()) return 0;

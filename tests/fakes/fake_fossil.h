@@ -22,9 +22,9 @@ class FakeFossil : public Fossil {
   std::string sent;           // bytes handed to function 01h
   std::deque<uint8_t> input;  // bytes the caller has typed, taken by function 02h
   bool carrier = true;
-  bool transmit_room = true;
-  int timeout_on_send = 0;  // n > 0: the n-th transmit reports a time-out
-  int flushes = 0;          // calls of Flush()
+  bool transmit_room = true;  // in the status's answer and the transmit's
+  int timeout_on_send = 0;    // n > 0: the n-th transmit reports a time-out
+  int flushes = 0;            // calls of Flush()
   // How many bytes a write block (19h, recorded with the count taken as its argument)
   // finds room for; none without transmit_room.
   size_t block_room = std::numeric_limits<size_t>::max();
