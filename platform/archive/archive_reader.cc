@@ -262,6 +262,7 @@ ArchiveAnswer RealArchiveReader::Read(const std::string& host_path,
   if (LooksLikeOtherArchive(start))
     return other_ != nullptr ? other_->Read(host_path, question) : ArchiveAnswer{};
   if (!LooksLikeArchive(start)) return {};
+  if (question.on_archive) question.on_archive();
   const LibArchive* lib = LoadLibArchive();
   if (lib == nullptr) {
     // Without the library (the package depends on it, so a broken install) the other

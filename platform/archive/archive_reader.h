@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class Clock;
@@ -16,6 +17,11 @@ class FileSystem;
 struct ArchiveQuestion {
   bool description = false;  // the description member's bytes
   bool test = false;         // every member read to its end, with its checks
+  // Called once the file's first bytes show an archive, before anything more of it is
+  // read or run (reading it may take seconds): a caller holding a lock that others wait
+  // for lets it go here. Not called for a file those bytes show to be none; it may be
+  // called more than once.
+  std::function<void()> on_archive = {};
 };
 
 enum class ArchiveTest : uint8_t {

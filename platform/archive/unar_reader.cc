@@ -86,6 +86,7 @@ bool ReadFirstFile(int dir, int depth, std::string* bytes) {
 ArchiveAnswer UnarReader::Read(const std::string& host_path, const ArchiveQuestion& question) {
   if (!question.description && !question.test) return {};
   if (!runner_.Runnable(setup_.lister) || !runner_.Runnable(setup_.unpacker)) return {};
+  if (question.on_archive) question.on_archive();  // asked for a file taken for an archive
   ProcessRequest list{setup_.lister, {"-j", "-nr", Argument(host_path)}, "/", true, setup_.limits};
   const ProcessResult listed = runner_.Run(list);
   if (listed.end != ProcessEnd::kExited || listed.exit_code != 0) return {};

@@ -6,6 +6,7 @@ ArchiveAnswer FakeArchiveReader::Read(const std::string& host_path,
   auto it = answers.find(host_path);
   if (it == answers.end()) return {};
   ArchiveAnswer answer = it->second;
+  if (answer.archive && question.on_archive) question.on_archive();
   if (!question.description) {
     answer.described = false;
     answer.description.clear();

@@ -10,7 +10,8 @@
 
 class FakeArchiveReader : public ArchiveReader {
  public:
-  // By host path; any other file is no archive. Only what is asked comes back.
+  // By host path; any other file is no archive. Only what is asked comes back; the
+  // question's on_archive is called for an answer that is an archive.
   std::map<std::string, ArchiveAnswer> answers;
   struct Asked {
     std::string host_path;

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   limits.members = 1000;
   limits.unpacked_bytes = 64 << 20;
   RealArchiveReader reader(disk, clock, limits);
-  for (const ArchiveQuestion question :
+  for (const ArchiveQuestion& question :
        {ArchiveQuestion{true, true}, ArchiveQuestion{true, false}, ArchiveQuestion{false, true}}) {
     CheckAnswer(reader.Read("/up/FOO.ZIP", question), question);
   }

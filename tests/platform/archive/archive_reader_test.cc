@@ -170,6 +170,35 @@ TEST_F(ArchiveReaderTest, AnUploadThatIsNoArchiveCostsOneShortRead) {
   EXPECT_EQ(disk.calls, std::vector<std::string>{"ReadStart /up/FOO.ZIP"});
 }
 
+// The caller hears of an archive after the one short read and before anything more;
+// of a file that read shows to be none, not at all.
+TEST_F(ArchiveReaderTest, TellsOfAnArchiveBeforeReadingItFurther) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool told;
+  } cases[] = {
+      {"a zip", Zip({{"FILE_ID.DIZ", kDiz}}), true},
+      {"a tar.gz", MakeArchive({{"FILE_ID.DIZ", kDiz}}, "ustar", "gzip"), true},
+      {"text named .ZIP", std::string(1500, 'x'), false},
+  };
+  for (const auto& c : cases) {
+    disk.AddFile(kPath, c.bytes);
+    disk.calls.clear();
+    std::vector<std::vector<std::string>> calls_when_told;
+    ArchiveQuestion question{true, true, [&] { calls_when_told.push_back(disk.calls); }};
+    const ArchiveAnswer answer = RealArchiveReader(disk, clock).Read(kPath, question);
+    EXPECT_EQ(answer.archive, c.told) << c.what;
+    if (c.told) {
+      EXPECT_EQ(calls_when_told, std::vector<std::vector<std::string>>{{"ReadStart /up/FOO.ZIP"}})
+          << c.what;
+      EXPECT_GT(disk.calls.size(), 1u) << c.what;
+    } else {
+      EXPECT_TRUE(calls_when_told.empty()) << c.what;
+    }
+  }
+}
+
 TEST_F(ArchiveReaderTest, TheDescriptionAloneComesFromTheCentralDirectory) {
   const std::string big = WordyText(1'500'000, 2);
   const std::string zip = Zip({{"GAME.EXE", big}, {"FILE_ID.DIZ", kDiz}, {"MORE.DAT", big}});

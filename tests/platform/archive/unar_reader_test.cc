@@ -76,6 +76,17 @@ TEST_F(UnarReaderTest, NothingRunsWhenEitherProgramIsMissing) {
   EXPECT_TRUE(runner.requests.empty());
 }
 
+TEST_F(UnarReaderTest, TellsOfTheArchiveBeforeTheListerRuns) {
+  runner.results = {Exited(0, kListing), Exited(0), Exited(0)};
+  std::vector<size_t> runs_when_told;
+  ArchiveQuestion question{false, true, [&] { runs_when_told.push_back(runner.requests.size()); }};
+  UnarSetup setup;
+  setup.temp_base = temp.path.string();
+  UnarReader(runner, setup).Read(kArchive, question);
+  EXPECT_EQ(runs_when_told, std::vector<size_t>{0});
+  EXPECT_FALSE(runner.requests.empty());
+}
+
 TEST_F(UnarReaderTest, ListsUnpacksTheRootsDescriptionByItsIndexAndTests) {
   runner.results = {Exited(0, kListing), Exited(0), Exited(0)};
   fs::perms mode{};
