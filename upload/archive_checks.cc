@@ -16,8 +16,10 @@ ArchiveSwitches ReadArchiveSwitches(const Environment& environment) {
 }
 
 ArchiveFindings ExamineUpload(ArchiveReader& archives, const ArchiveSwitches& switches,
-                              const std::string& host_path, bool described) {
-  const ArchiveQuestion question{switches.describe && !described, switches.test};
+                              const std::string& host_path, bool described,
+                              std::function<void()> on_archive) {
+  const ArchiveQuestion question{switches.describe && !described, switches.test,
+                                 std::move(on_archive)};
   if (!question.description && !question.test) return {};
   const ArchiveAnswer answer = archives.Read(host_path, question);
   ArchiveFindings findings;

@@ -5,6 +5,7 @@
 // none, leaves them on).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,8 @@ struct ArchiveFindings {
 };
 
 // The upload at host_path, as the scan of the upload directory found it; described: the
-// transfer log gave its description already.
+// transfer log gave its description already. on_archive is called once its first bytes
+// show an archive, before it is read further (ArchiveQuestion::on_archive).
 ArchiveFindings ExamineUpload(ArchiveReader& archives, const ArchiveSwitches& switches,
-                              const std::string& host_path, bool described);
+                              const std::string& host_path, bool described,
+                              std::function<void()> on_archive = {});

@@ -9,8 +9,8 @@
 #include "upload/archive_checks.h"
 #include "upload/caller_number.h"
 #include "upload/code_sites.h"
-#include "upload/database_lock.h"
 #include "upload/describe_uploads.h"
+#include "upload/filing_batch.h"
 #include "upload/filing_fields.h"
 #include "upload/recent_records.h"
 #include "upload/text_helpers.h"
@@ -130,34 +130,30 @@ Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
 // found: the scan's entry, as the upload directory's listing shows it; the step looks at
 // the entry itself.
 void FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, UploadRun& run,
-             const std::string& received_dir, const DosDirEntry& found) {
+             const std::string& received_dir, const DosDirEntry& found, FilingBatch& batch) {
   // An entry listed as no regular file is not announced as an upload, nor read.
   Str<78> log_description;
   ArchiveFindings findings;
   if (found.type == FsType::kFile) {
     MatchUpload(door, run.LogEntries, found.name, log_description);
-    // Read where the scan found it, before the lock is taken: a test may take seconds
-    // that other nodes would wait. The step under the lock decides what is filed.
-    findings =
-        ExamineUpload(archives, run.archive_switches, found.host_path, !log_description.empty());
+    // Read where the scan found it. The short read that shows a file to be no archive
+    // may be made under the lock; an archive is read once the batch has let it go, as a
+    // test may take seconds that other nodes would wait. The step under the lock decides
+    // what is filed.
+    findings = ExamineUpload(archives, run.archive_switches, found.host_path,
+                             !log_description.empty(), [&] { EndBatch(batch); });
   }
 
   // From the look at the entry to the move the database stays locked, so another node
   // filing into the area cannot put a file of this name there, nor take this upload, in
-  // between; the look takes in what the nodes that held the lock before have done, as
-  // the step's one read of the change reports.
-  CheckIo(LockDatabase(door, run.database), kSiteDatabaseLock);
-  std::string name;
-  Outcome outcome;
-  {
-    DosStep step(door.dos);
-    // An alias named no file of the area when the scan gave it; another node may have
-    // filed one of that name since.
-    name = door.dos.CurrentName(line[1], found.name);
-    outcome = FileLocked(door, line, run, received_dir, name, name != found.name, log_description,
-                         findings);
-  }
-  CheckIo(run.database.Unlock(), kSiteDatabaseUnlock);
+  // between.
+  BeginBatch(batch);
+  // An alias named no file of the area when the scan gave it; another node may have
+  // filed one of that name since.
+  const std::string name = door.dos.CurrentName(line[1], found.name);
+  const Outcome outcome = FileLocked(door, line, run, received_dir, name, name != found.name,
+                                     log_description, findings);
+  FileDone(batch);
   if (outcome == Outcome::kFiled && run.DebugOn) {
     WriteLog(run, DebugMoveLine(line[2], name), kSiteDebugMoveLine);
   }
@@ -200,12 +196,14 @@ void ScanUploads(Door& door, ArchiveReader& archives, const CommandLine& line, U
   // As given: its directories are found by their exact names, so none of them is listed
   // and watched for a name in another case.
   const std::string& received_dir = line[1];
+  FilingBatch batch(door, run.database);
   while (error == kDosOk) {
     bool hidden_file = (found.attributes & kAttrHidden) != 0 && found.type == FsType::kFile;
-    if (!hidden_file) FileOne(door, archives, line, run, received_dir, found);
+    if (!hidden_file) FileOne(door, archives, line, run, received_dir, found, batch);
     error = scan.FindNext(&found);
     if (error != kDosNoMoreFiles && error != kDosFileNotFound) CheckIo(error, kSiteUploadScanNext);
   }
+  EndBatch(batch);
 }
 
 // The run's counters are added to the caller's record as it is now, in the file that is

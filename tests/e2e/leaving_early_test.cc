@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "records/real6.h"
+#include "tests/support/archive_maker.h"
 #include "tests/support/case_name.h"
 #include "tests/support/e2e_run.h"
 #include "upload/program_entry.h"
@@ -71,7 +72,9 @@ struct LeavingCase {
 // The run's first poll counts its first minute mark, leaving 4 minutes. The others pass
 // one at a time, each while the run's request to lock the database for a file is held,
 // after that file's polls and before the next file's: the second to fifth files' first
-// polls each see one, so the fifth file is filed but not announced.
+// polls each see one, so the fifth file is filed but not announced. The uploads are
+// archives: the run lets the lock go before it reads one, so each file's step asks for
+// the lock anew (five plain files would be one batch under one request).
 void MinutesPassWhileFiling(e2e::DoorProcess& door, DatabaseLock& lock) {
   lock.Release();  // the run's requests for it are held instead
   for (const char* time : {"1992-04-05 10:16:00", "1992-04-05 10:17:00", "1992-04-05 10:18:00",
@@ -92,9 +95,10 @@ TEST_P(LeavingEarly, EveryUploadIsFiledAndCreditedThenTheRunEnds) {
   BoardTree board;
   int64_t kilobytes = 0;
   for (size_t i = 0; i < kUploads.size(); ++i) {
-    size_t size = 1500 + 1024 * i;
-    WriteFileBytes(board.upload / kUploads[i], std::string(size, 'u'));
-    kilobytes += static_cast<int64_t>((size + 512) / 1024);
+    const std::string zip = MakeArchive({{"PART.TXT", std::string(1500 + 1024 * i, 'u')}}, "zip",
+                                        "", "zip:compression=store");
+    WriteFileBytes(board.upload / kUploads[i], zip);
+    kilobytes += static_cast<int64_t>((zip.size() + 512) / 1024);
   }
   e2e::Snapshot before = e2e::Take(board);
   e2e::RunSpec spec = e2e::BoardRun(board);

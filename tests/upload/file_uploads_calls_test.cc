@@ -1,6 +1,7 @@
 // What filing one more upload costs in calls of the host file system: the step's one look
 // at the upload (a link not followed) stands in for the look the scan made before, so the
-// checks of what an upload is and whether it is still there add no call.
+// checks of what an upload is and whether it is still there add no call; the lock, the
+// change reports and the database's end cost calls once a batch of files.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +11,7 @@
 #include "tests/support/board_tree.h"
 #include "tests/support/door_fixture.h"
 #include "upload/file_uploads.h"
+#include "upload/filing_batch.h"
 
 namespace {
 
@@ -99,22 +101,26 @@ std::map<std::string, int> CallsFiling(int uploads) {
 }
 
 TEST(FilingCalls, EachUploadIsLookedAtOnceAndNoCallIsAdded) {
+  // Two more batches of files: the fixture's clock stands still, so each batch ends at
+  // its count of files.
   std::map<std::string, int> few = CallsFiling(10);
-  std::map<std::string, int> more = CallsFiling(30);
-  std::map<std::string, int> per_file;
+  std::map<std::string, int> more = CallsFiling(10 + 2 * kFilingBatchFiles);
+  std::map<std::string, int> added;
   for (const auto& [operation, count] : more) {
-    if (int added = count - few[operation]; added != 0) per_file[operation] = added / 20;
+    if (int n = count - few[operation]; n != 0) added[operation] = n;
   }
-  // The look under the lock, the lock, the change reports read once, the record's
-  // append (the end found, the write), the SYSOP.LOG line and the move.
-  EXPECT_EQ(per_file, (std::map<std::string, int>{{"LinkStat", 1},
-                                                  {"Lock", 1},
-                                                  {"Unlock", 1},
-                                                  {"Changes", 1},
-                                                  {"StatSize", 1},
-                                                  {"WriteAt", 1},
-                                                  {"Append", 1},
-                                                  {"Rename", 1}}));
+  // Each file: the look under the lock, the record's write, the SYSOP.LOG line and the
+  // move. Each batch: the lock, the change reports read once, the database's end found
+  // once.
+  const int files = 2 * kFilingBatchFiles;
+  EXPECT_EQ(added, (std::map<std::string, int>{{"LinkStat", files},
+                                               {"WriteAt", files},
+                                               {"Append", files},
+                                               {"Rename", files},
+                                               {"Lock", 2},
+                                               {"Unlock", 2},
+                                               {"Changes", 2},
+                                               {"StatSize", 2}}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tests/support/door_fixture.h"
 #include "upload/code_sites.h"
 #include "upload/file_uploads.h"
+#include "upload/filing_batch.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ struct LostCase {
   int nth;           // which of its locks
   CodeSite site;
   const char* description;
+  int uploads = 2;
 };
 
 class LostLockTest : public testing::TestWithParam<LostCase> {};
@@ -83,8 +85,7 @@ class LostLockTest : public testing::TestWithParam<LostCase> {};
 TEST_P(LostLockTest, EndsTheRunThereBeforeAnyFurtherWrite) {
   const LostCase& c = GetParam();
   BoardTree tree({{"SYSOP"}, {"JOHN SMITH", false, 10, 4}});
-  tree.AddUpload("ONE.ZIP", 300);
-  tree.AddUpload("TWO.ZIP", 300);
+  for (int i = 0; i < c.uploads; ++i) tree.AddUpload("UP" + std::to_string(100 + i) + ".ZIP", 300);
   LosingLocks file_system(c.file, c.nth);
   DoorFixture t{file_system};
   ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
@@ -98,9 +99,12 @@ TEST_P(LostLockTest, EndsTheRunThereBeforeAnyFurtherWrite) {
 INSTANTIATE_TEST_SUITE_P(
     Table, LostLockTest,
     testing::Values(LostCase{"FILES.DAT", 1, kSiteDatabaseLock, "TheDatabasesAtTheFirstFile"},
-                    LostCase{"FILES.DAT", 2, kSiteDatabaseLock, "TheDatabasesAtTheSecondFile"},
+                    // The filing's second lock is its second batch's.
+                    LostCase{"FILES.DAT", 2, kSiteDatabaseLock, "TheDatabasesAtTheSecondBatch",
+                             kFilingBatchFiles + 1},
                     LostCase{"USER.LST", 1, kSiteCreditLock, "TheCallersRecordAtTheCredit"},
-                    LostCase{"FILES.DAT", 3, kSiteDescribeLock, "TheDatabasesForAnAnswer"},
+                    // The filing's one batch, then the first answer's.
+                    LostCase{"FILES.DAT", 2, kSiteDescribeLock, "TheDatabasesForAnAnswer"},
                     LostCase{"SYSOP.LOG", 1, kSiteSysopLogOpen, "TheLogsAtItsOpen"}),
     [](const testing::TestParamInfo<LostCase>& info) { return info.param.description; });
 
