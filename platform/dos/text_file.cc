@@ -8,6 +8,7 @@ namespace {
 constexpr char kEndOfFile = 0x1A;
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr uint64_t kEndMarkWindow = 128;
+constexpr int kEndLooks = 8;
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
@@ -116,7 +117,11 @@ int MendEnd(FileSystem& fs, int handle, bool local) {
   uint64_t size = 0;
   error = fs.StatSize(handle, &size);
   bool cut = false;
-  if (error == kDosOk) {
+  // On a local file system other nodes append without the lock, and a line that spans
+  // a page shows half-written for a moment: a last line is taken for one cut off only
+  // when the file's size stays put while it is looked at. A file that keeps growing
+  // through every look is being written, and is left as it is.
+  for (int look = 0; error == kDosOk && look < kEndLooks; ++look) {
     uint64_t start = size > kEndMarkWindow ? size - kEndMarkWindow : 0;
     std::string tail(size - start, '\0');
     size_t done = 0;
@@ -128,12 +133,22 @@ int MendEnd(FileSystem& fs, int handle, bool local) {
       cut = true;
     }
     size_t end = std::min(mark, tail.size());
-    if (error == kDosOk && end > 0 && tail[end - 1] != '\n') {
-      std::string_view close = tail[end - 1] == '\r' ? "\n" : "\r\n";
+    if (error != kDosOk || end == 0 || tail[end - 1] == '\n') break;
+    if (local && !cut) {
+      uint64_t now = 0;
+      error = fs.StatSize(handle, &now);
+      if (error == kDosOk && now != size) {
+        size = now;
+        continue;  // a writer at work: its line ends itself
+      }
+    }
+    std::string_view close = tail[end - 1] == '\r' ? "\n" : "\r\n";
+    if (error == kDosOk) {
       error = local ? fs.Append(handle, close.data(), close.size())
                     : fs.WriteAt(handle, start + end, close.data(), close.size());
-      cut = true;
     }
+    cut = true;
+    break;
   }
   if (error == kDosOk && cut && !local) error = fs.Flush(handle);
   int unlock_error = fs.Unlock(handle);

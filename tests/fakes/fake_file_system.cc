@@ -46,6 +46,7 @@ std::string FakeFileSystem::Absolute(const std::string& path) const {
 
 void FakeFileSystem::Record(std::string_view operation, const std::string& path) {
   calls.push_back(std::string(operation) + " " + path);
+  if (on_call) on_call(operation);
 }
 
 int FakeFileSystem::Injected(std::string_view operation) {

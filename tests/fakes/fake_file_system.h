@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -45,6 +46,9 @@ class FakeFileSystem : public FileSystem {
   // The next call of the operation (by its recorded name: "Lock", "Flush", ...) fails
   // with this error, as when the kernel reports a lock lost; then it works again.
   std::map<std::string, int, std::less<>> fail_next;
+  // Called with each call's recorded name after it is recorded: another process acting
+  // at that moment.
+  std::function<void(std::string_view operation)> on_call;
   // true: a directory's size grows with its names, as on btrfs; false: it stays, as a
   // directory's blocks give it.
   bool directory_sizes = false;

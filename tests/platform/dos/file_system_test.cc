@@ -379,13 +379,18 @@ TEST_F(RealFileSystemTest, LocalIsKnownFromAShortListOfFileSystems) {
   std::filesystem::remove(shm);
 }
 
-// Several processes append to one database and one log at once, as board nodes do.
+// Several processes append to one database and one log at once, as board nodes do. They
+// all open the files before any writes: a line half-way into the log as a node opens it
+// is the text appender's own test.
 TEST_F(RealFileSystemTest, ConcurrentAppendsOfProcessesNeverOverwrite) {
   constexpr int kProcesses = 4;
   constexpr int kRecords = 200;
   constexpr int kSize = kFileListRecordSize;
   Write("files.dat", std::string(kSize, '-'));
   Write("sysop.log", "");
+  int opened[2], go[2];
+  ASSERT_EQ(pipe(opened), 0);
+  ASSERT_EQ(pipe(go), 0);
   std::vector<pid_t> children;
   for (int p = 0; p < kProcesses; ++p) {
     pid_t child = fork();
@@ -396,6 +401,10 @@ TEST_F(RealFileSystemTest, ConcurrentAppendsOfProcessesNeverOverwrite) {
       RecordFile file(dos, kSize);
       TextAppender log(dos);
       bool ok = file.Open(Path("FILES.DAT")) == kDosOk && log.Open(Path("SYSOP.LOG")) == kDosOk;
+      char byte = 0;
+      // Told even after a failed open, so the test never waits for it.
+      const bool told = write(opened[1], &byte, 1) == 1;
+      ok = ok && told && read(go[0], &byte, 1) == 1;
       std::vector<uint8_t> record(kSize, static_cast<uint8_t>('A' + p));
       for (int i = 0; ok && i < kRecords; ++i) {
         ok = file.Append(record.data()) == kDosOk &&
@@ -405,6 +414,11 @@ TEST_F(RealFileSystemTest, ConcurrentAppendsOfProcessesNeverOverwrite) {
     }
     children.push_back(child);
   }
+  char byte = 0;
+  for (int p = 0; p < kProcesses; ++p) ASSERT_EQ(read(opened[0], &byte, 1), 1);
+  const std::string all_go(kProcesses, 'g');
+  ASSERT_EQ(write(go[1], all_go.data(), all_go.size()), kProcesses);
+  for (int fd : {opened[0], opened[1], go[0], go[1]}) close(fd);
   for (pid_t child : children) {
     int status = 0;
     waitpid(child, &status, 0);

@@ -101,7 +101,7 @@ TEST_F(TextFileTest, AppenderCutsAtAnEndMarkInTheLast128BytesAndEndsTheLastLine)
       {"abc\n", "abc\n"},
       {"abc\r\n\x1A", "abc\r\n"},
       {"", ""},
-      {"\x1A" + std::string(127, 'x'), ""},
+      {std::string("\x1A").append(127, 'x'), ""},
       // A mark too far back is left.
       {"\x1A" + std::string(128, 'x'), std::string("\x1A").append(128, 'x').append("\r\n")},
       {std::string(200, 'x') + "\x1A" + "yy", std::string(200, 'x').append("\r\n")},
@@ -116,6 +116,40 @@ TEST_F(TextFileTest, AppenderCutsAtAnEndMarkInTheLast128BytesAndEndsTheLastLine)
       EXPECT_EQ(fs_.Contents("/sysop.log"), c.after) << testing::PrintToString(c.before) << local;
       ASSERT_EQ(appender.WriteLine("new"), kDosOk);
       EXPECT_EQ(fs_.Contents("/sysop.log"), std::string(c.after).append("new\r\n"));
+    }
+  }
+}
+
+// On a local file system another node's line may show half-written while it is being
+// appended: a last line is ended only when the file stays put while it is looked at.
+TEST_F(TextFileTest, AppenderLeavesALineStillBeingWritten) {
+  struct Case {
+    std::vector<std::string> written;  // by another node, one at each look at the size
+    std::string after;
+  };
+  const Case cases[] = {
+      {{}, "abc\r\n"},                           // a line cut off: ended
+      {{"-\r\n"}, "abc-\r\n"},                   // ended by its writer meanwhile
+      {{"-", "-\r\nxyz"}, "abc--\r\nxyz\r\n"},   // a new cut line: ended
+      {std::vector<std::string>(100, "-"), ""},  // written all along: left without an end
+  };
+  for (const Case& c : cases) {
+    fs_.AddFile("/sysop.log", "abc");
+    size_t looks = 0;
+    fs_.on_call = [&](std::string_view operation) {
+      if (operation != "StatSize") return;
+      const size_t look = looks++;
+      if (look == 0 || look > c.written.size()) return;
+      fs_.AddFile("/sysop.log", fs_.Contents("/sysop.log") + c.written[look - 1]);
+    };
+    TextAppender appender(dos_);
+    ASSERT_EQ(appender.Open("/SYSOP.LOG"), kDosOk);
+    fs_.on_call = nullptr;
+    const std::string after = fs_.Contents("/sysop.log");
+    if (c.after.empty()) {
+      EXPECT_EQ(after.find('\r'), std::string::npos) << after;
+    } else {
+      EXPECT_EQ(after, c.after) << c.written.size();
     }
   }
 }
