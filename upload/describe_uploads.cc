@@ -9,6 +9,7 @@
 #include "door/output.h"
 #include "records/file_list_record.h"
 #include "upload/code_sites.h"
+#include "upload/database_lock.h"
 #include "upload/filing_fields.h"
 #include "upload/text_helpers.h"
 
@@ -106,7 +107,7 @@ void DescribeUploads(Door& door, const CommandLine& line, UploadRun& run) {
     // have changed the database meanwhile. The record is read again under the lock they
     // take, and only the description's bytes are written, so a download counted or a
     // flag set meanwhile stays; the rest of the field keeps the bytes it holds now.
-    CheckIo(database.Lock(), kSiteDescribeLock);
+    CheckIo(LockDatabase(door, database), kSiteDescribeLock);
     RecordBytes bytes;
     const int64_t target = RecordToDescribe(database, records_read - 1, file_name, uploader, bytes);
     if (target >= 0) {

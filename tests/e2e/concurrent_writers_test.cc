@@ -304,4 +304,23 @@ TEST(ConcurrentWriters, TheDescriptionPassAfterAPackFindsTheRecordOrLeavesItUnwr
   }
 }
 
+// The caller's answer is on the line, with its line end, before the run waits for
+// another node's lock of the database to write it.
+TEST(ConcurrentWriters, AnAnswerReachesTheLineBeforeTheRunWaitsForTheLock) {
+  BoardTree board(kUsers, kCaller);
+  board.AddUpload("NEW.ZIP", 2048);
+  e2e::RunSpec spec = e2e::BoardRun(board);
+  spec.describe = nullptr;  // typed here
+  e2e::DoorProcess run(spec);
+  ASSERT_TRUE(run.Await("Enter the description for NEW.ZIP\r\n=>"));
+  HeldLock database(board.Database());
+  ASSERT_TRUE(database.held());
+  run.Type("A fine file\r");
+  EXPECT_TRUE(run.Await("A fine file\r\n"));
+  database.Release();
+  const e2e::RunResult& result = run.Wait();
+  EXPECT_EQ(result.exit_code, 0) << result.out;
+  EXPECT_EQ(board.ReadDatabase().back().Description, "A fine file");
+}
+
 }  // namespace
