@@ -79,9 +79,9 @@ class FilingEndFileSystem : public RealFileSystem {
     return RealFileSystem::Open(path, mode, handle);
   }
   // The area's directory is read once, whatever its size: the one cost that grows with it.
-  int List(const std::string& dir, std::vector<FsName>* names) override {
+  int List(const std::string& dir, FsListing* listing) override {
     double start = NowMs();
-    int error = RealFileSystem::List(dir, names);
+    int error = RealFileSystem::List(dir, listing);
     if (dir.ends_with("/files")) area_list_ms += NowMs() - start;
     return error;
   }

@@ -14,15 +14,27 @@ struct Located {
   int error = kDosOk;
   const std::string* host_dir = nullptr;  // the drive's, valid until it forgets its dirs
   std::string last;
-  bool listed = false;  // the directory's index could be read
-  std::optional<DosEntry> entry;
+  uint32_t hash = 0;          // HashUpper(last)
+  bool listed = false;        // the directory's index could be read
+  DirIndex* index = nullptr;  // its index and the entry in it, while the epoch lasts
+  uint64_t epoch = 0;
+  uint32_t entry = kNoEntry;
+  std::string host;  // the entry's host name
+  FsType type = FsType::kFile;
+  bool aliased = false;
+  std::string alias;  // when aliased
 
+  bool found() const { return entry != kNoEntry; }
   const std::string& dir() const { return *host_dir; }
   std::string HostPath() const {
     const std::string& dir = *host_dir;
     if (last.empty()) return dir;
-    if (entry) return JoinHostPath(dir, entry->host);
+    if (found()) return JoinHostPath(dir, host);
     return JoinHostPath(dir, listed ? UpperAscii(last) : last);
+  }
+  // The index and entry as found, unless the drive has read or dropped an index since.
+  DirIndex* Current(const DosDrive& drive) const {
+    return epoch == drive.epoch() ? index : nullptr;
   }
 };
 
@@ -30,12 +42,39 @@ Located Locate(DosDrive& drive, std::string_view dos_path, bool drain = true) {
   Located located;
   located.error = drive.ResolvePath(dos_path, &located.host_dir, &located.last);
   if (located.error != kDosOk || located.last.empty()) return located;
+  located.hash = HashUpper(located.last);
   int error;
   if (DirIndex* index = drive.Index(located.dir(), &error, drain)) {
     located.listed = true;
-    if (const DosEntry* entry = drive.Lookup(*index, located.last)) located.entry = *entry;
+    located.index = index;
+    located.epoch = drive.epoch();
+    located.entry = drive.Lookup(*index, located.last, located.hash);
+    if (located.found()) {
+      located.host.assign(index->Host(located.entry));
+      located.type = (*index)[located.entry].type;
+      located.aliased = index->Aliased(located.entry);
+      if (located.aliased) located.alias = index->alias_of.at(located.entry);
+    }
   }
   return located;
+}
+
+// Our own removal of the entry found, applied to its directory's index.
+void NoteRemoved(DosDrive& drive, const Located& located) {
+  if (DirIndex* index = located.Current(drive)) {
+    drive.NoteRemoved(*index, located.entry);
+  } else {
+    drive.NoteRemoved(located.dir(), located.host);
+  }
+}
+
+// Our own new entry in the directory that located names, of the same name in upper case.
+void NoteAdded(DosDrive& drive, const Located& located, std::string_view name, FsType type) {
+  if (DirIndex* index = located.Current(drive)) {
+    drive.NoteAdded(*index, name, type, located.hash);
+  } else {
+    drive.NoteAdded(located.dir(), name, type, located.hash);
+  }
 }
 
 // The host directory of a DOS path that names a directory, with or without a separator
@@ -109,10 +148,10 @@ bool DosFileExists(Dos& dos, std::string_view dos_path) {
       FsStat stat;
       return dos.fs().Stat(located.HostPath(), &stat) == kDosOk;
     }
-    if (!located.entry) return false;
+    if (!located.found()) return false;
     // An entry from the index is confirmed, so a file that has gone since the directory
     // was read is never taken for a duplicate; a failed confirmation reads it again.
-    if (drive.Confirm(located.dir(), *located.entry)) return true;
+    if (drive.Confirm(located.dir(), located.host)) return true;
   }
   return false;
 }
@@ -121,10 +160,10 @@ int DosDelete(Dos& dos, std::string_view dos_path) {
   Located located = Locate(dos.drive(), dos_path);
   if (located.error != kDosOk) return kDosPathNotFound;
   if (located.last.empty()) return kDosFileNotFound;
-  if (located.listed && !located.entry) return kDosFileNotFound;
-  if (located.entry && located.entry->type == FsType::kDirectory) return kDosAccessDenied;
+  if (located.listed && !located.found()) return kDosFileNotFound;
+  if (located.found() && located.type == FsType::kDirectory) return kDosAccessDenied;
   if (int error = dos.fs().Unlink(located.HostPath())) return error;
-  if (located.entry) dos.drive().NoteRemoved(located.dir(), located.entry->host);
+  if (located.found()) NoteRemoved(dos.drive(), located);
   return kDosOk;
 }
 
@@ -133,33 +172,34 @@ int DosRename(Dos& dos, std::string_view from, std::string_view to) {
   Located source = Locate(drive, from);
   if (source.error != kDosOk) return kDosPathNotFound;
   if (source.last.empty() || HasWildcards(source.last)) return kDosFileNotFound;
-  if (source.listed && !source.entry) return kDosFileNotFound;
+  if (source.listed && !source.found()) return kDosFileNotFound;
   Located target = Locate(drive, to, false);
   if (target.error != kDosOk) return kDosPathNotFound;
   if (target.last.empty() || HasWildcards(target.last)) return kDosFileNotFound;
-  if (target.entry) return kDosAccessDenied;
+  if (target.found()) return kDosAccessDenied;
   // A file moved under its own DOS name keeps its host spelling (foo.zip stays foo.zip);
   // otherwise it takes the DOS name, so a file shown under an alias is given the alias.
-  const std::string target_upper = UpperAscii(target.last);
-  std::string new_name = target.listed ? target_upper : target.last;
-  if (source.entry && target_upper == source.entry->dos &&
-      source.entry->dos == UpperAscii(source.entry->host)) {
-    new_name = source.entry->host;
+  std::string new_name = target.listed ? UpperAscii(target.last) : target.last;
+  if (source.found() && !source.aliased && CompareUpper(target.last, source.host) == 0) {
+    new_name = source.host;
   }
   // The host refuses only a target of the very same spelling. A watched directory's index
   // knows every other spelling; in one that is not watched the upper-case spelling, the
   // one DOS programs write, is looked for too.
+  const DirIndex* target_index = target.Current(drive);
+  const bool watched =
+      target_index != nullptr ? DosDrive::Watched(*target_index) : drive.Watched(target.dir());
   FsStat stat;
-  if (!drive.Watched(target.dir()) && new_name != UpperAscii(new_name) &&
+  if (!watched && new_name != UpperAscii(new_name) &&
       dos.fs().Stat(JoinHostPath(target.dir(), UpperAscii(new_name)), &stat) == kDosOk) {
     return kDosAccessDenied;
   }
   if (int error = dos.fs().Rename(source.HostPath(), JoinHostPath(target.dir(), new_name))) {
     return error;
   }
-  FsType type = source.entry ? source.entry->type : FsType::kFile;
-  if (source.entry) drive.NoteRemoved(source.dir(), source.entry->host);
-  drive.NoteAdded(target.dir(), new_name, type);
+  FsType type = source.found() ? source.type : FsType::kFile;
+  if (source.found()) NoteRemoved(drive, source);
+  NoteAdded(drive, target, new_name, type);  // the target's name in upper case: its hash
   if (type == FsType::kDirectory) drive.ForgetDirs();
   return kDosOk;
 }
@@ -175,15 +215,16 @@ int DosNameOnHost(Dos& dos, std::string_view dos_path) {
   Located located = Locate(drive, dos_path);
   if (located.error != kDosOk) return kDosPathNotFound;
   if (located.last.empty() || HasWildcards(located.last)) return kDosFileNotFound;
-  if (!located.entry) return located.listed ? kDosFileNotFound : kDosOk;
-  const DosEntry& entry = *located.entry;
-  if (CompareUpper(entry.host, entry.dos) == 0) return kDosOk;  // its own name
+  if (!located.found()) return located.listed ? kDosFileNotFound : kDosOk;
+  // Under its own name.
+  if (!located.aliased || CompareUpper(located.host, located.alias) == 0) return kDosOk;
   const std::string dir = located.dir();
-  if (int error = dos.fs().Rename(JoinHostPath(dir, entry.host), JoinHostPath(dir, entry.dos))) {
+  const std::string& alias = located.alias;
+  if (int error = dos.fs().Rename(JoinHostPath(dir, located.host), JoinHostPath(dir, alias))) {
     return error;
   }
-  drive.NoteRemoved(dir, entry.host);
-  drive.NoteAdded(dir, entry.dos, entry.type);
+  NoteRemoved(drive, located);
+  drive.NoteAdded(dir, alias, located.type, HashUpper(alias));
   return kDosOk;
 }
 

@@ -28,17 +28,20 @@ DirStamp StampOf(const FsStat& stat) {
   return {stat.mtime_ns, stat.ctime_ns, stat.size, stat.inode, stat.device};
 }
 
-// A live entry of the index is shown under the alias.
-bool AliasTaken(const DirIndex& index, const std::string& alias) {
+// A live entry of the index is shown under the alias (given in any case).
+bool AliasTaken(const DirIndex& index, std::string_view alias) {
   if (index.aliases.empty()) return false;
   auto it = index.aliases.find(alias);
   if (it == index.aliases.end()) return false;
   return std::any_of(it->second.begin(), it->second.end(),
-                     [&](uint32_t i) { return !index.entries[i].removed; });
+                     [&](uint32_t i) { return index.Live(i); });
 }
 
-std::string FileKey(const std::string& dir, const std::string& host_name) {
-  return dir + '\0' + host_name;
+std::string FileKey(const std::string& dir, std::string_view host_name) {
+  std::string key;
+  key.reserve(dir.size() + 1 + host_name.size());
+  key.append(dir).append(1, '\0').append(host_name);
+  return key;
 }
 
 }  // namespace
@@ -99,9 +102,9 @@ int DosDrive::ResolveDir(const std::vector<std::string>& dirs, std::string* host
     } else {
       int error;
       DirIndex* index = Index(host, &error);
-      const DosEntry* entry = index ? Lookup(*index, part, true) : nullptr;
-      if (entry == nullptr) return kDosPathNotFound;
-      host = JoinHostPath(host, entry->host);
+      uint32_t entry = index ? Lookup(*index, part, HashUpper(part), true) : kNoEntry;
+      if (entry == kNoEntry) return kDosPathNotFound;
+      host = JoinHostPath(host, index->Host(entry));
     }
     dirs_[key] = host;
   }
@@ -146,6 +149,7 @@ void DosDrive::Drop(const std::string& dir) {
     watched_.erase(it->second->watch);
   }
   indexes_.erase(it);
+  ++epoch_;
 }
 
 void DosDrive::BeginStep() {
@@ -173,9 +177,14 @@ void DosDrive::Drain() {
       continue;
     }
     // Our own changes are reported too and are already applied.
-    bool present = FindExact(index, change.name) != nullptr;
-    if (change.kind == FsChange::kAdded && !present) Add(index, change.name, change.type);
-    if (change.kind == FsChange::kRemoved && present) Remove(index, change.name);
+    const uint32_t hash = HashUpper(change.name);
+    const uint32_t present = FindExact(index, change.name, hash);
+    if (change.kind == FsChange::kAdded && present == kNoEntry) {
+      Add(index, change.name, change.type, hash);
+    }
+    if (change.kind == FsChange::kRemoved && present != kNoEntry) {
+      index.listing.names[present].flags |= kEntryRemoved;
+    }
   }
 }
 
@@ -221,7 +230,7 @@ DirIndex* DosDrive::Index(const std::string& dir, int* error, bool drain) {
     }
   }
   DirIndex& index = *slot;
-  std::vector<FsName> names;
+  FsListing names;
   if ((*error = fs_.List(dir, &names)) != kDosOk) {
     Drop(dir);
     return nullptr;
@@ -234,40 +243,43 @@ DirIndex* DosDrive::Index(const std::string& dir, int* error, bool drain) {
   return &index;
 }
 
-bool DosDrive::DosNameUsed(const DirIndex& index, const std::string& name) const {
-  return ForEachKeyed(index, name, [&](uint32_t i) { return index.entries[i].dos == name; });
+bool DosDrive::DosNameUsed(const DirIndex& index, std::string_view name, uint32_t hash) {
+  return ForEachKeyed(
+      index, name, [&](uint32_t i) { return HasDosName(index, i, name); }, hash);
 }
 
-bool DosDrive::KeyUsed(const DirIndex& index, const std::string& key) {
-  return ForEachKeyed(index, key, [](uint32_t) { return true; });
+bool DosDrive::KeyUsed(const DirIndex& index, std::string_view key, uint32_t hash) {
+  return ForEachKeyed(
+      index, key, [](uint32_t) { return true; }, hash);
 }
 
 bool DosDrive::AliasFree(const std::string& alias) const {
   if (alias_owner_.count(alias) != 0) return false;
+  const uint32_t hash = HashUpper(alias);
   for (const auto& [dir, index] : indexes_) {
-    if (KeyUsed(*index, alias)) return false;
+    if (KeyUsed(*index, alias, hash)) return false;
   }
   return true;
 }
 
-std::string DosDrive::AliasFor(DirIndex& index, const std::string& host_name) {
+std::string DosDrive::AliasFor(DirIndex& index, std::string_view host_name) {
   std::string key = FileKey(index.dir, host_name);
   if (auto it = alias_of_.find(key); it != alias_of_.end()) {
     // Kept unless the directory now holds an entry of that name.
-    if (!KeyUsed(index, it->second)) return it->second;
+    if (!KeyUsed(index, it->second, HashUpper(it->second))) return it->second;
     alias_owner_.erase(it->second);
     alias_of_.erase(it);
   }
   return NewAlias(key, host_name);
 }
 
-std::string DosDrive::NewAlias(const std::string& key, const std::string& host_name) {
+std::string DosDrive::NewAlias(const std::string& key, std::string_view host_name) {
   // A name that is an alias already is numbered anew from its stem.
-  std::string base = host_name;
+  std::string base(host_name);
   if (HasAliasForm(host_name)) {
     size_t dot = host_name.find('.');
     base = host_name.substr(0, host_name.rfind('~', dot));
-    if (dot != std::string::npos) base += host_name.substr(dot);
+    if (dot != std::string_view::npos) base += host_name.substr(dot);
   }
   std::string alias;
   for (int n = 1;; ++n) {
@@ -279,9 +291,10 @@ std::string DosDrive::NewAlias(const std::string& key, const std::string& host_n
   return alias;
 }
 
-bool DosDrive::KeyUsedOutside(const std::string& key, const DirIndex& index) const {
+bool DosDrive::KeyUsedOutside(std::string_view key, const DirIndex& index) const {
+  const uint32_t hash = HashUpper(key);
   for (const auto& [dir, other] : indexes_) {
-    if (other.get() != &index && KeyUsed(*other, key)) return true;
+    if (other.get() != &index && KeyUsed(*other, key, hash)) return true;
   }
   return false;
 }
@@ -302,26 +315,26 @@ std::string DosDrive::CurrentName(const std::string& dir, std::string_view name)
   std::string current(name);
   int error;
   DirIndex* index = Index(dir, &error, false);
-  const DosEntry* entry = index ? Lookup(*index, name) : nullptr;
+  uint32_t i = index ? Lookup(*index, name, HashUpper(name)) : kNoEntry;
   // A host name of an alias's form may be an alias given on the host: it is checked as
   // one, so that another node's file of that name never makes it a duplicate.
-  if (entry == nullptr || entry->dos != UpperAscii(name) ||
-      (entry->dos == UpperAscii(entry->host) && !HasAliasForm(entry->dos))) {
+  if (i == kNoEntry || !HasDosName(*index, i, name) ||
+      (!index->Aliased(i) && !HasAliasForm(name))) {
     return current;
   }
-  std::string host = entry->host;
+  std::string host(index->Host(i));
   Refresh();
   // The refresh may have read the directory again.
   index = Index(dir, &error, false);
-  entry = index ? FindExact(*index, host) : nullptr;
-  if (entry == nullptr) return current;  // gone: the move reports it
-  if (!KeyUsedOutside(entry->dos, *index)) return entry->dos;
-  auto i = static_cast<uint32_t>(entry - index->entries.data());
+  i = index ? FindExact(*index, host) : kNoEntry;
+  if (i == kNoEntry) return current;  // gone: the move reports it
+  std::string dos = DosName(*index, i);
+  if (!KeyUsedOutside(dos, *index)) return dos;
   std::string key = FileKey(dir, host);
-  alias_owner_.erase(entry->dos);
+  alias_owner_.erase(dos);
   alias_of_.erase(key);
   std::string alias = NewAlias(key, host);
-  Realias(*index, i, alias);
+  AliasEntry(*index, i, alias);
   return alias;
 }
 
@@ -332,9 +345,10 @@ std::vector<std::string> DosDrive::AliasedFiles(const std::string& dir) {
   if (index == nullptr) return names;
   for (const auto& [alias, shown] : index->aliases) {
     for (uint32_t i : shown) {
-      const DosEntry& entry = index->entries[i];
-      bool hidden = !entry.host.empty() && entry.host[0] == '.';
-      if (!entry.removed && !hidden && entry.type == FsType::kFile && entry.dos == alias) {
+      std::string_view host = index->Host(i);
+      bool hidden = !host.empty() && host[0] == '.';
+      if (index->Live(i) && !hidden && (*index)[i].type == FsType::kFile &&
+          index->alias_of.at(i) == alias) {
         names.push_back(alias);
       }
     }
@@ -343,85 +357,70 @@ std::vector<std::string> DosDrive::AliasedFiles(const std::string& dir) {
   return names;
 }
 
-void DosDrive::Build(DirIndex& index, std::vector<FsName> names) {
+void DosDrive::Build(DirIndex& index, FsListing listing) {
+  ++epoch_;
   // A name once shown stays shown for the run while its file exists, so a scan and the
   // lookups that follow it agree even when another process added a clashing name.
   DirIndex before;
-  std::swap(before.entries, index.entries);
+  std::swap(before.listing, index.listing);
   std::swap(before.slots, index.slots);
   std::swap(before.aliases, index.aliases);
-  ClearEntries(index, names.size());
-  // Most names share their upper-case form with no other entry; only those that do are
-  // named as a group.
-  std::vector<bool> shared;
-  AddEntries(index, names, shared);
-  // An entry that shares its name: the entries it shares it with, added before it.
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (shared[i])
-      ForEachKeyed(
-          index, UpperAscii(index.entries[i].host),
-          [&](uint32_t j) {
-            shared[j] = true;
-            return false;
-          },
-          index.entries[i].hash);
-  }
-  std::vector<bool> named(index.entries.size(), false);
-  if (!before.entries.empty()) {
-    for (uint32_t i = 0; i < index.entries.size(); ++i) {
-      if (const DosEntry* old = FindExact(before, index.entries[i].host)) {
-        NameEntry(index, i, old->dos);
-        named[i] = true;
-      }
+  std::swap(before.alias_of, index.alias_of);
+  // Most names share their upper-case form with no other entry, and are shown under it
+  // when it is a legal DOS name: they need nothing more. Those that share it are named
+  // as a group.
+  SetEntries(index, std::move(listing), &shared_);
+  std::vector<DosEntry>& entries = index.listing.names;
+  const auto count = static_cast<uint32_t>(entries.size());
+  if (before.size() != 0) {
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t old = FindExact(before, index.Host(i));
+      if (old == kNoEntry) continue;
+      if (before.Aliased(old)) AliasEntry(index, i, before.alias_of.at(old));
+      entries[i].flags |= kEntryNamed;
     }
   }
   std::vector<uint32_t> need_alias;
-  for (uint32_t i = 0; i < index.entries.size(); ++i) {
-    if (named[i]) continue;
-    DosEntry& entry = index.entries[i];
-    if (shared[i]) {
-      NameGroup(index, i, named, need_alias);
+  for (uint32_t i : shared_) {
+    if ((entries[i].flags & kEntryNamed) == 0) NameGroup(index, i, need_alias);
+  }
+  // Alone in its name: it keeps it, unless it is no DOS name or a kept alias has it.
+  for (uint32_t i = 0; i < count; ++i) {
+    if ((entries[i].flags & kEntryNamed) != 0) {
+      entries[i].flags &= ~kEntryNamed;
       continue;
     }
-    // Alone in its name: it keeps it, unless it is no DOS name or a kept alias has it.
-    std::string upper = UpperAscii(entry.host);
-    named[i] = true;
-    if (IsDosName(entry.host) && !AliasTaken(index, upper)) {
-      NameEntry(index, i, std::move(upper), false);
-    } else {
-      need_alias.push_back(i);
-    }
+    std::string_view host = index.Host(i);
+    if (!IsDosName(host) || AliasTaken(index, host)) need_alias.push_back(i);
   }
   // Aliases numbered in name order, so the same directory gives the same aliases.
   std::sort(need_alias.begin(), need_alias.end(),
-            [&](uint32_t a, uint32_t b) { return index.entries[a].host < index.entries[b].host; });
-  for (uint32_t i : need_alias) {
-    NameEntry(index, i, AliasFor(index, index.entries[i].host), true);
-  }
+            [&](uint32_t a, uint32_t b) { return index.Host(a) < index.Host(b); });
+  for (uint32_t i : need_alias) AliasEntry(index, i, AliasFor(index, index.Host(i)));
 }
 
 // The legal names first, so an alias never takes a name that a host entry has; of names
 // equal in upper case the first in byte order (the upper-case spelling) keeps it.
-void DosDrive::NameGroup(DirIndex& index, uint32_t first, std::vector<bool>& named,
-                         std::vector<uint32_t>& need_alias) {
-  std::string upper = UpperAscii(index.entries[first].host);
+void DosDrive::NameGroup(DirIndex& index, uint32_t first, std::vector<uint32_t>& need_alias) {
+  std::vector<DosEntry>& entries = index.listing.names;
+  const std::string_view name = index.Host(first);
   group_.clear();
   bool taken = false;
   auto collect = [&](uint32_t i) {
-    if (named[i]) {
-      taken = taken || index.entries[i].dos == upper;
-    } else if (CompareUpper(index.entries[i].host, upper) == 0) {
+    if ((entries[i].flags & kEntryNamed) != 0) {
+      taken = taken || HasDosName(index, i, name);
+    } else if (CompareUpper(index.Host(i), name) == 0) {
       group_.push_back(i);
     }
     return false;
   };
-  ForEachKeyed(index, upper, collect, index.entries[first].hash);
+  ForEachKeyed(index, name, collect);
   std::sort(group_.begin(), group_.end(),
-            [&](uint32_t a, uint32_t b) { return index.entries[a].host < index.entries[b].host; });
+            [&](uint32_t a, uint32_t b) { return index.Host(a) < index.Host(b); });
   for (uint32_t i : group_) {
-    named[i] = true;
-    if (!taken && IsDosName(index.entries[i].host)) {
-      NameEntry(index, i, upper, false);
+    // Named now, so the pass over the single names leaves it; the named mark goes there.
+    entries[i].flags |= kEntryNamed;
+    if (!taken && IsDosName(index.Host(i))) {
       taken = true;
     } else {
       need_alias.push_back(i);
@@ -429,47 +428,45 @@ void DosDrive::NameGroup(DirIndex& index, uint32_t first, std::vector<bool>& nam
   }
 }
 
-void DosDrive::Add(DirIndex& index, const std::string& host_name, FsType type) {
-  std::string upper = UpperAscii(host_name);
-  bool legal = IsDosName(host_name) && !DosNameUsed(index, upper);
-  uint32_t i = AddEntry(index, host_name, type);
-  if (legal) {
-    NameEntry(index, i, upper, false);
-  } else {
-    NameEntry(index, i, AliasFor(index, host_name), true);
-  }
+void DosDrive::Add(DirIndex& index, std::string_view host_name, FsType type, uint32_t hash) {
+  bool legal = IsDosName(host_name) && !DosNameUsed(index, host_name, hash);
+  uint32_t i = AddEntry(index, host_name, type, hash);
+  if (i != kNoEntry && !legal) AliasEntry(index, i, AliasFor(index, host_name));
 }
 
-const DosEntry* DosDrive::Lookup(DirIndex& index, std::string_view name, bool directories_only) {
-  std::string upper = UpperAscii(name);
-  const DosEntry* exact = nullptr;
-  const DosEntry* by_dos = nullptr;
-  const DosEntry* by_upper = nullptr;
-  ForEachKeyed(index, upper, [&](uint32_t i) {
-    const DosEntry& entry = index.entries[i];
-    // A link may name a directory; what it names shows when it is used.
-    if (directories_only && entry.type != FsType::kDirectory && entry.type != FsType::kLink)
-      return false;
-    if (entry.host == name) {
-      exact = &entry;
-      return true;
-    }
-    if (by_dos == nullptr && entry.dos == upper) by_dos = &entry;
-    if (by_upper == nullptr && CompareUpper(entry.host, upper) == 0) by_upper = &entry;
-    return false;
-  });
-  if (exact != nullptr) return exact;
-  return by_dos != nullptr ? by_dos : by_upper;
+uint32_t DosDrive::Lookup(const DirIndex& index, std::string_view name, uint32_t hash,
+                          bool directories_only) {
+  uint32_t exact = kNoEntry;
+  uint32_t by_dos = kNoEntry;
+  uint32_t by_upper = kNoEntry;
+  ForEachKeyed(
+      index, name,
+      [&](uint32_t i) {
+        const FsType type = index[i].type;
+        // A link may name a directory; what it names shows when it is used.
+        if (directories_only && type != FsType::kDirectory && type != FsType::kLink) return false;
+        std::string_view host = index.Host(i);
+        if (host == name) {
+          exact = i;
+          return true;
+        }
+        if (by_dos == kNoEntry && HasDosName(index, i, name)) by_dos = i;
+        if (by_upper == kNoEntry && CompareUpper(host, name) == 0) by_upper = i;
+        return false;
+      },
+      hash);
+  if (exact != kNoEntry) return exact;
+  return by_dos != kNoEntry ? by_dos : by_upper;
 }
 
 bool DosDrive::Watched(const std::string& dir) const {
   auto it = indexes_.find(dir);
-  return it != indexes_.end() && it->second->watch >= 0 && !it->second->stale;
+  return it != indexes_.end() && Watched(*it->second);
 }
 
-bool DosDrive::Confirm(const std::string& dir, const DosEntry& entry) {
+bool DosDrive::Confirm(const std::string& dir, std::string_view host_name) {
   FsStat stat;
-  if (fs_.Stat(JoinHostPath(dir, entry.host), &stat) == kDosOk) return true;
+  if (fs_.Stat(JoinHostPath(dir, host_name), &stat) == kDosOk) return true;
   Drop(dir);
   return false;
 }
@@ -487,23 +484,27 @@ void DosDrive::Restamp(DirIndex& index) {
   index.stamp = StampOf(stat);
 }
 
-void DosDrive::NoteAdded(const std::string& dir, const std::string& host_name, FsType type) {
+void DosDrive::NoteAdded(const std::string& dir, std::string_view host_name, FsType type,
+                         uint32_t hash) {
   auto it = indexes_.find(dir);
-  if (it == indexes_.end()) return;
-  Add(*it->second, host_name, type);
-  Restamp(*it->second);
+  if (it != indexes_.end()) NoteAdded(*it->second, host_name, type, hash);
 }
 
-void DosDrive::Remove(DirIndex& index, const std::string& host_name) {
-  // Marked, not erased: searches hold no positions, and the keys skip removed entries.
-  if (const DosEntry* entry = FindExact(index, host_name)) {
-    index.entries[entry - index.entries.data()].removed = true;
-  }
+void DosDrive::NoteAdded(DirIndex& index, std::string_view host_name, FsType type, uint32_t hash) {
+  Add(index, host_name, type, hash);
+  Restamp(index);
 }
 
-void DosDrive::NoteRemoved(const std::string& dir, const std::string& host_name) {
+// Marked, not erased: searches hold no positions, and the keys skip removed entries.
+void DosDrive::NoteRemoved(DirIndex& index, uint32_t entry) {
+  index.listing.names[entry].flags |= kEntryRemoved;
+  Restamp(index);
+}
+
+void DosDrive::NoteRemoved(const std::string& dir, std::string_view host_name) {
   auto it = indexes_.find(dir);
   if (it == indexes_.end()) return;
-  Remove(*it->second, host_name);
+  uint32_t i = FindExact(*it->second, host_name);
+  if (i != kNoEntry) it->second->listing.names[i].flags |= kEntryRemoved;
   Restamp(*it->second);
 }

@@ -56,14 +56,24 @@ class DosDrive {
   // its stamp outside steps. Our own renames and deletes update an index directly.
   DirIndex* Index(const std::string& dir, int* error, bool drain = true);
   // The entry a DOS name names: the exact host spelling first, then the DOS name (an
-  // alias or the upper-case form of a legal name), then any spelling of the host name.
-  const DosEntry* Lookup(DirIndex& index, std::string_view name, bool directories_only = false);
+  // alias or the upper-case form of a legal name), then any spelling of the host name;
+  // kNoEntry when none. hash: HashUpper(name).
+  uint32_t Lookup(const DirIndex& index, std::string_view name, uint32_t hash,
+                  bool directories_only = false);
   // True when the entry exists on the host. An entry that has gone makes the index be
   // read again.
-  bool Confirm(const std::string& dir, const DosEntry& entry);
+  bool Confirm(const std::string& dir, std::string_view host_name);
   // Our own changes to a directory, so its index stays current without a new read.
-  void NoteAdded(const std::string& dir, const std::string& host_name, FsType type);
-  void NoteRemoved(const std::string& dir, const std::string& host_name);
+  // hash: HashUpper(host_name).
+  void NoteAdded(const std::string& dir, std::string_view host_name, FsType type, uint32_t hash);
+  void NoteRemoved(const std::string& dir, std::string_view host_name);
+  // The same for an index in hand and an entry of it, taken since the drive's epoch
+  // last changed.
+  void NoteAdded(DirIndex& index, std::string_view host_name, FsType type, uint32_t hash);
+  void NoteRemoved(DirIndex& index, uint32_t entry);
+  // Changes whenever an index is read again or dropped: an index and its entry numbers
+  // taken at one epoch stay valid while it lasts.
+  uint64_t epoch() const { return epoch_; }
   // The DOS name that the entry shown as name in the directory has now: an alias that an
   // entry of another indexed directory has taken since it was given (another node's file
   // moved into the area) is replaced by a new one, after every index is brought up to
@@ -75,6 +85,7 @@ class DosDrive {
   std::vector<std::string> AliasedFiles(const std::string& dir);
   // True when the directory's index follows the host's change reports.
   bool Watched(const std::string& dir) const;
+  static bool Watched(const DirIndex& index) { return index.watch >= 0 && !index.stale; }
   // A DosStep: the change reports are read as the outermost step begins and not again
   // until it ends.
   void BeginStep();
@@ -88,23 +99,21 @@ class DosDrive {
  private:
   void Drain();
   void Drop(const std::string& dir);
-  void Remove(DirIndex& index, const std::string& host_name);
-  void Build(DirIndex& index, std::vector<FsName> names);
-  void Add(DirIndex& index, const std::string& host_name, FsType type);
-  // Names a group of entries equal in upper case that have no DOS name yet; those that
-  // need an alias are added to need_alias.
-  void NameGroup(DirIndex& index, uint32_t first, std::vector<bool>& named,
-                 std::vector<uint32_t>& need_alias);
+  void Build(DirIndex& index, FsListing listing);
+  void Add(DirIndex& index, std::string_view host_name, FsType type, uint32_t hash);
+  // Names the group of entries equal in upper case to entry first that have no DOS name
+  // yet; those that need an alias are added to need_alias.
+  void NameGroup(DirIndex& index, uint32_t first, std::vector<uint32_t>& need_alias);
   void Restamp(DirIndex& index);
-  bool DosNameUsed(const DirIndex& index, const std::string& name) const;
-  static bool KeyUsed(const DirIndex& index, const std::string& key);
+  static bool DosNameUsed(const DirIndex& index, std::string_view name, uint32_t hash);
+  static bool KeyUsed(const DirIndex& index, std::string_view key, uint32_t hash);
   bool AliasFree(const std::string& alias) const;
   // True when an index other than the one given has the key.
-  bool KeyUsedOutside(const std::string& key, const DirIndex& index) const;
+  bool KeyUsedOutside(std::string_view key, const DirIndex& index) const;
   void Refresh();
-  std::string AliasFor(DirIndex& index, const std::string& host_name);
+  std::string AliasFor(DirIndex& index, std::string_view host_name);
   // The first alias free everywhere, given to the file (key: "dir\0host") for the run.
-  std::string NewAlias(const std::string& key, const std::string& host_name);
+  std::string NewAlias(const std::string& key, std::string_view host_name);
 
   FileSystem& fs_;
   std::unordered_map<std::string, std::unique_ptr<DirIndex>> indexes_;
@@ -121,8 +130,10 @@ class DosDrive {
   // A DOS directory as written, separator at its end (a relative one after the current
   // directory and a NUL) -> host directory.
   std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> written_dirs_;
-  std::string relative_key_;     // ResolvePath's, kept for the next
-  std::vector<uint32_t> group_;  // NameGroup's scratch
-  int steps_ = 0;                // DosSteps begun and not ended
-  uint64_t step_ = 0;            // outermost steps begun, numbering them
+  std::string relative_key_;      // ResolvePath's, kept for the next
+  std::vector<uint32_t> group_;   // NameGroup's scratch
+  std::vector<uint32_t> shared_;  // Build's scratch
+  int steps_ = 0;                 // DosSteps begun and not ended
+  uint64_t step_ = 0;             // outermost steps begun, numbering them
+  uint64_t epoch_ = 0;
 };

@@ -1,34 +1,46 @@
 // DirIndex: the entries of a directory and their hash table.
 #include "platform/dos/dos_index.h"
 
+#include <algorithm>
+
 #include "platform/dos/dos_name.h"
 
 namespace {
 
 // Puts entry i into the table; true when a live entry of the same upper-case name is
 // there already (it lies on the way to the free slot).
-bool Place(DirIndex& index, uint32_t i) {
-  size_t mask = index.slots.size() - 1;
-  const DosEntry& entry = index.entries[i];
+bool Place(DirIndex& index, uint32_t i, uint32_t hash) {
+  const size_t mask = index.slots.size() - 1;
+  const std::string_view host = index.Host(i);
   bool shared = false;
-  size_t at = entry.hash & mask;
+  size_t at = hash & mask;
   for (; index.slots[at].entry != 0; at = (at + 1) & mask) {
-    if (shared || index.slots[at].hash != entry.hash) continue;
-    const DosEntry& other = index.entries[index.slots[at].entry - 1];
-    shared = !other.removed && CompareUpper(other.host, entry.host) == 0;
+    if (shared || index.slots[at].hash != hash) continue;
+    uint32_t other = index.slots[at].entry - 1;
+    shared = index.Live(other) && CompareUpper(index.Host(other), host) == 0;
   }
-  index.slots[at] = {i + 1, entry.hash};
+  index.slots[at] = {i + 1, hash};
   return shared;
 }
 
-// Keeps the table at most half full.
-void Reserve(DirIndex& index, size_t count) {
-  if (2 * count <= index.slots.size()) return;
+// A table at most half full with count entries.
+size_t TableSize(size_t count) {
   size_t size = 16;
   while (size < 2 * count) size *= 2;
-  if (size <= index.slots.size()) return;
+  return size;
+}
+
+// Makes room for count entries, all of the index's in the table now. They are placed
+// again in their order, so entries of one hash are met in the order they were added.
+void Reserve(DirIndex& index, size_t count) {
+  if (2 * count <= index.slots.size()) return;
+  const size_t size = TableSize(count);
+  std::vector<uint32_t> hashes(index.size());
+  for (const DirIndex::Slot& slot : index.slots) {
+    if (slot.entry != 0) hashes[slot.entry - 1] = slot.hash;
+  }
   index.slots.assign(size, DirIndex::Slot{});
-  for (uint32_t i = 0; i < index.entries.size(); ++i) Place(index, i);
+  for (uint32_t i = 0; i < hashes.size(); ++i) Place(index, i, hashes[i]);
 }
 
 }  // namespace
@@ -54,71 +66,80 @@ uint32_t HashUpper(std::string_view name) {
   return hash;
 }
 
-void ClearEntries(DirIndex& index, size_t count) {
-  // Room for the files a run moves in as well, so a large area's entries are not all
-  // moved when the first arrives; room not used costs no memory.
-  index.entries.clear();
-  index.entries.reserve(count + count / 2 + 1024);
-  index.slots.clear();
-  index.aliases.clear();
-  Reserve(index, count);
+std::string DosName(const DirIndex& index, uint32_t i) {
+  if (index.Aliased(i)) return index.alias_of.at(i);
+  return UpperAscii(index.Host(i));
 }
 
-uint32_t AddEntry(DirIndex& index, std::string host, FsType type, bool* shared) {
-  uint32_t i = static_cast<uint32_t>(index.entries.size());
+bool HasDosName(const DirIndex& index, uint32_t i, std::string_view name) {
+  // DOS names are upper case: compared so, name may be in any case.
+  if (index.Aliased(i)) return CompareUpper(index.alias_of.at(i), name) == 0;
+  return CompareUpper(index.Host(i), name) == 0;
+}
+
+void SetEntries(DirIndex& index, FsListing listing, std::vector<uint32_t>* shared) {
+  index.listing = std::move(listing);
+  index.aliases.clear();
+  index.alias_of.clear();
+  const auto count = static_cast<uint32_t>(index.size());
+  // Room for the files a run moves in as well, so a large area's entries are not all
+  // moved when the first arrives; room not used costs no memory.
+  index.listing.names.reserve(count + count / 2 + 1024);
+  index.slots.assign(TableSize(count), DirIndex::Slot{});
+  // The slots are met in no order: each is fetched a few entries ahead, so a large
+  // directory's table is filled at the pace of the memory, not of its latency. The
+  // hashes are taken that far ahead too.
+  constexpr uint32_t kAhead = 8;
+  const size_t mask = index.slots.size() - 1;
+  uint32_t ahead[kAhead];
+  for (uint32_t i = 0; i < count && i < kAhead; ++i) ahead[i] = HashUpper(index.Host(i));
+  shared->clear();
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t hash = ahead[i % kAhead];
+    if (i + kAhead < count) {
+      uint32_t next = HashUpper(index.Host(i + kAhead));
+      ahead[i % kAhead] = next;
+      __builtin_prefetch(&index.slots[next & mask]);
+    }
+    if (Place(index, i, hash)) shared->push_back(i);
+  }
+}
+
+uint32_t AddEntry(DirIndex& index, std::string_view host, FsType type, uint32_t hash) {
+  auto i = static_cast<uint32_t>(index.size());
   // The table grows first, so the new entry is placed once, into the table it stays in.
-  Reserve(index, index.entries.size() + 1);
-  uint32_t hash = HashUpper(host);
-  index.entries.push_back({std::move(host), std::string(), type, false, hash});
-  bool placed_shared = Place(index, i);
-  if (shared != nullptr) *shared = placed_shared;
+  Reserve(index, index.size() + 1);
+  if (!index.listing.Add(host, type)) return kNoEntry;
+  Place(index, i, hash);
   return i;
 }
 
-void AddEntries(DirIndex& index, std::vector<FsName>& names, std::vector<bool>& shared) {
-  const auto first = static_cast<uint32_t>(index.entries.size());
-  Reserve(index, index.entries.size() + names.size());
-  for (FsName& name : names) {
-    uint32_t hash = HashUpper(name.name);
-    index.entries.push_back({std::move(name.name), std::string(), name.type, false, hash});
+void AliasEntry(DirIndex& index, uint32_t i, std::string alias) {
+  if (auto old = index.alias_of.find(i); old != index.alias_of.end()) {
+    auto shown = index.aliases.find(old->second);
+    if (shown != index.aliases.end()) {
+      std::erase(shown->second, i);
+      if (shown->second.empty()) index.aliases.erase(shown);
+    }
   }
-  // The slots are met in no order: each is fetched a few entries ahead, so a large
-  // directory's table is filled at the pace of the memory, not of its latency.
-  constexpr uint32_t kAhead = 8;
-  const size_t mask = index.slots.size() - 1;
-  const auto end = static_cast<uint32_t>(index.entries.size());
-  shared.assign(names.size(), false);
-  for (uint32_t i = first; i < end; ++i) {
-    if (i + kAhead < end) __builtin_prefetch(&index.slots[index.entries[i + kAhead].hash & mask]);
-    if (Place(index, i)) shared[i - first] = true;
-  }
+  index.aliases[alias].push_back(i);
+  index.alias_of[i] = std::move(alias);
+  index.listing.names[i].flags |= kEntryAliased;
 }
 
-void NameEntry(DirIndex& index, uint32_t i, std::string dos, bool alias) {
-  if (alias) index.aliases[dos].push_back(i);
-  index.entries[i].dos = std::move(dos);
-}
-
-void NameEntry(DirIndex& index, uint32_t i, std::string dos) {
-  bool alias = dos != UpperAscii(index.entries[i].host);
-  NameEntry(index, i, std::move(dos), alias);
-}
-
-void Realias(DirIndex& index, uint32_t i, std::string alias) {
-  auto old = index.aliases.find(index.entries[i].dos);
-  if (old != index.aliases.end()) {
-    std::erase(old->second, i);
-    if (old->second.empty()) index.aliases.erase(old);
-  }
-  NameEntry(index, i, std::move(alias), true);
-}
-
-const DosEntry* FindExact(const DirIndex& index, std::string_view host_name) {
-  const DosEntry* found = nullptr;
-  ForEachKeyed(index, UpperAscii(host_name), [&](uint32_t i) {
-    if (index.entries[i].host != host_name) return false;
-    found = &index.entries[i];
-    return true;
-  });
+uint32_t FindExact(const DirIndex& index, std::string_view host_name, uint32_t hash) {
+  uint32_t found = kNoEntry;
+  ForEachKeyed(
+      index, host_name,
+      [&](uint32_t i) {
+        if (index.Host(i) != host_name) return false;
+        found = i;
+        return true;
+      },
+      hash);
   return found;
+}
+
+uint32_t FindExact(const DirIndex& index, std::string_view host_name) {
+  return FindExact(index, host_name, HashUpper(host_name));
 }

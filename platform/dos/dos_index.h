@@ -1,6 +1,7 @@
 // One host directory's entries with case-insensitive lookup, cheap to build for a
-// directory of 100,000 files: an open-addressing table over the upper-case host names,
-// and a map of the DOS names that differ from them (aliases).
+// directory of 1,000,000 files: the host names in one buffer as listed, 8 bytes an
+// entry, an open-addressing table over the upper-case host names, and the DOS names
+// kept only where they are not the upper-case host name (aliases).
 #pragma once
 
 #include <cstdint>
@@ -11,13 +12,13 @@
 
 #include "platform/dos/file_system.h"
 
-struct DosEntry {
-  std::string host;  // the name on the host
-  std::string dos;   // the name DOS sees: upper case 8.3, the host name or its alias
-  FsType type = FsType::kFile;
-  bool removed = false;  // marked, not erased: the table and searches keep positions
-  uint32_t hash = 0;     // of the upper-case host name
-};
+// An entry of the index: where its host name lies in the index's text, its kind, and
+// the flags below.
+using DosEntry = FsListing::Name;
+
+constexpr uint8_t kEntryRemoved = 0x01;  // marked, not erased: the table keeps positions
+constexpr uint8_t kEntryAliased = 0x02;  // shown under an alias: its DOS name is kept
+constexpr uint8_t kEntryNamed = 0x04;    // given its DOS name: only while the index is built
 
 struct DirStamp {
   int64_t mtime_ns = 0;
@@ -26,6 +27,20 @@ struct DirStamp {
   uint64_t inode = 0;
   uint64_t device = 0;
   bool operator==(const DirStamp&) const = default;
+};
+
+// Compares as upper case, then byte for byte.
+int CompareUpper(std::string_view a, std::string_view b);
+uint32_t HashUpper(std::string_view name);
+
+// Hash and equality of names in any case, so that a name is looked up as it is written.
+struct UpperHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const { return HashUpper(name); }
+};
+struct UpperEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return CompareUpper(a, b) == 0; }
 };
 
 struct DirIndex {
@@ -41,54 +56,65 @@ struct DirIndex {
     uint32_t entry = 0;  // entry number + 1; 0 is free
     uint32_t hash = 0;   // the entry's, so a probe need not look at the entry
   };
-  std::vector<DosEntry> entries;  // in the order read, then the ones added since
-  std::vector<Slot> slots;        // by hash
-  std::unordered_map<std::string, std::vector<uint32_t>> aliases;  // DOS name -> entries
+  // The entries in the order read, then the ones added since; an entry's host name
+  // stays in the text when it is removed.
+  FsListing listing;
+  std::vector<Slot> slots;  // by hash of the upper-case host name
+  // An alias (always upper case) -> the entries shown under it, removed ones too.
+  std::unordered_map<std::string, std::vector<uint32_t>, UpperHash, UpperEqual> aliases;
+  std::unordered_map<uint32_t, std::string> alias_of;  // entry -> its alias
+
+  size_t size() const { return listing.names.size(); }
+  const DosEntry& operator[](uint32_t i) const { return listing.names[i]; }
+  // Valid until the next entry is added.
+  std::string_view Host(uint32_t i) const { return listing.NameAt(i); }
+  bool Live(uint32_t i) const { return (listing.names[i].flags & kEntryRemoved) == 0; }
+  bool Aliased(uint32_t i) const { return (listing.names[i].flags & kEntryAliased) != 0; }
 };
 
-// Compares as upper case, then byte for byte.
-int CompareUpper(std::string_view a, std::string_view b);
-uint32_t HashUpper(std::string_view name);
+constexpr uint32_t kNoEntry = UINT32_MAX;
 
-// Empties the index and makes room for count entries.
-void ClearEntries(DirIndex& index, size_t count);
-// Adds an entry without a DOS name yet; returns its number. *shared (when given) tells
-// whether a live entry of the same upper-case name was there already.
-uint32_t AddEntry(DirIndex& index, std::string host, FsType type, bool* shared = nullptr);
-// Adds a directory's entries to an index just emptied, as AddEntry does one by one;
-// shared[i] as AddEntry's *shared for the i-th.
-void AddEntries(DirIndex& index, std::vector<FsName>& names, std::vector<bool>& shared);
-// Gives the entry a DOS name; an alias (not its upper-case host name) is keyed too.
-void NameEntry(DirIndex& index, uint32_t i, std::string dos, bool alias);
-void NameEntry(DirIndex& index, uint32_t i, std::string dos);
-// Gives an entry shown under an alias another alias; the old one no longer finds it.
-void Realias(DirIndex& index, uint32_t i, std::string alias);
+// The entry's DOS name: its alias, or its host name in upper case.
+std::string DosName(const DirIndex& index, uint32_t i);
+// Whether the entry's DOS name is name, in any case.
+bool HasDosName(const DirIndex& index, uint32_t i, std::string_view name);
 
-// Calls f(i) for every live entry whose upper-case host name or DOS name is key (an
-// upper-case name), until f returns true; returns whether it did.
+// Empties the index and takes the listing's names as its entries, each named by its
+// upper-case host name for now; *shared gets those that share that name with an entry
+// before them.
+void SetEntries(DirIndex& index, FsListing listing, std::vector<uint32_t>* shared);
+// Adds an entry named by its upper-case host name, whose hash is hash; returns its
+// number (kNoEntry for a name too long to hold).
+uint32_t AddEntry(DirIndex& index, std::string_view host, FsType type, uint32_t hash);
+// Shows the entry under an alias; one it had before no longer finds it.
+void AliasEntry(DirIndex& index, uint32_t i, std::string alias);
+
+// Calls f(i) for every live entry whose upper-case host name or DOS name is key (in any
+// case), until f returns true; returns whether it did. hash: HashUpper(key).
 template <typename F>
-bool ForEachKeyed(const DirIndex& index, const std::string& key, F f, uint32_t hash) {
+bool ForEachKeyed(const DirIndex& index, std::string_view key, F f, uint32_t hash) {
   if (!index.slots.empty()) {
-    size_t mask = index.slots.size() - 1;
+    const size_t mask = index.slots.size() - 1;
     for (size_t at = hash & mask; index.slots[at].entry != 0; at = (at + 1) & mask) {
       if (index.slots[at].hash != hash) continue;
       uint32_t i = index.slots[at].entry - 1;
-      const DosEntry& entry = index.entries[i];
-      if (!entry.removed && CompareUpper(entry.host, key) == 0 && f(i)) return true;
+      if (index.Live(i) && CompareUpper(index.Host(i), key) == 0 && f(i)) return true;
     }
   }
   if (index.aliases.empty()) return false;
   auto alias = index.aliases.find(key);
   if (alias == index.aliases.end()) return false;
   for (uint32_t i : alias->second) {
-    if (!index.entries[i].removed && f(i)) return true;
+    if (index.Live(i) && f(i)) return true;
   }
   return false;
 }
 
 template <typename F>
-bool ForEachKeyed(const DirIndex& index, const std::string& key, F f) {
+bool ForEachKeyed(const DirIndex& index, std::string_view key, F f) {
   return ForEachKeyed(index, key, f, HashUpper(key));
 }
 
-const DosEntry* FindExact(const DirIndex& index, std::string_view host_name);
+// The live entry of exactly that host name; kNoEntry when there is none.
+uint32_t FindExact(const DirIndex& index, std::string_view host_name, uint32_t hash);
+uint32_t FindExact(const DirIndex& index, std::string_view host_name);

@@ -84,10 +84,11 @@ int DosSearch::Begin(std::string_view pattern, uint8_t attribute_mask, bool list
   DirIndex* index = drive.Index(state.dir, &error);
   if (index == nullptr) return error == kDosPathNotFound ? error : kDosNoMoreFiles;
   if (!HasWildcards(path.last)) {
-    const DosEntry* entry = drive.Lookup(*index, path.last);
-    if (entry != nullptr &&
-        MaskAdmits(KindAttributes(entry->host, entry->type, listed), state.mask)) {
-      state.candidates.push_back({entry->host, entry->dos, entry->type});
+    uint32_t i = drive.Lookup(*index, path.last, HashUpper(path.last));
+    if (i != kNoEntry &&
+        MaskAdmits(KindAttributes(index->Host(i), (*index)[i].type, listed), state.mask)) {
+      state.candidates.push_back(
+          {std::string(index->Host(i)), DosName(*index, i), (*index)[i].type});
     }
     return FindNext(found);
   }
@@ -98,30 +99,38 @@ int DosSearch::Begin(std::string_view pattern, uint8_t attribute_mask, bool list
       if (MatchesDosPattern(dos_pattern, dots)) state.candidates.push_back({"", dots});
     }
   }
-  const std::vector<DosEntry>& entries = index->entries;
   struct Match {
     uint64_t key;  // SortKey of the host name
     uint32_t entry;
   };
   std::vector<Match> matching;
-  for (uint32_t i = 0; i < entries.size(); ++i) {
-    const DosEntry& entry = entries[i];
-    if (entry.removed || !MaskAdmits(KindAttributes(entry.host, entry.type, listed), state.mask))
+  std::string upper;  // an entry's DOS name where it is its host name in upper case
+  for (uint32_t i = 0; i < index->size(); ++i) {
+    const std::string_view host = index->Host(i);
+    if (!index->Live(i) || !MaskAdmits(KindAttributes(host, (*index)[i].type, listed), state.mask))
       continue;
-    if (MatchesDosPattern(dos_pattern, entry.dos)) matching.push_back({SortKey(entry.host), i});
+    std::string_view dos;
+    if (index->Aliased(i)) {
+      dos = index->alias_of.at(i);
+    } else {
+      upper.assign(host);
+      for (char& c : upper) c = UpperAsciiChar(c);
+      dos = upper;
+    }
+    if (MatchesDosPattern(dos_pattern, dos)) matching.push_back({SortKey(host), i});
   }
   // In name order (upper case first), so a scan does not depend on the host's order.
   std::sort(matching.begin(), matching.end(), [&](const Match& a, const Match& b) {
     if (a.key != b.key) return a.key < b.key;
-    const std::string& x = entries[a.entry].host;
-    const std::string& y = entries[b.entry].host;
+    std::string_view x = index->Host(a.entry);
+    std::string_view y = index->Host(b.entry);
     int order = CompareUpper(x, y);
     return order != 0 ? order < 0 : x < y;
   });
   state.candidates.reserve(state.candidates.size() + matching.size());
   for (const Match& match : matching) {
-    const DosEntry& entry = entries[match.entry];
-    state.candidates.push_back({entry.host, entry.dos, entry.type});
+    const uint32_t i = match.entry;
+    state.candidates.push_back({std::string(index->Host(i)), DosName(*index, i), (*index)[i].type});
   }
   return FindNext(found);
 }

@@ -18,9 +18,32 @@
 // What a directory entry is. kLink only where links are not followed (List, LinkStat).
 enum class FsType : uint8_t { kFile, kDirectory, kLink, kFifo, kSocket, kDevice, kOther };
 
-struct FsName {
-  std::string name;
-  FsType type = FsType::kFile;
+// A directory's names in one buffer, so that a listing of 1,000,000 names is a few
+// allocations rather than one per name.
+struct FsListing {
+  struct Name {
+    uint32_t offset = 0;  // in text
+    uint16_t length = 0;
+    FsType type = FsType::kFile;
+    uint8_t flags = 0;  // 0 as listed; for whoever keeps the listing (the DOS index)
+  };
+  std::string text;  // the names one after another
+  std::vector<Name> names;
+
+  std::string_view NameAt(size_t i) const {
+    return {text.data() + names[i].offset, names[i].length};
+  }
+  // False for a name too long to hold (over 65,535 bytes; no host has them).
+  bool Add(std::string_view name, FsType type) {
+    if (name.size() > UINT16_MAX || text.size() + name.size() > UINT32_MAX) return false;
+    names.push_back({static_cast<uint32_t>(text.size()), static_cast<uint16_t>(name.size()), type});
+    text.append(name);
+    return true;
+  }
+  void Clear() {
+    text.clear();
+    names.clear();
+  }
 };
 
 struct FsStat {
@@ -57,7 +80,7 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // The entries of a directory, "." and ".." left out, in no particular order; each of the
   // kind it is itself, a symbolic link as kLink.
-  virtual int List(const std::string& dir, std::vector<FsName>* names) = 0;
+  virtual int List(const std::string& dir, FsListing* listing) = 0;
   // Follows symbolic links.
   virtual int Stat(const std::string& path, FsStat* stat) = 0;
   // Does not follow a symbolic link in the last component: a link shows as kLink.
@@ -140,7 +163,7 @@ class RealFileSystem : public FileSystem {
   RealFileSystem(const RealFileSystem&) = delete;
   RealFileSystem& operator=(const RealFileSystem&) = delete;
 
-  int List(const std::string& dir, std::vector<FsName>* names) override;
+  int List(const std::string& dir, FsListing* listing) override;
   int Stat(const std::string& path, FsStat* stat) override;
   int LinkStat(const std::string& path, FsStat* stat) override;
   int Open(const std::string& path, FsOpen mode, int* handle) override;

@@ -151,8 +151,8 @@ bool KnownLocal(unsigned long type) {
 
 }  // namespace
 
-int RealFileSystem::List(const std::string& dir, std::vector<FsName>* names) {
-  names->clear();
+int RealFileSystem::List(const std::string& dir, FsListing* listing) {
+  listing->Clear();
   const int dir_handle = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_handle < 0) return errno == ENOENT ? kDosPathNotFound : LastError();
   struct HandleCloser {
@@ -160,18 +160,20 @@ int RealFileSystem::List(const std::string& dir, std::vector<FsName>* names) {
     ~HandleCloser() { close(handle); }
   } closer{dir_handle};
   // Room for as many names as the directory's size suggests (local file systems use
-  // some 20 to 30 bytes a short name), so a large area's list is not copied as it grows,
-  // and a buffer that takes a large directory in a few reads.
+  // some 20 to 30 bytes a short name), so a large area's listing is not copied as it
+  // grows (room not used costs no memory), and a buffer that takes a large directory in
+  // a few reads.
   size_t buffer_size = kListBufferMin;
   struct stat dir_stat;
   if (fstat(dir_handle, &dir_stat) == 0 && dir_stat.st_size > 0) {
-    names->reserve(static_cast<size_t>(std::min<off_t>(dir_stat.st_size / 24, 1 << 20)));
-    buffer_size =
-        std::clamp<size_t>(static_cast<size_t>(dir_stat.st_size), kListBufferMin, kListBufferMax);
+    const auto size = static_cast<size_t>(std::min<off_t>(dir_stat.st_size, off_t{1} << 26));
+    listing->names.reserve(size / 20);
+    listing->text.reserve(size);
+    buffer_size = std::clamp<size_t>(size, kListBufferMin, kListBufferMax);
   }
-  std::vector<char> buffer(buffer_size);
+  std::unique_ptr<char[]> buffer(new char[buffer_size]);
   for (;;) {
-    const long got = syscall(SYS_getdents64, dir_handle, buffer.data(), buffer.size());
+    const long got = syscall(SYS_getdents64, dir_handle, buffer.get(), buffer_size);
     if (got < 0) {
       if (errno == EINTR) continue;
       return LastError();
@@ -179,13 +181,14 @@ int RealFileSystem::List(const std::string& dir, std::vector<FsName>* names) {
     if (got == 0) break;
     for (long at = 0; at < got;) {
       // struct linux_dirent64: inode, offset, record length, type, the name.
-      const char* record = buffer.data() + at;
+      const char* record = buffer.get() + at;
       uint16_t length;
       std::memcpy(&length, record + 16, sizeof length);
       const unsigned char d_type = static_cast<unsigned char>(record[18]);
       const char* d_name = record + 19;
       at += length;
-      std::string_view name(d_name);
+      // The name ends with its NUL within the record, padded after it.
+      std::string_view name(d_name, strnlen(d_name, length - 19));
       if (name == "." || name == "..") continue;
       FsType type;
       if (!TypeOfEntry(d_type, &type)) {
@@ -193,7 +196,7 @@ int RealFileSystem::List(const std::string& dir, std::vector<FsName>* names) {
         if (fstatat(dir_handle, d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
         type = TypeOf(st.st_mode);
       }
-      names->push_back({std::string(name), type});
+      listing->Add(name, type);
     }
   }
   return kDosOk;

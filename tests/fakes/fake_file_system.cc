@@ -191,16 +191,16 @@ uint64_t FakeFileSystem::Used() const {
   return used;
 }
 
-int FakeFileSystem::List(const std::string& dir, std::vector<FsName>* names) {
+int FakeFileSystem::List(const std::string& dir, FsListing* listing) {
   Record("List", Absolute(dir));
-  names->clear();
+  listing->Clear();
   const Node* node = Find(dir);
   if (node == nullptr) return kDosPathNotFound;
   if (node->type != FsType::kDirectory) return kDosPathNotFound;
   std::string absolute = Absolute(dir);
   // Backwards, as the host gives no order either.
   for (auto child = node->children.rbegin(); child != node->children.rend(); ++child) {
-    names->push_back({*child, nodes_.at(Normalise(absolute + "/" + *child)).type});
+    listing->Add(*child, nodes_.at(Normalise(absolute + "/" + *child)).type);
   }
   return kDosOk;
 }

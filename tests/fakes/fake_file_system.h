@@ -55,7 +55,7 @@ class FakeFileSystem : public FileSystem {
   // The queued change reports are lost, as when the host's queue overflows.
   void LoseChanges();
 
-  int List(const std::string& dir, std::vector<FsName>* names) override;
+  int List(const std::string& dir, FsListing* listing) override;
   int Stat(const std::string& path, FsStat* stat) override;
   int LinkStat(const std::string& path, FsStat* stat) override;
   int Open(const std::string& path, FsOpen mode, int* handle) override;

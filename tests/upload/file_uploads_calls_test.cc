@@ -18,8 +18,8 @@ namespace {
 // The host file system, counting each operation.
 class CountingFileSystem : public RealFileSystem {
  public:
-  int List(const std::string& dir, std::vector<FsName>* names) override {
-    return Counted("List", RealFileSystem::List(dir, names));
+  int List(const std::string& dir, FsListing* listing) override {
+    return Counted("List", RealFileSystem::List(dir, listing));
   }
   int Stat(const std::string& path, FsStat* stat) override {
     return Counted("Stat", RealFileSystem::Stat(path, stat));

@@ -78,17 +78,19 @@ TEST_F(RealFileSystemTest, ListsWithTypes) {
   std::filesystem::create_symlink(Path("dir"), Path("link"));
   std::filesystem::create_symlink(Path("gone"), Path("dangling"));
   mkfifo(Path("fifo").c_str(), 0600);
-  std::vector<FsName> names;
-  ASSERT_EQ(fs_.List(root_, &names), kDosOk);
+  FsListing listing;
+  ASSERT_EQ(fs_.List(root_, &listing), kDosOk);
   std::map<std::string, FsType> types;
-  for (const FsName& name : names) types[name.name] = name.type;
+  for (size_t i = 0; i < listing.names.size(); ++i) {
+    types[std::string(listing.NameAt(i))] = listing.names[i].type;
+  }
   // Each entry as it is itself: a link is not followed, a dangling one is listed too.
   EXPECT_EQ(types, (std::map<std::string, FsType>{{"a.txt", FsType::kFile},
                                                   {"dir", FsType::kDirectory},
                                                   {"link", FsType::kLink},
                                                   {"dangling", FsType::kLink},
                                                   {"fifo", FsType::kFifo}}));
-  EXPECT_EQ(fs_.List(Path("nope"), &names), kDosPathNotFound);
+  EXPECT_EQ(fs_.List(Path("nope"), &listing), kDosPathNotFound);
 }
 
 // In a watched directory (reached by its handle) and in one that is not.
