@@ -280,6 +280,61 @@ TEST_F(DosIndexTest, ANameThatIsNoAliasComesBackWithoutALookAtTheHost) {
   EXPECT_EQ(dos_.CurrentName("/UP/", "LONGNA~1.ZIP"), "LONGNA~1.ZIP");  // still free
 }
 
+TEST_F(DosIndexTest, AliasesAreNumberedInNameOrder) {
+  // Listed in no order (the fake lists backwards), numbered past one digit.
+  for (int i = 12; i >= 1; --i) fs_.AddFile("/up/long name " + std::to_string(100 + i) + ".zip");
+  fs_.AddFile("/up/LONGNA~3.ZIP");  // a legal name: the alias skips it
+  std::vector<std::string> scan = Scan(dos_, "/up/*.*");
+  EXPECT_EQ(scan.size(), 13u);
+  EXPECT_EQ(dos_.Map("/up/LONGNA~1.ZIP").host_path, "/up/long name 101.zip");
+  EXPECT_EQ(dos_.Map("/up/LONGNA~2.ZIP").host_path, "/up/long name 102.zip");
+  EXPECT_EQ(dos_.Map("/up/LONGNA~3.ZIP").host_path, "/up/LONGNA~3.ZIP");
+  EXPECT_EQ(dos_.Map("/up/LONGNA~4.ZIP").host_path, "/up/long name 103.zip");
+  EXPECT_EQ(dos_.Map("/up/LONGN~13.ZIP").host_path, "/up/long name 112.zip");
+}
+
+// Another process deletes a file shown under an alias and puts it back: the same host
+// name gets the same alias again, another spelling a new one, as the first alias stays
+// the first file's for the run.
+TEST_F(DosIndexTest, AFileRemovedAndAddedAgainKeepsItsAlias) {
+  for (bool watch : {true, false}) {
+    SCOPED_TRACE(watch ? "watched" : "not watched");
+    FakeFileSystem fs;
+    fs.can_watch = watch;
+    fs.AddFile("/up/long name.zip", "1");
+    fs.AddFile("/up/other.zip");
+    Dos dos(fs);
+    EXPECT_EQ(Scan(dos, "/up/*.*"), (std::vector<std::string>{"LONGNA~1.ZIP", "OTHER.ZIP"}));
+    fs.Remove("/up/long name.zip");
+    EXPECT_FALSE(DosFileExists(dos, "/up/LONGNA~1.ZIP"));
+    fs.AddFile("/up/Long Name.zip", "2");
+    EXPECT_EQ(Scan(dos, "/up/*.*"), (std::vector<std::string>{"LONGNA~2.ZIP", "OTHER.ZIP"}));
+    fs.Remove("/up/Long Name.zip");
+    fs.AddFile("/up/long name.zip", "3");
+    EXPECT_EQ(Scan(dos, "/up/*.*"), (std::vector<std::string>{"LONGNA~1.ZIP", "OTHER.ZIP"}));
+    EXPECT_EQ(dos.Map("/up/LONGNA~1.ZIP").host_path, "/up/long name.zip");
+    EXPECT_EQ(dos.Map("/up/longna~2.zip").host_path, "/up/LONGNA~2.ZIP");  // names nothing
+  }
+}
+
+// Names that clash in upper case, in a directory read again: what was shown stays, a
+// newcomer is given an alias, and one of them removed frees nothing shown.
+TEST_F(DosIndexTest, ClashingNamesKeepWhatTheyWereShownAsWhenReadAgain) {
+  fs_.can_watch = false;
+  fs_.AddFile("/up/foo.zip", "lower");
+  EXPECT_EQ(Scan(dos_, "/up/*.*"), std::vector<std::string>{"FOO.ZIP"});
+  fs_.AddFile("/up/FOO.ZIP", "upper");  // first in byte order, but FOO.ZIP was shown
+  fs_.AddFile("/up/Foo.Zip", "mixed");
+  // In host name order: FOO.ZIP, Foo.Zip, foo.zip.
+  EXPECT_EQ(Scan(dos_, "/up/*.*"), (std::vector<std::string>{"FOO~1.ZIP", "FOO~2.ZIP", "FOO.ZIP"}));
+  EXPECT_EQ(dos_.Map("/up/FOO.ZIP").host_path, "/up/FOO.ZIP");  // the exact spelling first
+  EXPECT_EQ(dos_.Map("/up/Foo.zip").host_path, "/up/foo.zip");  // then the DOS name
+  EXPECT_EQ(dos_.Map("/up/FOO~1.ZIP").host_path, "/up/FOO.ZIP");
+  EXPECT_EQ(dos_.Map("/up/FOO~2.ZIP").host_path, "/up/Foo.Zip");
+  fs_.Remove("/up/foo.zip");
+  EXPECT_EQ(Scan(dos_, "/up/*.*"), (std::vector<std::string>{"FOO~1.ZIP", "FOO~2.ZIP"}));
+}
+
 TEST_F(DosIndexTest, AMovedDirectoryIsResolvedAgain) {
   fs_.AddFile("/up/sub/a.zip");
   EXPECT_TRUE(DosFileExists(dos_, "/UP/SUB/A.ZIP"));
