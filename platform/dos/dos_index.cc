@@ -2,6 +2,7 @@
 #include "platform/dos/dos_index.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/dos/dos_name.h"
 
@@ -56,14 +57,40 @@ int CompareUpper(std::string_view a, std::string_view b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// Eight bytes at a time: their letters a-z made upper case at once, mixed in by one
+// multiplication, so that a short name costs a few steps.
 uint32_t HashUpper(std::string_view name) {
-  uint32_t hash = 2166136261u;  // FNV-1a
-  for (char c : name) hash = (hash ^ static_cast<unsigned char>(UpperAsciiChar(c))) * 16777619u;
-  // Mixed down, as the table uses the low bits, which FNV leaves poorly mixed.
-  hash ^= hash >> 16;
-  hash *= 0x85EBCA6Bu;
-  hash ^= hash >> 13;
-  return hash;
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHigh = 0x8080808080808080u;
+  auto upper = [](uint64_t word) {
+    const uint64_t low7 = word & ~kHigh;
+    // The high bit of each byte below 80h that lies from 'a' to 'z'.
+    const uint64_t from_a = low7 + (0x80 - 'a') * kOnes;
+    const uint64_t past_z = low7 + (0x80 - 'z' - 1) * kOnes;
+    const uint64_t lower = from_a & ~past_z & ~word & kHigh;
+    return word - (lower >> 2);  // 20h off each
+  };
+  auto mix = [](uint64_t hash, uint64_t word) {
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
+    return hash ^ (hash >> 29);
+  };
+  uint64_t hash = 0x243F6A8885A308D3u ^ name.size();
+  size_t at = 0;
+  for (; at + 8 <= name.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, name.data() + at, 8);
+    hash = mix(hash, upper(word));
+  }
+  if (at < name.size()) {
+    uint64_t word = 0;
+    std::memcpy(&word, name.data() + at, name.size() - at);
+    hash = mix(hash, upper(word));
+  }
+  // Mixed down, as the table uses the low bits.
+  hash ^= hash >> 32;
+  hash *= 0xD6E8FEB86659FD93u;
+  hash ^= hash >> 32;
+  return static_cast<uint32_t>(hash);
 }
 
 std::string DosName(const DirIndex& index, uint32_t i) {

@@ -40,6 +40,25 @@ TEST(FsListingTest, HoldsEveryNameInOneBuffer) {
   EXPECT_EQ(sizeof(DosEntry), 8u);
 }
 
+// The hash takes names eight bytes at a time: every length and every byte, letters in
+// either case alike, and nothing but ASCII letters changes case.
+TEST(DirIndexTest, TheHashIsOfTheUpperCaseName) {
+  std::string all;
+  for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
+  for (size_t length = 0; length <= all.size(); ++length) {
+    std::string name = all.substr(all.size() - length);
+    ASSERT_EQ(HashUpper(name), HashUpper(UpperAscii(name))) << length;
+    std::string lower = name;
+    for (char& c : lower) c = LowerAsciiChar(c);
+    ASSERT_EQ(HashUpper(lower), HashUpper(name)) << length;
+  }
+  EXPECT_NE(HashUpper("A"), HashUpper(std::string_view("a\0", 2)));  // a zero byte counts
+  EXPECT_NE(HashUpper("{"), HashUpper("["));                         // 7Bh and 5Bh: no letters
+  EXPECT_NE(HashUpper("\xe1"), HashUpper("\xc1"));                   // nor bytes of 80h and above
+  EXPECT_NE(HashUpper("`"), HashUpper("@"));
+  EXPECT_NE(HashUpper("FILE0001.ZIP"), HashUpper("FILE0002.ZIP"));
+}
+
 TEST(DirIndexTest, NamesAreFoundInAnyCaseAndClashesAreReported) {
   DirIndex index;
   std::vector<uint32_t> shared;
