@@ -188,19 +188,33 @@ void DosDrive::Drain() {
   }
 }
 
+DirIndex* DosDrive::Find(const std::string& dir) {
+  // A step names the same two directories (the uploads' and the area) again and again.
+  for (const Recent& recent : recent_) {
+    if (recent.index != nullptr && recent.epoch == epoch_ && recent.index->dir == dir) {
+      return recent.index;
+    }
+  }
+  auto it = indexes_.find(dir);
+  if (it == indexes_.end()) return nullptr;
+  next_recent_ = (next_recent_ + 1) % std::size(recent_);
+  recent_[next_recent_] = {it->second.get(), epoch_};
+  return it->second.get();
+}
+
 DirIndex* DosDrive::Index(const std::string& dir, int* error, bool drain) {
   if (drain) Drain();
-  auto it = indexes_.find(dir);
-  if (it != indexes_.end() && it->second->watch >= 0 && !it->second->stale) {
+  DirIndex* found = Find(dir);
+  if (found != nullptr && found->watch >= 0 && !found->stale) {
     *error = kDosOk;
-    return it->second.get();
+    return found;
   }
   // In a step, a directory that other machines share is read once, whatever its stamp
   // says; within the step our own changes keep it current.
-  const bool read_anew = steps_ > 0 && it != indexes_.end() && it->second->shared;
-  if (read_anew && it->second->read_in_step == step_) {
+  const bool read_anew = steps_ > 0 && found != nullptr && found->shared;
+  if (read_anew && found->read_in_step == step_) {
     *error = kDosOk;
-    return it->second.get();
+    return found;
   }
   FsStat stat;
   *error = fs_.Stat(dir, &stat);
@@ -210,9 +224,8 @@ DirIndex* DosDrive::Index(const std::string& dir, int* error, bool drain) {
     Drop(dir);
     return nullptr;
   }
-  if (it != indexes_.end() && !it->second->stale && !read_anew &&
-      it->second->stamp == StampOf(stat)) {
-    return it->second.get();
+  if (found != nullptr && !found->stale && !read_anew && found->stamp == StampOf(stat)) {
+    return found;
   }
   std::unique_ptr<DirIndex>& slot = indexes_[dir];
   if (!slot) {
@@ -486,8 +499,7 @@ void DosDrive::Restamp(DirIndex& index) {
 
 void DosDrive::NoteAdded(const std::string& dir, std::string_view host_name, FsType type,
                          uint32_t hash) {
-  auto it = indexes_.find(dir);
-  if (it != indexes_.end()) NoteAdded(*it->second, host_name, type, hash);
+  if (DirIndex* index = Find(dir)) NoteAdded(*index, host_name, type, hash);
 }
 
 void DosDrive::NoteAdded(DirIndex& index, std::string_view host_name, FsType type, uint32_t hash) {
@@ -502,9 +514,9 @@ void DosDrive::NoteRemoved(DirIndex& index, uint32_t entry) {
 }
 
 void DosDrive::NoteRemoved(const std::string& dir, std::string_view host_name) {
-  auto it = indexes_.find(dir);
-  if (it == indexes_.end()) return;
-  uint32_t i = FindExact(*it->second, host_name);
-  if (i != kNoEntry) it->second->listing.names[i].flags |= kEntryRemoved;
-  Restamp(*it->second);
+  DirIndex* index = Find(dir);
+  if (index == nullptr) return;
+  uint32_t i = FindExact(*index, host_name);
+  if (i != kNoEntry) index->listing.names[i].flags |= kEntryRemoved;
+  Restamp(*index);
 }

@@ -97,6 +97,8 @@ class DosDrive {
   }
 
  private:
+  // The index of the directory, as it stands; null when there is none.
+  DirIndex* Find(const std::string& dir);
   void Drain();
   void Drop(const std::string& dir);
   void Build(DirIndex& index, FsListing listing);
@@ -136,4 +138,10 @@ class DosDrive {
   int steps_ = 0;                 // DosSteps begun and not ended
   uint64_t step_ = 0;             // outermost steps begun, numbering them
   uint64_t epoch_ = 0;
+  struct Recent {
+    DirIndex* index = nullptr;  // valid while the epoch is the drive's
+    uint64_t epoch = 0;
+  };
+  Recent recent_[2];  // Find's last two, each found once by its path
+  size_t next_recent_ = 0;
 };
