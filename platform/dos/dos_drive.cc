@@ -129,6 +129,14 @@ int DosDrive::ResolvePath(std::string_view dos_path, const std::string** host_di
     relative_key_.assign(current_dir).append(1, '\0').append(written);
     key = relative_key_;
   }
+  last->assign(name);
+  // A run names the same two directories again and again: they are compared, not hashed.
+  for (const RecentDir& recent : recent_dirs_) {
+    if (recent.written != nullptr && *recent.written == key) {
+      *host_dir = recent.host;
+      return kDosOk;
+    }
+  }
   auto it = written_dirs_.find(key);
   if (it == written_dirs_.end()) {
     DosPath path = SplitDosPath(dos_path, current_dir);
@@ -136,8 +144,9 @@ int DosDrive::ResolvePath(std::string_view dos_path, const std::string** host_di
     if (int error = ResolveDir(path.dirs, &host)) return error;
     it = written_dirs_.emplace(key, std::move(host)).first;
   }
+  next_recent_dir_ = (next_recent_dir_ + 1) % std::size(recent_dirs_);
+  recent_dirs_[next_recent_dir_] = {&it->first, &it->second};
   *host_dir = &it->second;
-  last->assign(name);
   return kDosOk;
 }
 

@@ -94,6 +94,7 @@ class DosDrive {
   void ForgetDirs() {
     dirs_.clear();
     written_dirs_.clear();
+    for (RecentDir& recent : recent_dirs_) recent = {};
   }
 
  private:
@@ -132,6 +133,12 @@ class DosDrive {
   // A DOS directory as written, separator at its end (a relative one after the current
   // directory and a NUL) -> host directory.
   std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> written_dirs_;
+  struct RecentDir {
+    const std::string* written = nullptr;  // a key of written_dirs_ and its directory
+    const std::string* host = nullptr;
+  };
+  RecentDir recent_dirs_[2];  // ResolvePath's last two
+  size_t next_recent_dir_ = 0;
   std::string relative_key_;      // ResolvePath's, kept for the next
   std::vector<uint32_t> group_;   // NameGroup's scratch
   std::vector<uint32_t> shared_;  // Build's scratch

@@ -2,6 +2,7 @@
 #include "platform/dos/dos_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/dos/dos_name.h"
@@ -81,9 +82,16 @@ uint32_t HashUpper(std::string_view name) {
     std::memcpy(&word, name.data() + at, 8);
     hash = mix(hash, upper(word));
   }
-  if (at < name.size()) {
+  if (const size_t tail = name.size() - at; tail > 0) {
+    // The last bytes as the low ones of a word, zeros above: read as the last eight
+    // bytes of the name where it has them, byte by byte where it is shorter.
     uint64_t word = 0;
-    std::memcpy(&word, name.data() + at, name.size() - at);
+    if (std::endian::native == std::endian::little && name.size() >= 8) {
+      std::memcpy(&word, name.data() + name.size() - 8, 8);
+      word >>= 8 * (8 - tail);
+    } else {
+      for (size_t i = tail; i-- > 0;) word = word << 8 | static_cast<unsigned char>(name[at + i]);
+    }
     hash = mix(hash, upper(word));
   }
   // Mixed down, as the table uses the low bits.
