@@ -21,6 +21,8 @@ bool IsDosNameChar(unsigned char c) { return kDosNameChars[c]; }
 namespace {
 
 bool IsDeviceName(std::string_view base) {
+  // Every name of 100,000 is tested: most have no device's length.
+  if (base.size() != 3 && base.size() != 4 && base.size() != 6) return false;
   static constexpr std::string_view kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2",
                                                   "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
   for (std::string_view device : kDevices) {
