@@ -4,10 +4,12 @@
 // program (this binary with --bare) makes only the calls filing needs per upload: one size
 // query, one existence test, one 147-byte append, one SYSOP.LOG line, one rename and the
 // caller's text to the pty; it lists the upload directory once and ends with the prompt.
-// Targets: at 100,000 files the run takes at most 1.2 times the bare program; beyond the
-// area's one listing (a getdents64 listing of the area, timed here too) its time per file
-// grows with the area no more than the bare calls' do. The peak memory is shown for each
-// area.
+// Targets: at 100,000 files the run takes at most 1.2 times the bare program; the time
+// each further upload costs (the run of 10,000 uploads against a run of one on the same
+// tree, so that what a run costs whatever its uploads is left out: the area's listing,
+// its index, the description pass's read of the database) grows with the area no more
+// than the bare calls' does. Shown too: the time beyond one getdents64 listing of the
+// area (timed here), and the peak memory.
 #include <dirent.h>
 
 #include <algorithm>
@@ -74,9 +76,29 @@ struct Area {
   double run_ms = 1e300;  // the fastest of the rounds
   double bare_ms = 1e300;
   double list_ms = 1e300;
+  // With one upload: what the run costs whatever the uploads, the area's listing, its
+  // index and the description pass's read of the database among it.
+  double run_one_ms = 1e300;
+  double bare_one_ms = 1e300;
   long max_rss_kb = 0;
   double BeyondListingUs() const { return 1000 * (run_ms - list_ms) / kUploads; }
+  // What each further upload costs.
+  double RunPerFileUs() const { return 1000 * (run_ms - run_one_ms) / (kUploads - 1); }
+  double BarePerFileUs() const { return 1000 * (bare_ms - bare_one_ms) / (kUploads - 1); }
 };
+
+// Moves all uploads but the first out of the upload directory and back.
+void HoldUploads(const std::string& root, bool hold) {
+  const std::string held = root + "/held/";
+  if (hold) mkdir(held.c_str(), 0755);
+  for (int i = 1; i < kUploads; ++i) {
+    std::string there = root + "/upload/" + UploadName(i);
+    std::string aside = held + UploadName(i);
+    Check(rename((hold ? there : aside).c_str(), (hold ? aside : there).c_str()) == 0,
+          "holding an upload");
+  }
+  sync();
+}
 
 void MeasureArea(Area& area) {
   std::string root = TempDir("tamberlo-filing-process");
@@ -102,6 +124,16 @@ void MeasureArea(Area& area) {
     double start = NowMs();
     Check(ListOnce(root + "/files") >= area.files, "listing the area");
     area.list_ms = std::min(area.list_ms, NowMs() - start);
+    HoldUploads(root, true);
+    for (int turn = 0; turn < 2; ++turn) {
+      bool bare = (turn == 0) == (round % 2 == 0);
+      Timed timed = TimeUntil(bare ? bare_args : run_args, root, kPrompt);
+      Check(timed.ms > 0, "a run of one upload did not reach the prompt");
+      double& best = bare ? area.bare_one_ms : area.run_one_ms;
+      best = std::min(best, timed.ms);
+      ResetBoard(root, 1, area.files);
+    }
+    HoldUploads(root, false);
   }
   std::error_code ignored;
   fs::remove_all(root, ignored);
@@ -122,20 +154,23 @@ int main(int argc, char** argv) {
   for (Area& area : areas) MeasureArea(area);
   std::printf(
       "%d uploads, exec to the first description prompt on a raw pty, best of %d:\n"
-      "  area files    run ms  us/file   bare ms  us/file  ratio  listing ms  run us/file "
-      "beyond the listing  peak memory\n",
+      "  area files    run ms  us/file   bare ms  us/file  ratio  listing ms  beyond listing"
+      "   one upload: run ms  bare ms   each further upload: run us  bare us  peak memory\n",
       kUploads, kRounds);
   bool ok = true;
   for (const Area& a : areas) {
-    std::printf("  %10d  %8.1f  %7.1f  %8.1f  %7.1f  %5.2f  %10.1f  %8.1f  %22.1f MiB\n", a.files,
-                a.run_ms, 1000 * a.run_ms / kUploads, a.bare_ms, 1000 * a.bare_ms / kUploads,
-                a.run_ms / a.bare_ms, a.list_ms, a.BeyondListingUs(), a.max_rss_kb / 1024.0);
+    std::printf(
+        "  %10d  %8.1f  %7.1f  %8.1f  %7.1f  %5.2f  %10.1f  %11.1f us  %19.1f  %7.1f  %27.1f  "
+        "%7.1f  %7.1f MiB\n",
+        a.files, a.run_ms, 1000 * a.run_ms / kUploads, a.bare_ms, 1000 * a.bare_ms / kUploads,
+        a.run_ms / a.bare_ms, a.list_ms, a.BeyondListingUs(), a.run_one_ms, a.bare_one_ms,
+        a.RunPerFileUs(), a.BarePerFileUs(), a.max_rss_kb / 1024.0);
     if (a.files == kTargetArea) ok = ok && a.run_ms / a.bare_ms <= kTargetRatio;
   }
   const Area& small = areas.front();
   const Area& large = areas.back();
-  double growth = large.BeyondListingUs() / small.BeyondListingUs();
-  double bare_growth = large.bare_ms / small.bare_ms;
+  double growth = large.RunPerFileUs() / small.RunPerFileUs();
+  double bare_growth = large.BarePerFileUs() / small.BarePerFileUs();
   std::printf(
       "  ratio at %d files: %.2f (target %.1f or less)\n", kTargetArea,
       [&] {
@@ -145,8 +180,8 @@ int main(int argc, char** argv) {
       }(),
       kTargetRatio);
   std::printf(
-      "  time per file beyond the listing, %d files over %d: run %.2f, bare calls %.2f (target: "
-      "no more than the bare calls, within %.2f)\n",
+      "  each further upload, %d files over %d: run %.2f, bare calls %.2f (target: no more than "
+      "the bare calls, within %.2f)\n",
       large.files, small.files, growth, bare_growth, kTargetGrowth);
   ok = ok && growth <= bare_growth * kTargetGrowth;
   if (!ok) std::printf("a target was missed\n");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos/file_system.h"
+#include "platform/dos/large_table.h"
 
 // An entry of the index: where its host name lies in the index's text, its kind, and
 // the flags below.
@@ -59,7 +60,7 @@ struct DirIndex {
   // The entries in the order read, then the ones added since; an entry's host name
   // stays in the text when it is removed.
   FsListing listing;
-  std::vector<Slot> slots;  // by hash of the upper-case host name
+  std::vector<Slot, LargeTableAllocator<Slot>> slots;  // by hash of the upper-case host name
   // An alias (always upper case) -> the entries shown under it, removed ones too.
   std::unordered_map<std::string, std::vector<uint32_t>, UpperHash, UpperEqual> aliases;
   std::unordered_map<uint32_t, std::string> alias_of;  // entry -> its alias

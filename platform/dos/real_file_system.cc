@@ -167,7 +167,9 @@ int RealFileSystem::List(const std::string& dir, FsListing* listing) {
   struct stat dir_stat;
   if (fstat(dir_handle, &dir_stat) == 0 && dir_stat.st_size > 0) {
     const auto size = static_cast<size_t>(std::min<off_t>(dir_stat.st_size, off_t{1} << 26));
-    listing->names.reserve(size / 20);
+    // A name's entry takes at least 12 bytes on disk, so this many names at most: the
+    // index adds room for the files moved in without copying the listing.
+    listing->names.reserve(size / 12);
     listing->text.reserve(size);
     buffer_size = std::clamp<size_t>(size, kListBufferMin, kListBufferMax);
   }
