@@ -24,6 +24,17 @@ struct BusyLine : FakeFossil {
   }
 };
 
+// A remote door on a BusyLine whose first status requests find no room.
+struct BusyDoor {
+  explicit BusyDoor(int statuses_without_room) {
+    line.statuses_without_room = statuses_without_room;
+    door.session.LocalMode = false;
+  }
+  DoorFixture f;
+  BusyLine line;
+  Door door{f.door.session, f.clock, line, f.console, f.waiter, f.environment, f.dos, f.stop};
+};
+
 struct FossilPortTest : ::testing::Test, DoorFixture {
   void SetUp() override { GoRemote(); }
 };
@@ -61,15 +72,11 @@ TEST_F(FossilPortTest, TimeOutOnTheThirdOfFiveCharactersEndsWithSevenAfterThreeT
 }
 
 TEST(FossilPortWait, SleepsBrieflyUntilTheTransmitterHasRoom) {
-  DoorFixture f;
-  BusyLine line;
-  line.statuses_without_room = 3;
-  Door door{f.door.session, f.clock, line, f.console, f.waiter, f.environment, f.dos, f.stop};
-  door.session.LocalMode = false;
-  FossilSend(door, 'x');
-  EXPECT_EQ(line.sent, "x");
-  ASSERT_FALSE(f.clock.sleeps.empty());
-  for (int ms : f.clock.sleeps) EXPECT_LE(ms, 10);
+  BusyDoor busy(3);
+  FossilSend(busy.door, 'x');
+  EXPECT_EQ(busy.line.sent, "x");
+  ASSERT_FALSE(busy.f.clock.sleeps.empty());
+  for (int ms : busy.f.clock.sleeps) EXPECT_LE(ms, 10);
 }
 
 TEST_F(FossilPortTest, NoRoomForSixtySecondsEndsWithSeven) {
@@ -110,19 +117,15 @@ TEST_F(FossilPortTest, StatusBitsAreReadFromTheirOwnRequests) {
 // sleeps for room, and in OUTBUFF mode before the transmit after one that left no room,
 // so the driver's own wait for it comes after the call; never while the line has room.
 TEST(FossilPortWait, TheCallBeforeAWaitComesBeforeTheDoorSleepsForRoom) {
-  DoorFixture f;
-  BusyLine line;
-  line.statuses_without_room = 2;
-  Door door{f.door.session, f.clock, line, f.console, f.waiter, f.environment, f.dos, f.stop};
-  door.session.LocalMode = false;
+  BusyDoor busy(2);
   std::vector<size_t> sleeps_at_call;
-  door.before_line_wait = [&] { sleeps_at_call.push_back(f.clock.sleeps.size()); };
-  FossilSend(door, 'x');
-  FossilSend(door, 'y');
-  EXPECT_EQ(line.sent, "xy");
+  busy.door.before_line_wait = [&] { sleeps_at_call.push_back(busy.f.clock.sleeps.size()); };
+  FossilSend(busy.door, 'x');
+  FossilSend(busy.door, 'y');
+  EXPECT_EQ(busy.line.sent, "xy");
   ASSERT_FALSE(sleeps_at_call.empty());
   EXPECT_EQ(sleeps_at_call.front(), 0u);
-  EXPECT_FALSE(f.clock.sleeps.empty());
+  EXPECT_FALSE(busy.f.clock.sleeps.empty());
 }
 
 TEST_F(FossilPortTest, OutBufferedTheCallComesBeforeATransmitAfterOneThatLeftNoRoom) {
