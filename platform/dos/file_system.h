@@ -97,8 +97,8 @@ class FileSystem {
   // Reads up to size bytes; *done < size only at the end of the file.
   virtual int ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) = 0;
   // Up to size bytes from the start of the file at path, in one open, read and close: a
-  // first look at what a file is. Never blocks; what is no regular file may read as
-  // empty or fail.
+  // first look at what a file is. Never blocks; a symbolic link is not followed (5), and
+  // what is no regular file may read as empty or fail.
   virtual int ReadStart(const std::string& path, void* data, size_t size, size_t* done) = 0;
   // Writes all bytes or fails (101 when the disk fills; what fitted stays written).
   virtual int WriteAt(int handle, uint64_t offset, const void* data, size_t size) = 0;

@@ -308,12 +308,13 @@ int RealFileSystem::ReadStart(const std::string& path, void* data, size_t size, 
   *done = 0;
   int dir;
   const char* name;
-  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  // An upload swapped for a link after the scan is not read through it.
+  const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
   int fd;
   do {
     fd = InWatchedDir(path, &dir, &name) ? openat(dir, name, flags) : open(path.c_str(), flags);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return LastError();
+  if (fd < 0) return errno == ELOOP ? kDosAccessDenied : LastError();
   const int error = ReadAt(fd, 0, data, size, done);
   close(fd);
   return error;

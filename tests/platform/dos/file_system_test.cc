@@ -148,6 +148,10 @@ TEST_F(RealFileSystemTest, ReadStartTakesTheFirstBytesAndNeverBlocks) {
     mkfifo(Path(dir + "fifo").c_str(), 0600);
     fs_.ReadStart(Path(dir + "fifo"), head, sizeof head, &done);
     EXPECT_EQ(done, 0u);
+    // A link, even to a file, is not followed.
+    ASSERT_EQ(symlink("long", Path(dir + "link").c_str()), 0);
+    EXPECT_EQ(fs_.ReadStart(Path(dir + "link"), head, sizeof head, &done), kDosAccessDenied);
+    EXPECT_EQ(done, 0u);
   }
 }
 
