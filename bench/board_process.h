@@ -4,6 +4,7 @@
 // line.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -101,6 +102,47 @@ inline void MakeBoard(const std::string& root, int uploads, int area_files, bool
   // The tree reaches the disk before anything is timed, so its writeback does not
   // compete with the runs.
   sync();
+}
+
+inline constexpr const char* kCallerText = "Matching upload with log...\r\n";
+
+// The bare calls filing needs per upload on root's tree, after one listing of the upload
+// directory: a size query, an existence test, a 147-byte append, a SYSOP.LOG line, the
+// rename and the caller's text on caller. read_heads: each upload's first 512 bytes are
+// read too, as the look that tells an archive.
+inline void FileBare(const std::string& root, int caller, bool read_heads) {
+  std::string upload = root + "/upload/";
+  std::string files = root + "/files/";
+  int database = open((files + "FILES.DAT").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  int log = open((root + "/logs/SYSOP.LOG").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  Check(database >= 0 && log >= 0, "open");
+  std::vector<std::string> names;
+  DIR* dir = opendir(upload.c_str());
+  Check(dir != nullptr, "opendir");
+  while (struct dirent* entry = readdir(dir))
+    if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+  closedir(dir);
+  uint8_t record[kFileListRecordSize] = {};
+  char head[512];
+  for (const std::string& name : names) {
+    std::string from = upload + name;
+    std::string to = files + name;
+    struct stat info;
+    Check(stat(from.c_str(), &info) == 0, "stat");
+    if (read_heads) {
+      int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+      Check(fd >= 0 && pread(fd, head, sizeof head, 0) >= 0, "first bytes");
+      close(fd);
+    }
+    Check(stat(to.c_str(), &info) != 0, "existence");
+    WriteAll(database, record, sizeof record);
+    std::string line = " - Tamberlo uploaded \"" + name + "\" = 1K\r\n";
+    WriteAll(log, line.data(), line.size());
+    Check(rename(from.c_str(), to.c_str()) == 0, "rename");
+    WriteAll(caller, kCallerText, std::strlen(kCallerText));
+  }
+  close(database);
+  close(log);
 }
 
 // Puts a board back as MakeBoard left it, after a run or the bare calls filed its uploads.

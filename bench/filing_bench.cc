@@ -9,7 +9,6 @@
 // times the bare calls, and its time per file does not grow with the area's size.
 // Both send the caller's text to a pty. The run is timed until the description pass
 // begins, which has a benchmark of its own.
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -50,7 +49,6 @@ constexpr double kTargetRatio = 1.5;
 // area sizes: the noise of these measurements.
 constexpr double kTargetGrowth = 1.15;
 constexpr int kRounds = 7;
-constexpr const char* kCallerText = "Matching upload with log...\r\n";
 
 // The board tree: root/upload with the uploads, root/files with the area and its
 // database, root/users/USER.LST, root/logs with CALLERS.LOG and SYSOP.LOG.
@@ -131,36 +129,7 @@ int BareMain(const std::string& root) {
   caller_line.Drain();
   int caller = caller_line.slave;
   double start = NowMs();
-  std::string upload = root + "/upload/";
-  std::string files = root + "/files/";
-  int database = open((files + "FILES.DAT").c_str(), O_WRONLY | O_APPEND);
-  int log = open((root + "/logs/SYSOP.LOG").c_str(), O_WRONLY | O_APPEND);
-  Check(database >= 0 && log >= 0, "open");
-  std::vector<std::string> names;
-  DIR* dir = opendir(upload.c_str());
-  Check(dir != nullptr, "opendir");
-  while (struct dirent* entry = readdir(dir))
-    if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-  closedir(dir);
-  uint8_t record[kFileListRecordSize] = {};
-  char head[512];
-  for (const std::string& name : names) {
-    std::string from = upload + name;
-    std::string to = files + name;
-    struct stat info;
-    Check(stat(from.c_str(), &info) == 0, "stat");
-    int upload = open(from.c_str(), O_RDONLY);
-    Check(upload >= 0 && pread(upload, head, sizeof head, 0) >= 0, "first bytes");
-    close(upload);
-    Check(stat(to.c_str(), &info) != 0, "existence");
-    WriteAll(database, record, sizeof record);
-    std::string line = " - Tamberlo uploaded \"" + name + "\" = 1K\r\n";
-    WriteAll(log, line.data(), line.size());
-    Check(rename(from.c_str(), to.c_str()) == 0, "rename");
-    WriteAll(caller, kCallerText, std::strlen(kCallerText));
-  }
-  close(database);
-  close(log);
+  bench::FileBare(root, caller, true);
   std::printf("%.3f\n", NowMs() - start);
   return 0;
 }

@@ -10,8 +10,6 @@
 // its index, the description pass's read of the database) grows with the area no more
 // than the bare calls' does. Shown too: the time beyond one getdents64 listing of the
 // area (timed here), and the peak memory.
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -32,41 +30,16 @@ constexpr int kTargetArea = 100000;
 // from the smallest area to the largest: the noise of these measurements.
 constexpr double kTargetGrowth = 1.15;
 constexpr int kRounds = 5;
-constexpr const char* kCallerText = "Matching upload with log...\r\n";
 constexpr const char* kPrompt = "Enter the description for ";
 
 int BareMain(const std::string& root) {
   const char* line_path = std::getenv("FOSSIL_COM1");
   Check(line_path != nullptr, "FOSSIL_COM1");
   int caller = open(line_path, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  std::string upload = root + "/upload/";
-  std::string files = root + "/files/";
-  int database = open((files + "FILES.DAT").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  int log = open((root + "/logs/SYSOP.LOG").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  Check(caller >= 0 && database >= 0 && log >= 0, "open");
-  std::vector<std::string> names;
-  DIR* dir = opendir(upload.c_str());
-  Check(dir != nullptr, "opendir");
-  while (struct dirent* entry = readdir(dir))
-    if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-  closedir(dir);
-  uint8_t record[kFileListRecordSize] = {};
-  for (const std::string& name : names) {
-    std::string from = upload + name;
-    std::string to = files + name;
-    struct stat info;
-    Check(stat(from.c_str(), &info) == 0, "stat");
-    Check(stat(to.c_str(), &info) != 0, "existence");
-    WriteAll(database, record, sizeof record);
-    std::string line = " - Tamberlo uploaded \"" + name + "\" = 1K\r\n";
-    WriteAll(log, line.data(), line.size());
-    Check(rename(from.c_str(), to.c_str()) == 0, "rename");
-    WriteAll(caller, kCallerText, std::strlen(kCallerText));
-  }
+  Check(caller >= 0, "the caller's line");
+  FileBare(root, caller, false);
   std::string prompt = std::string(kPrompt) + "U0000000.ZIP\r\n=>";
   WriteAll(caller, prompt.data(), prompt.size());
-  close(database);
-  close(log);
   close(caller);
   return 0;
 }
