@@ -1,8 +1,36 @@
 #include "upload/command_line.h"
 
+namespace {
+
+// The option's field of the command line, or nothing for a name that is no option.
+std::string* OptionField(CommandLine& line, std::string_view name) {
+  if (name == "result") return &line.result_file;
+  if (name == "drop-file") return &line.drop_file;
+  if (name == "dsz-log") return &line.dsz_log;
+  return nullptr;
+}
+
+}  // namespace
+
 CommandLine ReadCommandLine(int argc, const char* const* argv) {
   CommandLine line;
-  for (int n = 1; n < argc && n <= 8; ++n) line.params[n] = argv[n];
+  int next = 1;
+  for (int n = 1; n < argc; ++n) {
+    const std::string_view arg = argv[n];
+    if (arg.starts_with("--")) {
+      const std::string_view body = arg.substr(2);
+      const size_t equals = body.find('=');
+      if (std::string* field = OptionField(line, body.substr(0, equals))) {
+        if (equals != std::string_view::npos) {
+          *field = body.substr(equals + 1);
+        } else if (n + 1 < argc) {
+          *field = argv[++n];
+        }
+        continue;
+      }
+    }
+    if (next <= 8) line.params[next++] = arg;
+  }
   return line;
 }
 

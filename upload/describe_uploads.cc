@@ -118,6 +118,7 @@ void DescribeUploads(Door& door, const CommandLine& line, UploadRun& run) {
               kSiteDescribeWrite);
     }
     CheckIo(database.Unlock(), kSiteDescribeUnlock);
+    if (target >= 0) NoteDescription(run.report, file_name.str(), answer.str());
     if (target < 0) {
       CheckIo(run.sysop_log.WriteLine(UnwrittenDescriptionLine(file_name.view())),
               kSiteDescribeUnwrittenLine);

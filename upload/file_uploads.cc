@@ -31,6 +31,10 @@ void ReadCallerRecord(UploadRun& run, const CommandLine& line) {
   std::array<uint8_t, kUserRecordSize> bytes{};
   CheckIo(run.user_file.Read(bytes.data()), kSiteUserFileRead);
   run.caller = DecodeUserRecord(bytes.data());
+  if (run.report != nullptr) {
+    run.report->caller_name = ProperName(run.caller.UserName.view()).str();
+    run.report->caller_record = run.CallerNumber + 1;
+  }
   // The credit opens the file again: it may be another file by then.
   CheckIo(run.user_file.Close(), kSiteUserFileFirstClose);
 }
@@ -67,13 +71,27 @@ std::string_view WhyLeft(FsType type) {
 
 enum class Outcome { kFiled, kDuplicate, kLeft, kGone };
 
+void Report(UploadRun& run, UploadResult result) {
+  if (run.report != nullptr) run.report->uploads.push_back(std::move(result));
+}
+
+// The upload's name as the caller sent it: before the run gave it its alias on the host.
+std::string HostName(const UploadRun& run, const DosDirEntry& found) {
+  auto given = run.host_names.find(found.name);
+  if (given != run.host_names.end()) return given->second;
+  const size_t slash = found.host_path.rfind('/');
+  return slash == std::string::npos ? found.host_path : found.host_path.substr(slash + 1);
+}
+
 // One upload's step, made while the database is locked: the look at the entry (it is
 // still there, and a regular file), the duplicate test, the record, the log line and the
 // move. received_dir: parameter 1;
-// realiased: name is a new alias, which the upload is given on the host before it is filed.
+// realiased: name is a new alias, which the upload is given on the host before it is filed;
+// host_name: the upload's name as the caller sent it, for the run's report.
 Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
                    const std::string& received_dir, const std::string& name, bool realiased,
-                   const Str<78>& log_description, const ArchiveFindings& findings) {
+                   const std::string& host_name, const Str<78>& log_description,
+                   const ArchiveFindings& findings) {
   std::string received = received_dir + name;
   // The step's one look at the entry, a link not followed: what the scan listed may have
   // been taken by another node or swapped for something else since.
@@ -83,6 +101,7 @@ Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
   CheckIo(error, kSiteUploadScanNext);
   if (stat.type != FsType::kFile) {
     WriteLog(run, LeftLine(name, WhyLeft(stat.type)), kSiteLeftLine);
+    Report(run, {name, host_name, 0, UploadOutcome::kLeft, std::string(WhyLeft(stat.type)), {}});
     return Outcome::kLeft;
   }
   uint32_t size = stat.size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(stat.size);
@@ -96,17 +115,18 @@ Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
   if (FileExists(door.dos, target)) {
     CheckIo(DosDelete(door.dos, received), kSiteDuplicateDelete);
     WriteLog(run, DuplicateLine(name), kSiteDuplicateLine);
+    Report(run, {name, host_name, stat.size, UploadOutcome::kDuplicate, {}, {}});
     return Outcome::kDuplicate;
   }
 
+  const Str<78>& description = log_description.empty() ? findings.description : log_description;
+  const bool held = HeldForValidation(run.caller) || findings.failed_test;
   // A record of this name that an earlier run for this caller appended without moving
   // the file (it is not in the area) is this file's: it gets no second one.
   if (!TakeRecentRecord(run, name)) {
     run.record.FileName = std::string_view(name);
     run.record.SizeBlocks = SizeBlocks(size);
-    const Str<78>& description = log_description.empty() ? findings.description : log_description;
     run.record.Description = description.empty() ? Str<78>("?") : description;
-    const bool held = HeldForValidation(run.caller) || findings.failed_test;
     run.record.FileFlags =
         held ? run.record.FileFlags | kFileFlagHeld : run.record.FileFlags & ~kFileFlagHeld;
     std::array<uint8_t, kFileListRecordSize> bytes{};
@@ -124,6 +144,15 @@ Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
   // The record is written before the move, so a failed move leaves a record and the file
   // still in the upload directory.
   CheckIo(DosRename(door.dos, received, target), kSiteUploadMove);
+  Report(run, {name, host_name, stat.size, held ? UploadOutcome::kHeld : UploadOutcome::kFiled,
+               findings.failed_test ? "it failed its archive test"
+               : held               ? "the caller's uploads wait for validation"
+                                    : "",
+               description.empty() ? "?" : description.str()});
+  if (run.report != nullptr) {
+    run.report->credit_files = run.FiledCount;
+    run.report->credit_kilobytes = run.TotalKilobytes;
+  }
   return Outcome::kFiled;
 }
 
@@ -152,7 +181,7 @@ void FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, Uploa
   // filed one of that name since.
   const std::string name = door.dos.CurrentName(line[1], found.name);
   const Outcome outcome = FileLocked(door, line, run, received_dir, name, name != found.name,
-                                     log_description, findings);
+                                     HostName(run, found), log_description, findings);
   FileDone(batch);
   if (outcome == Outcome::kFiled && run.DebugOn) {
     WriteLog(run, DebugMoveLine(line[2], name), kSiteDebugMoveLine);
@@ -173,9 +202,11 @@ void NameAliasesOnHost(Door& door, const CommandLine& line, UploadRun& run) {
     for (const std::string& alias : aliased) {
       // Another node may have filed a file of that name since the directory was read.
       std::string name = door.dos.CurrentName(line[1], alias);
+      const std::string host_path = door.dos.Map(line[1] + name).host_path;
       // Gone: another node sharing the directory took it, or named it itself.
       int error = DosNameOnHost(door.dos, line[1] + name);
       if (error != kDosFileNotFound) CheckIo(error, kSiteUploadAlias);
+      if (error == kDosOk) run.host_names[name] = host_path.substr(host_path.rfind('/') + 1);
     }
   }
   CheckIo(run.database.Unlock(), kSiteDatabaseUnlock);
@@ -204,6 +235,7 @@ void ScanUploads(Door& door, ArchiveReader& archives, const CommandLine& line, U
     if (error != kDosNoMoreFiles && error != kDosFileNotFound) CheckIo(error, kSiteUploadScanNext);
   }
   EndBatch(batch);
+  if (run.report != nullptr) run.report->filing_done = true;
 }
 
 // The run's counters are added to the caller's record as it is now, in the file that is
@@ -225,16 +257,23 @@ void CreditCaller(UploadRun& run, const CommandLine& line) {
           kSiteCreditWriteCount);
   CheckIo(user_file.UnlockRecord(number), kSiteCreditUnlock);
   CheckIo(user_file.Close(), kSiteUserFileClose);
+  if (run.report != nullptr) {
+    run.report->credit_written = true;
+    run.report->credit_why.clear();
+  }
 }
 
 }  // namespace
 
-void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line) {
+void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
+                 RunReport* report) {
   // A caller who leaves before the credit (the line lost, the time used up, the board's
   // stop request) still has every upload filed and credited: until then such an end only
   // stops the talking.
   HoldSessionEnds(door);
   UploadRun run(door.dos);
+  run.report = report;
+  if (report != nullptr) report->credit_why = "the run ended before the credit";
   run.CallerNumber = FindCallerNumber(door, line);
   run.DebugOn = FileExists(door.dos, "Tamber.bug");
   run.archive_switches = ReadArchiveSwitches(door.environment);
@@ -255,6 +294,10 @@ void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line) {
 
   ScanUploads(door, archives, line, run);
 
+  if (report != nullptr && run.FiledCount == 0) report->credit_why = "nothing was filed";
+  if (report != nullptr && HeldForValidation(run.caller)) {
+    report->credit_why = "the caller's uploads wait for validation";
+  }
   if (run.FiledCount > 0) {
     WriteLog(run, TotalsLine(run.FiledCount, run.TotalKilobytes, run.run_time), kSiteTotalsLine);
     CheckIo(run.database.Close(), kSiteDatabaseClose);

@@ -6,10 +6,13 @@
 #include "door/door.h"
 #include "platform/archive/archive_reader.h"
 #include "upload/command_line.h"
+#include "upload/run_report.h"
 
 // Paths join the parameters and names as they are: the directory parameters end in a
 // separator. Any failed file operation ends the program with the runtime error report at
 // once. A watchdog's end before the credit stops only the talking: the run files and
 // credits as usual, then ends with that end's exit code instead of the description pass.
-// archives reads the uploads that are archives (archive_checks.h).
-void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line);
+// archives reads the uploads that are archives (archive_checks.h). report, when given,
+// receives what the run did as it goes, so it holds what was done however the run ends.
+void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
+                 RunReport* report = nullptr);

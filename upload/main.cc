@@ -14,6 +14,7 @@
 #include "platform/archive/archive_reader.h"
 #include "platform/archive/unar_reader.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/file_replacer.h"
 #include "platform/dos/file_system.h"
 #include "platform/line/fossil_port.h"
 #include "platform/line/host_fossil.h"
@@ -29,6 +30,7 @@
 #include "screen/console.h"
 #include "upload/command_line.h"
 #include "upload/program_entry.h"
+#include "upload/result_file.h"
 #include "upload/text_helpers.h"
 
 namespace {
@@ -69,11 +71,19 @@ int RunDoor(const CommandLine& line, const StopRequest& stop) {
   RealProcessRunner runner(clock);
   UnarReader other_formats(runner);
   RealArchiveReader archives(file_system, clock, {}, &other_formats);
+  RunReport report;
   const int exit_code = RunToEnd(door, [&] {
     SessionStartUp(door);
     if (!line[1].empty()) OpenCallersLine(door, fossil, waiter, CallersPort(line));
-    RunProgram(door, archives, line);
+    RunProgram(door, archives, line, &report);
   });
+  // However the run ended (a stop signal, a lost carrier, a runtime error), the board
+  // gets what it did.
+  if (!line.result_file.empty()) {
+    RealFileReplacer replacer;
+    const std::string problem = WriteResultFile(replacer, line.result_file, report, exit_code);
+    if (!problem.empty()) WriteLocalLine(door, problem);
+  }
   FlushConsole(console);
   return exit_code;
 }

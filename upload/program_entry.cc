@@ -8,7 +8,8 @@
 #include "upload/file_uploads.h"
 #include "upload/text_helpers.h"
 
-void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line) {
+void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line,
+                RunReport* report) {
   if (!line[1].empty()) {
     door.session.MinutesLeft = 5;
     door.session.LocalMode = false;
@@ -23,7 +24,7 @@ void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line) {
                                     ") are one directory; nothing filed.\r\n");
       EndProgram(ExitCode::kSameDirectory);
     }
-    FileUploads(door, archives, settled);
+    FileUploads(door, archives, settled, report);
   }
   WriteStdout(door.console, kClosingBanner);
 }

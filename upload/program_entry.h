@@ -10,12 +10,15 @@
 #include "door/door.h"
 #include "platform/archive/archive_reader.h"
 #include "upload/command_line.h"
+#include "upload/run_report.h"
 
 inline constexpr std::string_view kClosingBanner =
     "Tamberlo v0.83\r\n"
     "Upload filing door for bulletin boards, release of 4/5/92\r\n";
 
-void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line);
+// report, when given, receives what the filing run did (run_report.h).
+void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line,
+                RunReport* report = nullptr);
 
 // Runs body and gives the exit code of the way it ended: 0 when it returns, the code of a
 // ProgramEnd, the DOS error of a RuntimeError (its report shown on standard output), and

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "platform/dos/dos.h"
@@ -9,6 +11,7 @@
 #include "records/file_list_record.h"
 #include "records/user_record.h"
 #include "upload/archive_checks.h"
+#include "upload/run_report.h"
 #include "upload/transfer_log.h"
 
 struct UploadRun {
@@ -28,6 +31,9 @@ struct UploadRun {
   std::vector<TransferLogEntry> LogEntries;
   // The caller's records near the database's end at the start (recent_records.h).
   std::vector<Str<12>> recent_names;
+  // The host names of the uploads given an alias this run, by alias, as they were before.
+  std::map<std::string, std::string> host_names;
+  RunReport* report = nullptr;  // what the run did, for the result file; may be none
 
   RecordFile user_file;    // USER.LST, open only to read the record and to credit it
   RecordFile database;     // the area's file-list database

@@ -1,0 +1,11 @@
+#include "upload/run_report.h"
+
+void NoteDescription(RunReport* report, const std::string& dos_name, const std::string& text) {
+  if (report == nullptr) return;
+  for (UploadResult& upload : report->uploads) {
+    if (upload.dos_name == dos_name &&
+        (upload.outcome == UploadOutcome::kFiled || upload.outcome == UploadOutcome::kHeld)) {
+      upload.description = text;
+    }
+  }
+}

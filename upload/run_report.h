@@ -1,0 +1,33 @@
+// What a run did, kept as it goes for the result file (result_file.h): each upload's
+// outcome, the caller and the credit. Whatever the run reached is in it when it ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class UploadOutcome { kFiled, kDuplicate, kHeld, kLeft };
+
+struct UploadResult {
+  std::string dos_name;   // as filed, an alias where needed
+  std::string host_name;  // as the caller sent it, before any alias
+  uint64_t size = 0;
+  UploadOutcome outcome = UploadOutcome::kFiled;
+  std::string why;          // of a held or left upload
+  std::string description;  // of a filed or held one, code page 437; "?" still to ask
+};
+
+struct RunReport {
+  std::string caller_name;   // code page 437, as the records name the caller
+  int64_t caller_record = 0; // in USER.LST counted from 1; 0: not known
+  int64_t node = 0;          // from the drop file; 0: not known
+  std::vector<UploadResult> uploads;
+  int64_t credit_files = 0;
+  int64_t credit_kilobytes = 0;
+  bool credit_written = false;  // added to USER.LST by this run
+  std::string credit_why;       // why not, when it was not
+  bool filing_done = false;     // every upload was looked at
+};
+
+// The upload filed as dos_name, to be given the answer of the description pass.
+void NoteDescription(RunReport* report, const std::string& dos_name, const std::string& text);
