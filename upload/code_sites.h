@@ -40,6 +40,7 @@ inline constexpr CodeSite kSiteTotalsLine{0x0001, 0x0098};
 inline constexpr CodeSite kSiteDebugHeldLine{0x0001, 0x00A0};
 inline constexpr CodeSite kSiteDebugCreditedLine{0x0001, 0x00A4};
 inline constexpr CodeSite kSiteSysopLogClose{0x0001, 0x00A8};
+inline constexpr CodeSite kSiteAliasLine{0x0001, 0x00AC};
 // The upload directory and the received files.
 inline constexpr CodeSite kSiteUploadScanFirst{0x0001, 0x00B0};
 inline constexpr CodeSite kSiteUploadScanNext{0x0001, 0x00B8};

@@ -75,6 +75,12 @@ void Report(UploadRun& run, UploadResult result) {
   if (run.report != nullptr) run.report->uploads.push_back(std::move(result));
 }
 
+// An upload known under an alias is named once by the name the caller gave it; on the
+// host it has the alias from then on.
+void NameHostName(UploadRun& run, const std::string& host_name, const std::string& name) {
+  if (UpperAscii(host_name) != name) WriteLog(run, AliasLine(host_name, name), kSiteAliasLine);
+}
+
 // The upload's name as the caller sent it: before the run gave it its alias on the host.
 std::string HostName(const UploadRun& run, const DosDirEntry& found) {
   auto given = run.host_names.find(found.name);
@@ -101,6 +107,7 @@ Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
   CheckIo(error, kSiteUploadScanNext);
   if (stat.type != FsType::kFile) {
     WriteLog(run, LeftLine(name, WhyLeft(stat.type)), kSiteLeftLine);
+    NameHostName(run, host_name, name);
     Report(run, {name, host_name, 0, UploadOutcome::kLeft, std::string(WhyLeft(stat.type)), {}});
     return Outcome::kLeft;
   }
@@ -139,6 +146,7 @@ Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
   run.TotalKilobytes += kilobytes;
   WriteLog(run, FiledLine(name, kilobytes), kSiteFiledLine);
   if (findings.failed_test) WriteLog(run, FailedTestLine(name), kSiteFailedTestLine);
+  NameHostName(run, host_name, name);
   ++run.FiledCount;
 
   // The record is written before the move, so a failed move leaves a record and the file
@@ -163,8 +171,9 @@ void FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, Uploa
   // An entry listed as no regular file is not announced as an upload, nor read.
   Str<78> log_description;
   ArchiveFindings findings;
+  const std::string host_name = HostName(run, found);
   if (found.type == FsType::kFile) {
-    MatchUpload(door, run.LogEntries, found.name, log_description);
+    MatchUpload(door, run.LogEntries, found.name, host_name, log_description);
     // Read where the scan found it. The short read that shows a file to be no archive
     // may be made under the lock; an archive is read once the batch has let it go, as a
     // test may take seconds that other nodes would wait. The step under the lock decides
@@ -181,7 +190,7 @@ void FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, Uploa
   // filed one of that name since.
   const std::string name = door.dos.CurrentName(line[1], found.name);
   const Outcome outcome = FileLocked(door, line, run, received_dir, name, name != found.name,
-                                     HostName(run, found), log_description, findings);
+                                     host_name, log_description, findings);
   FileDone(batch);
   if (outcome == Outcome::kFiled && run.DebugOn) {
     WriteLog(run, DebugMoveLine(line[2], name), kSiteDebugMoveLine);

@@ -1,5 +1,6 @@
 #include "upload/filing_fields.h"
 
+#include "base/cp437.h"
 #include "door/clock_text.h"
 #include "upload/text_helpers.h"
 
@@ -46,6 +47,41 @@ std::string FiledLine(std::string_view name, int64_t kilobytes) {
 std::string UnwrittenDescriptionLine(std::string_view name) {
   return " - Tamberlo could not write the description of " + std::string(name) +
          ": its record has changed";
+}
+
+namespace {
+
+// The host name in code page 437, for a log of the board's.
+std::string BoardSpelling(std::string_view host_name) {
+  std::string text;
+  for (size_t i = 0; i < host_name.size();) {
+    const auto first = static_cast<uint8_t>(host_name[i]);
+    size_t length = first < 0x80 ? 1 : first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    char32_t c = length == 1 ? first : first & (0x7F >> length);
+    bool valid = length == 1 ? first < 0x80 : i + length <= host_name.size();
+    for (size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<uint8_t>(host_name[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      c = (c << 6) | (next & 0x3F);
+    }
+    uint8_t byte = '_';
+    if (valid && c >= 0x20 && c != 0x7F) {
+      if (c < 0x80) {
+        byte = static_cast<uint8_t>(c);
+      } else if (!UnicodeToCp437(c, byte)) {
+        byte = '_';
+      }
+    }
+    text += static_cast<char>(byte);
+    i += valid ? length : 1;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string AliasLine(std::string_view host_name, std::string_view alias) {
+  return " - Tamberlo gave \"" + BoardSpelling(host_name) + "\" the DOS name " + std::string(alias);
 }
 
 std::string FailedTestLine(std::string_view name) {

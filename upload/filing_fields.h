@@ -21,6 +21,9 @@ std::string DuplicateLine(std::string_view name);
 // An entry of the upload directory that is no regular file, left where it is.
 std::string LeftLine(std::string_view name, std::string_view why);
 std::string FiledLine(std::string_view name, int64_t kilobytes);
+// An upload given an alias on the host, named once by its host name as the caller sent
+// it: UTF-8 read as the code page 437 letters it holds, anything else as "_".
+std::string AliasLine(std::string_view host_name, std::string_view alias);
 // An archive that failed its test, filed but held.
 std::string FailedTestLine(std::string_view name);
 // On the 12-hour clock: 00:05 is "12:05 am", 12:30 is "12:30 pm".

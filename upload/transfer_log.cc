@@ -25,13 +25,20 @@ std::string Columns(std::string_view entry, int first, int width) {
   return columns;
 }
 
-// The last word of the path once the path's last character is dropped: the log's path
-// column carries one closing character after the name.
-Text NameFromPath(std::string_view columns) {
-  std::string path(TrimChar(Trim::kTrailing, ' ', UpperText(columns).view()).view());
+// The path once its trailing spaces and then its last character are dropped: the log's
+// path column carries one closing character after the name.
+std::string PathFromColumns(std::string_view columns) {
+  std::string path(TrimChar(Trim::kTrailing, ' ', columns).view());
   if (!path.empty()) path.pop_back();
+  return path;
+}
+
+// The last word of the path in upper case. A host path's "/" separates as a DOS "\"
+// does, so /srv/bbs/upload/NOTES.TXT is NOTES.TXT.
+Text NameFromPath(std::string_view columns) {
+  std::string path(UpperText(PathFromColumns(columns)).view());
   for (char& c : path) {
-    if (c == '\\' || c == ':') c = ' ';
+    if (c == '\\' || c == ':' || c == '/') c = ' ';
   }
   return WordRange(path, WordCount(path), 1);
 }
@@ -41,6 +48,7 @@ void AddEntry(Door& door, std::string_view entry, std::vector<TransferLogEntry>&
   Text name = NameFromPath(Columns(entry, kPathColumn, kPathWidth));
   TransferLogEntry received;
   received.FileName = name;
+  received.HostName = LastComponent(PathFromColumns(Columns(entry, kPathColumn, kPathWidth)));
   WriteLineToCaller(door, std::string(name.view()) + " found.");
   received.Description =
       TrimChar(Trim::kTrailing, ' ', Columns(entry, kDescriptionColumn, kDescriptionWidth)).view();
@@ -48,6 +56,11 @@ void AddEntry(Door& door, std::string_view entry, std::vector<TransferLogEntry>&
 }
 
 }  // namespace
+
+std::string LastComponent(std::string_view path) {
+  const size_t separator = path.find_last_of("\\/:");
+  return std::string(separator == std::string_view::npos ? path : path.substr(separator + 1));
+}
 
 void ReadTransferLog(Door& door, std::vector<TransferLogEntry>& entries) {
   entries.clear();
@@ -64,11 +77,20 @@ void ReadTransferLog(Door& door, std::vector<TransferLogEntry>& entries) {
 
 void MatchUpload(Door& door, const std::vector<TransferLogEntry>& entries, std::string_view name,
                  Str<78>& description) {
+  MatchUpload(door, entries, name, {}, description);
+}
+
+const TransferLogEntry* MatchUpload(Door& door, const std::vector<TransferLogEntry>& entries,
+                                    std::string_view name, std::string_view host_name,
+                                    Str<78>& description) {
   WriteLineToCaller(door, "Matching upload with log...");
   for (const TransferLogEntry& entry : entries) {
-    if (entry.FileName == name) {
+    if (entry.FileName == name ||
+        (!host_name.empty() && UpperAscii(entry.HostName) == UpperAscii(host_name))) {
       description = entry.Description;
-      return;
+      return &entry;
     }
   }
+  return nullptr;
 }
+

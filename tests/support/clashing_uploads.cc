@@ -4,6 +4,8 @@
 
 #include "records/file_list_record.h"
 #include "tests/support/e2e_run.h"
+#include "base/ascii.h"
+#include "upload/filing_fields.h"
 
 namespace e2e {
 
@@ -61,6 +63,9 @@ void ExpectClashingUploadsFiled(const BoardTree& board, const ClashingUploads& u
     EXPECT_EQ(record.SizeBlocks, (contents.size() + 64) / 128);
     EXPECT_EQ(record.Description.str(), AnswerFor(name));
     expected_lines.insert(FiledLine(name, contents.size()));
+    // An upload filed under an alias is named once by the name it was sent under.
+    const std::string sent_as = origin.substr(origin.find(" sent ") + 6);
+    if (UpperAscii(sent_as) != name) expected_lines.insert(AliasLine(sent_as, name));
   }
   EXPECT_EQ(origin_of.size(), area_files.size()) << "a file of the area has no record";
 
@@ -81,8 +86,8 @@ void ExpectClashingUploadsFiled(const BoardTree& board, const ClashingUploads& u
   EXPECT_EQ(origin_of.size(),
             uploads.long_uploads.size() + static_cast<size_t>(uploads.shared_names));
 
-  // The log: a filed line per record, a duplicate line per copy deleted, a totals line
-  // per node.
+  // The log: a filed line per record (and its host name's line for an alias), a
+  // duplicate line per copy deleted, a totals line per node.
   int totals = 0;
   for (auto it = log_lines.begin(); it != log_lines.end();) {
     if (it->starts_with(" - Totaling ")) {

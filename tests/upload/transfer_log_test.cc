@@ -100,6 +100,8 @@ TEST_F(TransferLogTest, FileNameIsTheLastWordOfThePathLessItsLastCharacter) {
       {"C:\\\"", "C  ", "C  "},  // the spaces after the last word stay
       {"\\\"", "", ""},          // no word: " found." alone
       {"", "", ""},
+      {"/srv/bbs/upload/NOTES.TXT\"", "NOTES.TXT", "NOTES.TXT"},  // a host path
+      {"C:/UPLOAD/notes.txt\"", "NOTES.TXT", "NOTES.TXT"},
   };
   for (const Case& c : cases) {
     DoorFixture fresh;
