@@ -10,6 +10,7 @@
 #include "upload/caller_number.h"
 #include "upload/code_sites.h"
 #include "upload/describe_uploads.h"
+#include "upload/dsz_log.h"
 #include "upload/filing_batch.h"
 #include "upload/filing_fields.h"
 #include "upload/recent_records.h"
@@ -96,8 +97,8 @@ std::string HostName(const UploadRun& run, const DosDirEntry& found) {
 // host_name: the upload's name as the caller sent it, for the run's report.
 Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
                    const std::string& received_dir, const std::string& name, bool realiased,
-                   const std::string& host_name, const Str<78>& log_description,
-                   const ArchiveFindings& findings) {
+                   const std::string& host_name, const TransferLogEntry* log_entry,
+                   const Str<78>& log_description, const ArchiveFindings& findings) {
   std::string received = received_dir + name;
   // The step's one look at the entry, a link not followed: what the scan listed may have
   // been taken by another node or swapped for something else since.
@@ -112,6 +113,17 @@ Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
     return Outcome::kLeft;
   }
   uint32_t size = stat.size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(stat.size);
+  // A DSZ-style log names each file the caller sent: what it does not report received
+  // whole is no upload of this caller's, or one that did not arrive whole.
+  if (run.dsz_log) {
+    const std::string why = WhyNotReceived(log_entry, stat.size);
+    if (!why.empty()) {
+      WriteLog(run, LeftLine(name, why), kSiteLeftLine);
+      NameHostName(run, host_name, name);
+      Report(run, {name, host_name, stat.size, UploadOutcome::kLeft, why, {}});
+      return Outcome::kLeft;
+    }
+  }
   if (realiased) {
     error = DosNameOnHost(door.dos, received);
     if (error == kDosFileNotFound) return Outcome::kGone;
@@ -172,14 +184,18 @@ void FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, Uploa
   Str<78> log_description;
   ArchiveFindings findings;
   const std::string host_name = HostName(run, found);
+  const TransferLogEntry* log_entry = nullptr;
   if (found.type == FsType::kFile) {
-    MatchUpload(door, run.LogEntries, found.name, host_name, log_description);
+    log_entry = MatchUpload(door, run.LogEntries, found.name, host_name, log_description);
+    const bool not_received = run.dsz_log && (log_entry == nullptr || log_entry->Failed);
     // Read where the scan found it. The short read that shows a file to be no archive
     // may be made under the lock; an archive is read once the batch has let it go, as a
     // test may take seconds that other nodes would wait. The step under the lock decides
     // what is filed.
-    findings = ExamineUpload(archives, run.archive_switches, found.host_path,
-                             !log_description.empty(), [&] { EndBatch(batch); });
+    if (!not_received) {
+      findings = ExamineUpload(archives, run.archive_switches, found.host_path,
+                               !log_description.empty(), [&] { EndBatch(batch); });
+    }
   }
 
   // From the look at the entry to the move the database stays locked, so another node
@@ -190,7 +206,7 @@ void FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, Uploa
   // filed one of that name since.
   const std::string name = door.dos.CurrentName(line[1], found.name);
   const Outcome outcome = FileLocked(door, line, run, received_dir, name, name != found.name,
-                                     host_name, log_description, findings);
+                                     host_name, log_entry, log_description, findings);
   FileDone(batch);
   if (outcome == Outcome::kFiled && run.DebugOn) {
     WriteLog(run, DebugMoveLine(line[2], name), kSiteDebugMoveLine);
@@ -296,7 +312,16 @@ void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
   PrepareRecord(run);
   CheckIo(ReadRecentRecords(run), kSiteDatabaseRecent);
   run.run_time = door.clock.Time();
-  ReadTransferLog(door, run.LogEntries);
+  // A DSZ-style log where the sysop or the environment names one, as transfer programs
+  // are told of it; otherwise B/BETA.LOG.
+  const std::string dsz_log =
+      !line.dsz_log.empty() ? line.dsz_log : door.environment.Get(kDszLogVariable);
+  run.dsz_log = !dsz_log.empty();
+  if (run.dsz_log) {
+    ReadDszLog(door, dsz_log, run.LogEntries);
+  } else {
+    ReadTransferLog(door, run.LogEntries);
+  }
   // The destination is read before the scan, so no alias given to an upload names a file
   // already there. A missing destination shows at the first move.
   door.dos.IndexDirectory(line[2]);

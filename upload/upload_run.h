@@ -29,6 +29,8 @@ struct UploadRun {
   DosDate run_date{};
   DosTime run_time{};
   std::vector<TransferLogEntry> LogEntries;
+  // The log is a DSZ-style one: only the files it reports received whole are filed.
+  bool dsz_log = false;
   // The caller's records near the database's end at the start (recent_records.h).
   std::vector<Str<12>> recent_names;
   // The host names of the uploads given an alias this run, by alias, as they were before.
