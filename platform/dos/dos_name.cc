@@ -2,6 +2,9 @@
 #include "platform/dos/dos_name.h"
 
 #include <array>
+#include <cstdint>
+
+#include "base/cp437.h"
 
 namespace {
 
@@ -36,12 +39,61 @@ bool IsDeviceName(std::string_view base) {
   return false;
 }
 
-// Upper case, illegal characters as "_", spaces and dots left out.
+// The plain letter that DOS upper-cases a letter of code page 437 to in a name (e with
+// an acute or a grave accent is E), or 0 for a character that has none: aliases stay plain ASCII, as the
+// host name they become must stay valid on the host.
+char PlainLetter(char32_t c) {
+  struct Letters {
+    char32_t first, last;
+    const char* plain;  // one letter for each of first to last
+  };
+  static constexpr Letters kLatin1[] = {
+      {0xC0, 0xC5, "AAAAAA"}, {0xC7, 0xCF, "CEEEEIIII"}, {0xD1, 0xD6, "NOOOOO"},
+      {0xD9, 0xDD, "UUUUY"},  {0xE0, 0xE5, "AAAAAA"},    {0xE7, 0xEF, "CEEEEIIII"},
+      {0xF1, 0xF6, "NOOOOO"}, {0xF9, 0xFD, "UUUUY"},     {0xFF, 0xFF, "Y"},
+  };
+  uint8_t byte;
+  if (!UnicodeToCp437(c, byte)) return 0;  // only the letters code page 437 has
+  for (const Letters& letters : kLatin1) {
+    if (c >= letters.first && c <= letters.last) return letters.plain[c - letters.first];
+  }
+  return 0;
+}
+
+// The length of the UTF-8 sequence at the start of text and its character; 1 and 0 for
+// a byte that starts none.
+size_t Utf8Character(std::string_view text, char32_t* c) {
+  const auto first = static_cast<unsigned char>(text[0]);
+  const size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC2 ? 2 : 0;
+  *c = 0;
+  if (length == 0 || first > 0xF4 || text.size() < length) return 1;
+  char32_t value = first & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return 1;
+    value = (value << 6) | (next & 0x3F);
+  }
+  *c = value;
+  return length;
+}
+
+// Upper case, spaces and dots left out; a letter of code page 437 as its plain DOS
+// letter, any other character that DOS does not take as "_" (one for each character, or
+// for each byte that is no UTF-8).
 std::string AliasPiece(std::string_view text) {
   std::string piece;
-  for (char c : text) {
-    if (c == ' ' || c == '.') continue;
-    piece += IsDosNameChar(static_cast<unsigned char>(c)) ? c : '_';
+  while (!text.empty()) {
+    const auto c = static_cast<unsigned char>(text[0]);
+    if (c < 0x80) {
+      text.remove_prefix(1);
+      if (c == ' ' || c == '.') continue;
+      piece += IsDosNameChar(c) ? static_cast<char>(c) : '_';
+      continue;
+    }
+    char32_t character;
+    text.remove_prefix(Utf8Character(text, &character));
+    const char plain = PlainLetter(character);
+    piece += plain != 0 ? plain : '_';
   }
   return UpperAscii(piece);
 }

@@ -17,9 +17,10 @@ bool IsDosNameChar(unsigned char c);
 // COM1, ...), which DOS would take for the device.
 bool IsDosName(std::string_view host_name);
 
-// The n-th alias candidate (n from 1) for a host name: its name characters in upper case
-// with the others replaced by "_" (spaces and dots dropped), cut to leave room for "~"
-// and n, then the first three characters of its extension: "long name.zip" gives
+// The n-th alias candidate (n from 1) for a host name: its name characters in upper case,
+// a letter of code page 437 as the plain letter DOS upper-cases it to (UTF-8 "café" is
+// CAFE), any other character as one "_" (spaces and dots dropped), cut to leave room for
+// "~" and n, then the first three characters of its extension: "long name.zip" gives
 // LONGNA~1.ZIP for n = 1.
 std::string AliasCandidate(std::string_view host_name, int n);
 

@@ -199,7 +199,7 @@ TEST_F(DosIndexTest, NamesDosCannotHoldAreFiledUnderLegalAliases) {
   for (const char* name : names) fs_.AddFile(std::string("/up/") + name, name);
   std::vector<std::string> filed = File(dos_, "/up/", "/area/");
   EXPECT_EQ(filed,
-            (std::vector<std::string>{"A_B_C~1.ZIP", "BELL_~1.TXT", "CAF__~1.ZIP", "CON~1.TXT",
+            (std::vector<std::string>{"A_B_C~1.ZIP", "BELL_~1.TXT", "CAFE~1.ZIP", "CON~1.TXT",
                                       "LONGNA~1.ZIP", "LONGNA~2.ZIP", "XTAR~1.GZ"}));
   // Each filed name names the file that was uploaded under it; the hidden one stays.
   EXPECT_EQ(fs_.Contents("/area/LONGNA~1.ZIP"), "long name one.zip");
