@@ -52,6 +52,10 @@ inline constexpr CodeSite kSiteUploadMove{0x0001, 0x00D0};
 inline constexpr CodeSite kSiteTransferLogOpen{0x0002, 0x0010};
 inline constexpr CodeSite kSiteTransferLogClose{0x0002, 0x0018};
 
+// Segment 0004 is the board's drop file (--drop-file).
+inline constexpr CodeSite kSiteDropFileOpen{0x0004, 0x0010};
+inline constexpr CodeSite kSiteDropFileClose{0x0004, 0x0018};
+
 // Segment 0003 is the description pass.
 // Each answer is written under the database's lock, into the record as it is then.
 inline constexpr CodeSite kSiteDescribeOpen{0x0003, 0x0010};

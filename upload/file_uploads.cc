@@ -1,11 +1,14 @@
 #include "upload/file_uploads.h"
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "door/session_end.h"
 #include "platform/process/program_end.h"
 #include "records/calendar.h"
+#include "screen/console.h"
 #include "upload/archive_checks.h"
 #include "upload/caller_number.h"
 #include "upload/code_sites.h"
@@ -24,6 +27,56 @@ namespace {
 
 void WriteLog(UploadRun& run, std::string_view text, CodeSite site) {
   CheckIo(run.sysop_log.WriteLine(text), site);
+}
+
+void ReadCallerRecord(UploadRun& run, const CommandLine& line);
+
+// The caller that a drop file without a record number (DORINFO1.DEF) names: the first
+// record of USER.LST whose name is the drop file's, letters in any case.
+std::optional<int16_t> FindCallerByName(UploadRun& run, const CommandLine& line,
+                                        std::string_view name) {
+  CheckIo(run.user_file.Open(line[3] + "USER.LST"), kSiteUserFileOpen);
+  std::array<uint8_t, kUserRecordSize> bytes{};
+  std::optional<int16_t> found;
+  for (int32_t number = 0; number <= INT16_MAX && !found; ++number) {
+    const int error = run.user_file.Read(bytes.data());
+    if (error == kDosReadPastEnd) break;
+    CheckIo(error, kSiteUserFileRead);
+    if (UpperAscii(DecodeUserRecord(bytes.data()).UserName.view()) == UpperAscii(name)) {
+      found = static_cast<int16_t>(number);
+    }
+  }
+  CheckIo(run.user_file.Close(), kSiteUserFileFirstClose);
+  return found;
+}
+
+// The caller as the drop file names it: the record it gives (counted from 1 there), or
+// found by name in USER.LST; without a USER.LST, the name alone.
+void TakeDropFileCaller(Door& door, UploadRun& run, const CommandLine& line,
+                        const DropFile& drop) {
+  if (run.report != nullptr) run.report->node = drop.node;
+  if (!FileExists(door.dos, line[3] + "USER.LST")) {
+    run.NoUserFile = true;
+    run.caller.UserName = std::string_view(drop.name);
+    if (run.report != nullptr) {
+      run.report->caller_name = ProperName(run.caller.UserName.view()).str();
+      run.report->caller_record = drop.record;
+    }
+    return;
+  }
+  std::optional<int16_t> number;
+  if (drop.record > 0 && drop.record - 1 <= INT16_MAX) {
+    number = static_cast<int16_t>(drop.record - 1);
+  } else if (drop.record == 0) {
+    number = FindCallerByName(run, line, drop.name);
+  }
+  if (!number) {
+    WriteStdout(door.console, "Tamberlo: the drop file's caller (" + drop.name +
+                                  ") has no record in USER.LST; nothing filed.\r\n");
+    EndProgram(ExitCode::kNoCallerNumber);
+  }
+  run.CallerNumber = *number;
+  ReadCallerRecord(run, line);
 }
 
 void ReadCallerRecord(UploadRun& run, const CommandLine& line) {
@@ -291,7 +344,7 @@ void CreditCaller(UploadRun& run, const CommandLine& line) {
 }  // namespace
 
 void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
-                 RunReport* report) {
+                 RunReport* report, const DropFile* drop) {
   // A caller who leaves before the credit (the line lost, the time used up, the board's
   // stop request) still has every upload filed and credited: until then such an end only
   // stops the talking.
@@ -299,10 +352,14 @@ void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
   UploadRun run(door.dos);
   run.report = report;
   if (report != nullptr) report->credit_why = "the run ended before the credit";
-  run.CallerNumber = FindCallerNumber(door, line);
+  if (drop == nullptr) run.CallerNumber = FindCallerNumber(door, line);
   run.DebugOn = FileExists(door.dos, "Tamber.bug");
   run.archive_switches = ReadArchiveSwitches(door.environment);
-  ReadCallerRecord(run, line);
+  if (drop != nullptr) {
+    TakeDropFileCaller(door, run, line, *drop);
+  } else {
+    ReadCallerRecord(run, line);
+  }
   run.FiledCount = 0;
   run.TotalKilobytes = 0;
   // Records go at the database's end with each append, so it needs no seek here.
@@ -332,12 +389,15 @@ void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
   if (report != nullptr && HeldForValidation(run.caller)) {
     report->credit_why = "the caller's uploads wait for validation";
   }
+  if (report != nullptr && run.NoUserFile && run.FiledCount > 0) {
+    report->credit_why = "there is no USER.LST";
+  }
   if (run.FiledCount > 0) {
     WriteLog(run, TotalsLine(run.FiledCount, run.TotalKilobytes, run.run_time), kSiteTotalsLine);
     CheckIo(run.database.Close(), kSiteDatabaseClose);
     if (HeldForValidation(run.caller)) {
       if (run.DebugOn) WriteLog(run, kDebugHeldLine, kSiteDebugHeldLine);
-    } else {
+    } else if (!run.NoUserFile) {
       if (run.DebugOn) WriteLog(run, kDebugCreditedLine, kSiteDebugCreditedLine);
       CreditCaller(run, line);
     }

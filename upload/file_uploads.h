@@ -6,6 +6,7 @@
 #include "door/door.h"
 #include "platform/archive/archive_reader.h"
 #include "upload/command_line.h"
+#include "upload/drop_file.h"
 #include "upload/run_report.h"
 
 // Paths join the parameters and names as they are: the directory parameters end in a
@@ -14,5 +15,8 @@
 // credits as usual, then ends with that end's exit code instead of the description pass.
 // archives reads the uploads that are archives (archive_checks.h). report, when given,
 // receives what the run did as it goes, so it holds what was done however the run ends.
+// drop, when given, names the caller in place of CALLERS.LOG: its record in USER.LST, or
+// by name where it gives no number; without a USER.LST the caller is the drop file's
+// name, and nothing is credited (the report says what to credit).
 void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
-                 RunReport* report = nullptr);
+                 RunReport* report = nullptr, const DropFile* drop = nullptr);

@@ -5,6 +5,7 @@
 // signal restores the terminal from its handler.
 #include <cstdint>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,8 @@
 #include "platform/term/terminal_restore.h"
 #include "screen/console.h"
 #include "upload/command_line.h"
+#include "upload/drop_file.h"
+#include "upload/line_environment.h"
 #include "upload/program_entry.h"
 #include "upload/result_file.h"
 #include "upload/text_helpers.h"
@@ -39,12 +42,6 @@ constexpr int kStandardInput = 0;
 constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
 
-// The FOSSIL port of parameter 5, counted from 1 on the command line; kept in 8 bits, so
-// a parameter that is not a number gives 255.
-uint8_t CallersPort(const CommandLine& line) {
-  return static_cast<uint8_t>(TextNumber(line[5]) - 1);
-}
-
 // A line that cannot be opened is no carrier: the operator is told which device and why,
 // and the first poll ends the run.
 void OpenCallersLine(Door& door, HostFossil& fossil, PollWaiter& waiter, uint8_t port) {
@@ -54,10 +51,13 @@ void OpenCallersLine(Door& door, HostFossil& fossil, PollWaiter& waiter, uint8_t
 }
 
 int RunDoor(const CommandLine& line, const StopRequest& stop) {
-  RealEnvironment environment;
+  RealEnvironment process_environment;
+  // A drop file's line is put over FOSSIL_COM<n> before the line opens.
+  LineEnvironment environment(process_environment);
   // On a stdio line the caller has standard input and output: the local screen moves to
   // standard error and there is no local keyboard.
-  const bool stdio_line = !line[1].empty() && FossilPortIsStdio(environment, CallersPort(line));
+  const bool stdio_line =
+      !line[1].empty() && FossilPortIsStdio(environment, CallersPort(line, nullptr));
   const std::string terminal_type = environment.Get("TERM");
   RealClock clock(&stop);
   RealTerminal terminal(stdio_line ? kStandardError : kStandardOutput, terminal_type);
@@ -74,8 +74,17 @@ int RunDoor(const CommandLine& line, const StopRequest& stop) {
   RunReport report;
   const int exit_code = RunToEnd(door, [&] {
     SessionStartUp(door);
-    if (!line[1].empty()) OpenCallersLine(door, fossil, waiter, CallersPort(line));
-    RunProgram(door, archives, line, &report);
+    std::optional<DropFile> drop;
+    if (!line[1].empty() && !line.drop_file.empty()) {
+      drop = ReadDropFile(door, line.drop_file);
+      // The descriptor or device the drop file names is the line of the port it names.
+      if (!drop->line.empty()) {
+        environment.Set("FOSSIL_COM" + std::to_string(CallersPort(line, &*drop) + 1), drop->line);
+      }
+    }
+    const DropFile* dropped = drop ? &*drop : nullptr;
+    if (!line[1].empty()) OpenCallersLine(door, fossil, waiter, CallersPort(line, dropped));
+    RunProgram(door, archives, line, &report, dropped);
   });
   // However the run ended (a stop signal, a lost carrier, a runtime error), the board
   // gets what it did.

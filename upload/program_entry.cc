@@ -8,14 +8,26 @@
 #include "upload/file_uploads.h"
 #include "upload/text_helpers.h"
 
+uint8_t CallersPort(const CommandLine& line, const DropFile* drop) {
+  if (drop != nullptr && drop->com_port > 0) return static_cast<uint8_t>(drop->com_port - 1);
+  return static_cast<uint8_t>(TextNumber(line[5]) - 1);
+}
+
+int16_t SessionMinutes(const DropFile* drop) {
+  constexpr int16_t kOwnLimit = 5;
+  if (drop != nullptr && drop->minutes_left >= 0 && drop->minutes_left < kOwnLimit) {
+    return static_cast<int16_t>(drop->minutes_left);
+  }
+  return kOwnLimit;
+}
+
 void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line,
-                RunReport* report) {
+                RunReport* report, const DropFile* drop) {
   if (!line[1].empty()) {
-    door.session.MinutesLeft = 5;
+    door.session.MinutesLeft = SessionMinutes(drop);
     door.session.LocalMode = false;
     door.session.InactivityLimit = 3;
-    // Kept in 8 bits: a port that is not a number gives 255.
-    door.session.ComPort = static_cast<uint8_t>(TextNumber(line[5]) - 1);
+    door.session.ComPort = CallersPort(line, drop);
     const CommandLine settled = WithDirectorySeparators(door.dos, line);
     // Filing a directory into itself would delete every file in it as its own duplicate.
     if (UploadIsDestination(door.dos, settled)) {
@@ -24,7 +36,7 @@ void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line,
                                     ") are one directory; nothing filed.\r\n");
       EndProgram(ExitCode::kSameDirectory);
     }
-    FileUploads(door, archives, settled, report);
+    FileUploads(door, archives, settled, report, drop);
   }
   WriteStdout(door.console, kClosingBanner);
 }

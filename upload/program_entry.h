@@ -10,15 +10,25 @@
 #include "door/door.h"
 #include "platform/archive/archive_reader.h"
 #include "upload/command_line.h"
+#include "upload/drop_file.h"
 #include "upload/run_report.h"
 
 inline constexpr std::string_view kClosingBanner =
     "Tamberlo v0.83\r\n"
     "Upload filing door for bulletin boards, release of 4/5/92\r\n";
 
-// report, when given, receives what the filing run did (run_report.h).
+// report, when given, receives what the filing run did (run_report.h); drop, when given,
+// is the board's drop file: its port and time left count, and it names the caller.
 void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line,
-                RunReport* report = nullptr);
+                RunReport* report = nullptr, const DropFile* drop = nullptr);
+
+// The FOSSIL port of the run, from 0: the drop file's COM port where it names one, else
+// parameter 5's (kept in 8 bits: a parameter that is not a number gives 255).
+uint8_t CallersPort(const CommandLine& line, const DropFile* drop);
+
+// The run's time limit in minutes: its own 5, or the caller's time left in the drop file
+// when that is less.
+int16_t SessionMinutes(const DropFile* drop);
 
 // Runs body and gives the exit code of the way it ended: 0 when it returns, the code of a
 // ProgramEnd, the DOS error of a RuntimeError (its report shown on standard output), and

@@ -20,6 +20,9 @@ struct UploadRun {
 
   int16_t CallerNumber = 0;  // record number in USER.LST, from 0
   bool DebugOn = false;      // "Tamber.bug" exists: debug lines go to SYSOP.LOG
+  // The drop file named the caller and there is no USER.LST: the board keeps its own
+  // users, so nothing is credited.
+  bool NoUserFile = false;
   ArchiveSwitches archive_switches;
   UserRecord caller;      // read at the start: the name and the validation flag
   FileListRecord record;  // prepared once, completed for each new file
