@@ -1,4 +1,4 @@
-# What a sysop installs: the two programs, their manual pages and the README, in the
+# What a sysop installs: the three programs, their manual pages and the README, in the
 # GNU directories under the prefix (cmake --install build --prefix /usr/local), and the
 # same files as a Debian package (cpack -G DEB in the build directory; scripts/package).
 include(GNUInstallDirs)
@@ -8,14 +8,14 @@ include(GNUInstallDirs)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 # The version that --version shows and the package carries.
-foreach(target tamberlo tamberlo-list tamberlo_tests)
+foreach(target tamberlo tamberlo-list tamberlo-check tamberlo_tests)
   target_compile_definitions(${target} PRIVATE TAMBERLO_VERSION="${PROJECT_VERSION}")
 endforeach()
 
-install(TARGETS tamberlo tamberlo-list RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tamberlo tamberlo-list tamberlo-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages go in compressed, as Debian keeps them.
-set(TAMBERLO_MAN_PAGES tamberlo.1 tamberlo-list.1 tamberlo.5)
+set(TAMBERLO_MAN_PAGES tamberlo.1 tamberlo-list.1 tamberlo-check.1 tamberlo.5)
 set(compressed_pages)
 foreach(page ${TAMBERLO_MAN_PAGES})
   set(source ${CMAKE_SOURCE_DIR}/man/${page})

@@ -21,8 +21,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Installed under a prefix: the GNU directories.
 "$cmake" --install "$build" --prefix "$scratch/prefix" >/dev/null
-for file in bin/tamberlo bin/tamberlo-list share/man/man1/tamberlo.1.gz \
-    share/man/man1/tamberlo-list.1.gz share/man/man5/tamberlo.5.gz share/doc/tamberlo/README.md; do
+for file in bin/tamberlo bin/tamberlo-list bin/tamberlo-check share/man/man1/tamberlo.1.gz \
+    share/man/man1/tamberlo-list.1.gz share/man/man1/tamberlo-check.1.gz share/man/man5/tamberlo.5.gz share/doc/tamberlo/README.md; do
   [ -f "$scratch/prefix/$file" ] || fail "cmake --install left out $file"
 done
 
@@ -43,7 +43,8 @@ done
 
 dpkg -x "$deb" "$scratch/root"
 bin=$scratch/root/usr/bin
-for file in usr/share/man/man1/tamberlo.1.gz usr/share/man/man1/tamberlo-list.1.gz \
+for file in usr/bin/tamberlo-check usr/share/man/man1/tamberlo-check.1.gz \
+    usr/share/man/man1/tamberlo.1.gz usr/share/man/man1/tamberlo-list.1.gz \
     usr/share/man/man5/tamberlo.5.gz usr/share/doc/tamberlo/README.md; do
   [ -f "$scratch/root/$file" ] || fail "the package lacks $file"
 done
