@@ -97,7 +97,11 @@ int RunDoor(const CommandLine& line, const StopRequest& stop) {
   return exit_code;
 }
 
-constexpr std::string_view kVersionLine = "tamberlo " TAMBERLO_VERSION "\n";
+// The door's release as both banners show it ("Tamberlo v0.83"), then the package's
+// version, so the shell and the node's screen agree.
+const std::string kVersionLine =
+    std::string(kClosingBanner.substr(0, kClosingBanner.find('\r'))) +
+    " (package " TAMBERLO_VERSION ")\n";
 
 }  // namespace
 

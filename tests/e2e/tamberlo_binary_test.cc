@@ -78,7 +78,10 @@ TEST_F(TamberloBinaryTest, WithoutParametersWritesOnlyTheBanner) {
 }
 
 TEST_F(TamberloBinaryTest, VersionAndHelpArePrintedBeforeAnySession) {
-  const std::string version = "tamberlo " TAMBERLO_VERSION "\n";
+  // As the banners show it, then the package's version.
+  const std::string version = "Tamberlo v0.83 (package " TAMBERLO_VERSION ")\n";
+  EXPECT_TRUE(kClosingBanner.starts_with("Tamberlo v0.83\r\n"));
+  EXPECT_TRUE(kStartBanner.starts_with("Tamberlo v0.83 "));
   struct Case {
     const char* option;
     std::string out;
