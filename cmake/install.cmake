@@ -33,16 +33,29 @@ endforeach()
 add_custom_target(man_pages ALL DEPENDS ${compressed_pages})
 
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Debian's policy for a package: the copyright file as it is, the changelog compressed
+# (a native package's changelog.gz).
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+set(changelog ${CMAKE_BINARY_DIR}/changelog.gz)
+add_custom_command(
+  OUTPUT ${changelog}
+  COMMAND sh -c "gzip -9n <\"$0\" >\"$1\"" ${CMAKE_SOURCE_DIR}/cmake/debian/changelog ${changelog}
+  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/debian/changelog
+  VERBATIM)
+add_custom_target(changelog ALL DEPENDS ${changelog})
+install(FILES ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME tamberlo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "upload filing door for bulletin boards")
+# Lines of at most 80 characters, as lintian wants them.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Tamberlo files a caller's uploads on a bulletin board: started as a door after the\n"
-    "file-transfer session, it deletes duplicates, records each new file in the area's\n"
-    "file-list database, logs it in SYSOP.LOG, moves it into the file area, credits the\n"
-    "caller and asks for each description still missing. tamberlo-list shows the\n"
-    "board's record files.")
+    "Tamberlo files a caller's uploads on a bulletin board: started as a door\n"
+    "after the file-transfer session, it deletes duplicates, records each new\n"
+    "file in the area's file-list database, logs it in SYSOP.LOG, moves it into\n"
+    "the file area, credits the caller and asks for each description still\n"
+    "missing. tamberlo-list shows the board's record files; tamberlo-check\n"
+    "checks one upload for a board's own upload hook.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_CONTACT "Tamberlo maintainers <maintainers@tamberlo.invalid>")
 set(CPACK_GENERATOR DEB)

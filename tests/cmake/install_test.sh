@@ -41,11 +41,20 @@ for library in libc6 libtinfo libarchive13; do
 done
 [ "$(dpkg-deb -f "$deb" Suggests)" = unar ] || fail "Suggests: unar"
 
+# Debian's checks of a package: no errors (warnings are shown).
+if command -v lintian >/dev/null; then
+  lintian --fail-on error --allow-root "$deb" >"$scratch/lintian.log" 2>&1 ||
+    { cat "$scratch/lintian.log" >&2; fail "lintian found errors"; }
+else
+  echo "lintian is not installed: the package's policy is not checked"
+fi
+
 dpkg -x "$deb" "$scratch/root"
 bin=$scratch/root/usr/bin
 for file in usr/bin/tamberlo-check usr/share/man/man1/tamberlo-check.1.gz \
     usr/share/man/man1/tamberlo.1.gz usr/share/man/man1/tamberlo-list.1.gz \
-    usr/share/man/man5/tamberlo.5.gz usr/share/doc/tamberlo/README.md; do
+    usr/share/man/man5/tamberlo.5.gz usr/share/doc/tamberlo/README.md \
+    usr/share/doc/tamberlo/copyright usr/share/doc/tamberlo/changelog.gz; do
   [ -f "$scratch/root/$file" ] || fail "the package lacks $file"
 done
 
@@ -56,7 +65,8 @@ grep -q "Upload filing door for bulletin boards, release of 4/5/92" <<<"$banner"
   fail "tamberlo showed no closing banner: $banner"
 [ -z "$(ls -A "$scratch/board")" ] || fail "tamberlo without parameters wrote files"
 
-[ "$("$bin/tamberlo" --version)" = "tamberlo $version" ] || fail "tamberlo --version"
+[ "$("$bin/tamberlo" --version)" = "Tamberlo v0.83 (package $version)" ] || fail "tamberlo --version"
+[ "$("$bin/tamberlo-check" --version)" = "tamberlo-check $version" ] || fail "tamberlo-check --version"
 "$bin/tamberlo" --help | grep -q "^usage: tamberlo " || fail "tamberlo --help"
 help=$("$bin/tamberlo-list" --help) || fail "tamberlo-list --help exit $?"
 grep -q "^usage: tamberlo-list" <<<"$help" || fail "tamberlo-list --help: $help"
