@@ -77,9 +77,12 @@ int RunDoor(const CommandLine& line, const StopRequest& stop) {
     std::optional<DropFile> drop;
     if (!line[1].empty() && !line.drop_file.empty()) {
       drop = ReadDropFile(door, line.drop_file);
-      // The descriptor or device the drop file names is the line of the port it names.
-      if (!drop->line.empty()) {
-        environment.Set("FOSSIL_COM" + std::to_string(CallersPort(line, &*drop) + 1), drop->line);
+      // The descriptor the drop file names is the line of the port, unless the sysop
+      // named that port's line in the environment: a door on standard input and output
+      // may be given a drop file whose handle is not this process's.
+      const std::string variable = "FOSSIL_COM" + std::to_string(CallersPort(line, &*drop) + 1);
+      if (!drop->line.empty() && environment.Get(variable).empty()) {
+        environment.Set(variable, drop->line);
       }
     }
     const DropFile* dropped = drop ? &*drop : nullptr;

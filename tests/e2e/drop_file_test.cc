@@ -97,13 +97,20 @@ TEST_P(DropFileRun, FilesWhatTheLogReportsForTheDropFilesCaller) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, DropFileRun,
     testing::Values(
-        // The socket's descriptor is in the drop file; the variable names no line at all.
+        // The socket's descriptor is in the drop file; the variable is not set.
         DropCase{"Door32",
                  "DOOR32.SYS",
                  Lines({"2", "3", "38400", "Board 1.0", "2", "John Smith", "", "50", "30", "1",
                         "2"}),
-                 {{"FOSSIL_COM1", "/nonexistent/line"}},
+                 {{"FOSSIL_COM1", ""}},
                  true},
+        // A sysop's FOSSIL_COM1 names the line over a handle that is not this process's.
+        DropCase{"Door32LineFromTheEnvironment",
+                 "DOOR32.SYS",
+                 Lines({"2", "9", "38400", "Board 1.0", "2", "John Smith", "", "50", "30", "1",
+                        "2"}),
+                 {{"FOSSIL_COM1", "telnet:3"}},
+                 false},
         // COM2: the second port's variable names the socket, as the board's door line sets it.
         DropCase{"DoorSys52",
                  "DOOR.SYS",
