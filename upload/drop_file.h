@@ -22,12 +22,12 @@
 #include "door/door.h"
 
 struct DropFile {
-  std::string name;         // the caller as the board's lists name the caller: the alias
-                            // or handle where the file gives one, else the real name
-  int64_t record = 0;       // in the board's user file from 1; 0: not given (DORINFO)
-  int com_port = 0;         // COM port from 1; 0: none named (a handle, or local)
-  std::string line;         // the line as FOSSIL_COM<n> would name it ("telnet:7"); empty:
-                            // the port's own
+  std::string name;           // the caller as the board's lists name the caller: the alias
+                              // or handle where the file gives one, else the real name
+  int64_t record = 0;         // in the board's user file from 1; 0: not given (DORINFO)
+  int com_port = 0;           // COM port from 1; 0: none named (a handle, or local)
+  std::string line;           // the line as FOSSIL_COM<n> would name it ("telnet:7"); empty:
+                              // the port's own
   int64_t minutes_left = -1;  // -1: not given
   int64_t node = 0;           // 0: not given
 };

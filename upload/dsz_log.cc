@@ -95,7 +95,8 @@ void ReadDszLog(Door& door, const std::string& path, std::vector<TransferLogEntr
   }
   CheckIo(log.Close(), kSiteTransferLogClose);
   for (const TransferLogEntry& entry : entries) {
-    if (!entry.Failed) WriteLineToCaller(door, std::string(UpperText(entry.HostName).view()) + " found.");
+    if (!entry.Failed)
+      WriteLineToCaller(door, std::string(UpperText(entry.HostName).view()) + " found.");
   }
 }
 

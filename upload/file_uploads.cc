@@ -52,8 +52,7 @@ std::optional<int16_t> FindCallerByName(UploadRun& run, const CommandLine& line,
 
 // The caller as the drop file names it: the record it gives (counted from 1 there), or
 // found by name in USER.LST; without a USER.LST, the name alone.
-void TakeDropFileCaller(Door& door, UploadRun& run, const CommandLine& line,
-                        const DropFile& drop) {
+void TakeDropFileCaller(Door& door, UploadRun& run, const CommandLine& line, const DropFile& drop) {
   if (run.report != nullptr) run.report->node = drop.node;
   if (!FileExists(door.dos, line[3] + "USER.LST")) {
     run.NoUserFile = true;
@@ -343,8 +342,8 @@ void CreditCaller(UploadRun& run, const CommandLine& line) {
 
 }  // namespace
 
-void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
-                 RunReport* report, const DropFile* drop) {
+void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line, RunReport* report,
+                 const DropFile* drop) {
   // A caller who leaves before the credit (the line lost, the time used up, the board's
   // stop request) still has every upload filed and credited: until then such an end only
   // stops the talking.

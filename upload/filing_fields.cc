@@ -56,7 +56,11 @@ std::string BoardSpelling(std::string_view host_name) {
   std::string text;
   for (size_t i = 0; i < host_name.size();) {
     const auto first = static_cast<uint8_t>(host_name[i]);
-    size_t length = first < 0x80 ? 1 : first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    size_t length = first < 0x80    ? 1
+                    : first >= 0xF0 ? 4
+                    : first >= 0xE0 ? 3
+                    : first >= 0xC0 ? 2
+                                    : 1;
     char32_t c = length == 1 ? first : first & (0x7F >> length);
     bool valid = length == 1 ? first < 0x80 : i + length <= host_name.size();
     for (size_t k = 1; valid && k < length; ++k) {

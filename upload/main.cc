@@ -102,9 +102,8 @@ int RunDoor(const CommandLine& line, const StopRequest& stop) {
 
 // The door's release as both banners show it ("Tamberlo v0.83"), then the package's
 // version, so the shell and the node's screen agree.
-const std::string kVersionLine =
-    std::string(kClosingBanner.substr(0, kClosingBanner.find('\r'))) +
-    " (package " TAMBERLO_VERSION ")\n";
+const std::string kVersionLine = std::string(kClosingBanner.substr(0, kClosingBanner.find('\r'))) +
+                                 " (package " TAMBERLO_VERSION ")\n";
 
 }  // namespace
 

@@ -21,8 +21,8 @@ int16_t SessionMinutes(const DropFile* drop) {
   return kOwnLimit;
 }
 
-void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line,
-                RunReport* report, const DropFile* drop) {
+void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line, RunReport* report,
+                const DropFile* drop) {
   if (!line[1].empty()) {
     door.session.MinutesLeft = SessionMinutes(drop);
     door.session.LocalMode = false;

@@ -140,6 +140,5 @@ std::string WriteResultFile(FileReplacer& replacer, const std::string& path,
                             const RunReport& report, int exit_code) {
   const int error = replacer.Replace(path, ResultDocument(report, exit_code));
   if (error == 0) return {};
-  return "Tamberlo: could not write the result file " + path + " (DOS error " + Number(error) +
-         ")";
+  return "Tamberlo: could not write the result file " + path + " (DOS error " + Number(error) + ")";
 }

@@ -18,9 +18,9 @@ struct UploadResult {
 };
 
 struct RunReport {
-  std::string caller_name;   // code page 437, as the records name the caller
-  int64_t caller_record = 0; // in USER.LST counted from 1; 0: not known
-  int64_t node = 0;          // from the drop file; 0: not known
+  std::string caller_name;    // code page 437, as the records name the caller
+  int64_t caller_record = 0;  // in USER.LST counted from 1; 0: not known
+  int64_t node = 0;           // from the drop file; 0: not known
   std::vector<UploadResult> uploads;
   int64_t credit_files = 0;
   int64_t credit_kilobytes = 0;

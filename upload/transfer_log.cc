@@ -93,4 +93,3 @@ const TransferLogEntry* MatchUpload(Door& door, const std::vector<TransferLogEnt
   }
   return nullptr;
 }
-

@@ -74,12 +74,14 @@ CheckResult CheckUpload(FileSystem& fs, ArchiveReader& archives, const ArchiveSw
     return result;
   }
   if (subject.stat.type != FsType::kFile) {
-    result.verdict = {CheckExit::kReject, "not a regular file: " + std::string(Kind(subject.stat.type))};
+    result.verdict = {CheckExit::kReject,
+                      "not a regular file: " + std::string(Kind(subject.stat.type))};
     return result;
   }
   const ArchiveQuestion question{describe && switches.describe, switches.test};
   if (question.description || question.test) subject.archive = archives.Read(path, question);
-  if (subject.archive.described) result.description = DescriptionFromMember(subject.archive.description);
+  if (subject.archive.described)
+    result.description = DescriptionFromMember(subject.archive.description);
   result.verdict = ArchiveVerdict(subject.archive);
   for (UploadCheck* check : more) {
     CheckVerdict verdict = check->Check(subject);

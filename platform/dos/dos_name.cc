@@ -40,8 +40,8 @@ bool IsDeviceName(std::string_view base) {
 }
 
 // The plain letter that DOS upper-cases a letter of code page 437 to in a name (e with
-// an acute or a grave accent is E), or 0 for a character that has none: aliases stay plain ASCII, as the
-// host name they become must stay valid on the host.
+// an acute or a grave accent is E), or 0 for a character that has none: aliases stay plain ASCII,
+// as the host name they become must stay valid on the host.
 char PlainLetter(char32_t c) {
   struct Letters {
     char32_t first, last;

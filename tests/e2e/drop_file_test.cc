@@ -98,19 +98,19 @@ INSTANTIATE_TEST_SUITE_P(
     Forms, DropFileRun,
     testing::Values(
         // The socket's descriptor is in the drop file; the variable is not set.
-        DropCase{"Door32",
-                 "DOOR32.SYS",
-                 Lines({"2", "3", "38400", "Board 1.0", "2", "John Smith", "", "50", "30", "1",
-                        "2"}),
-                 {{"FOSSIL_COM1", ""}},
-                 true},
+        DropCase{
+            "Door32",
+            "DOOR32.SYS",
+            Lines({"2", "3", "38400", "Board 1.0", "2", "John Smith", "", "50", "30", "1", "2"}),
+            {{"FOSSIL_COM1", ""}},
+            true},
         // A sysop's FOSSIL_COM1 names the line over a handle that is not this process's.
-        DropCase{"Door32LineFromTheEnvironment",
-                 "DOOR32.SYS",
-                 Lines({"2", "9", "38400", "Board 1.0", "2", "John Smith", "", "50", "30", "1",
-                        "2"}),
-                 {{"FOSSIL_COM1", "telnet:3"}},
-                 false},
+        DropCase{
+            "Door32LineFromTheEnvironment",
+            "DOOR32.SYS",
+            Lines({"2", "9", "38400", "Board 1.0", "2", "John Smith", "", "50", "30", "1", "2"}),
+            {{"FOSSIL_COM1", "telnet:3"}},
+            false},
         // COM2: the second port's variable names the socket, as the board's door line sets it.
         DropCase{"DoorSys52",
                  "DOOR.SYS",
@@ -121,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
         // No record number: the caller is found in USER.LST by name.
         DropCase{"Dorinfo",
                  "DORINFO2.DEF",
-                 Lines({"The Board", "SYS", "OP", "COM1", "38400 BAUD,N,8,1", " 0", "JOHN",
-                        "SMITH", "Anytown", "1", "50", "30", "-1"}),
+                 Lines({"The Board", "SYS", "OP", "COM1", "38400 BAUD,N,8,1", " 0", "JOHN", "SMITH",
+                        "Anytown", "1", "50", "30", "-1"}),
                  {},
                  false}),
     CaseName());

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ascii.h"
 #include "records/file_list_record.h"
 #include "tests/support/e2e_run.h"
-#include "base/ascii.h"
 #include "upload/filing_fields.h"
 
 namespace e2e {

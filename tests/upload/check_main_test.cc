@@ -28,8 +28,8 @@ std::string Quoted(const std::string& text) {
 struct CheckCase {
   std::string name;
   std::function<void(const fs::path& upload)> make;  // makes the upload at the path
-  std::string env;          // put before the command, "ARCTEST=OFF"
-  bool describe;            // --description-file
+  std::string env;                                   // put before the command, "ARCTEST=OFF"
+  bool describe;                                     // --description-file
   int exit_code;
   std::string reason;
   std::string description;  // the description file's contents
@@ -39,7 +39,9 @@ void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kDiz = "A maze game\r\nfor two players\r\n";
 
-std::string GoodZip() { return MakeArchive({{"FILE_ID.DIZ", kDiz}, {"GAME.EXE", WordyText(4000, 1)}}); }
+std::string GoodZip() {
+  return MakeArchive({{"FILE_ID.DIZ", kDiz}, {"GAME.EXE", WordyText(4000, 1)}});
+}
 
 class CheckCommand : public testing::TestWithParam<CheckCase> {};
 
@@ -70,20 +72,24 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CheckCase{"PlainFile", [](const fs::path& p) { WriteFileBytes(p, "just text\n"); }, "",
                   true, 0, "no archive", ""},
-        CheckCase{"SoundArchive", [](const fs::path& p) { WriteFileBytes(p, GoodZip()); }, "",
-                  true, 0, "it passed its archive test", "A maze game for two players\r\n"},
-        CheckCase{"SoundArchiveNotDescribed", [](const fs::path& p) { WriteFileBytes(p, GoodZip()); },
-                  "", false, 0, "it passed its archive test", ""},
-        CheckCase{"DamagedArchive",
-                  [](const fs::path& p) { WriteFileBytes(p, FlipMemberByte(GoodZip(), "GAME.EXE")); },
-                  "", true, 3, "it failed its archive test", "A maze game for two players\r\n"},
-        CheckCase{"DamagedArchiveTestOff",
-                  [](const fs::path& p) { WriteFileBytes(p, FlipMemberByte(GoodZip(), "GAME.EXE")); },
-                  "ARCTEST=OFF", true, 0, "an archive, not tested",
-                  "A maze game for two players\r\n"},
+        CheckCase{"SoundArchive", [](const fs::path& p) { WriteFileBytes(p, GoodZip()); }, "", true,
+                  0, "it passed its archive test", "A maze game for two players\r\n"},
+        CheckCase{"SoundArchiveNotDescribed",
+                  [](const fs::path& p) { WriteFileBytes(p, GoodZip()); }, "", false, 0,
+                  "it passed its archive test", ""},
+        CheckCase{
+            "DamagedArchive",
+            [](const fs::path& p) { WriteFileBytes(p, FlipMemberByte(GoodZip(), "GAME.EXE")); }, "",
+            true, 3, "it failed its archive test", "A maze game for two players\r\n"},
+        CheckCase{
+            "DamagedArchiveTestOff",
+            [](const fs::path& p) { WriteFileBytes(p, FlipMemberByte(GoodZip(), "GAME.EXE")); },
+            "ARCTEST=OFF", true, 0, "an archive, not tested", "A maze game for two players\r\n"},
         CheckCase{"ArchiveWithoutDescription",
-                  [](const fs::path& p) { WriteFileBytes(p, MakeArchive({{"A.TXT", "a"}})); }, "",
-                  true, 0, "it passed its archive test", ""},
+                  [](const fs::path& p) {
+                    WriteFileBytes(p, MakeArchive({{"A.TXT", "a"}}));
+                  },
+                  "", true, 0, "it passed its archive test", ""},
         CheckCase{"Missing", [](const fs::path&) {}, "", true, 2, "no such file", ""},
         CheckCase{"Directory", [](const fs::path& p) { fs::create_directory(p); }, "", true, 1,
                   "not a regular file: a directory", ""},
@@ -93,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CheckCommandLine, AWrongCommandLineCouldNotBeChecked) {
   for (const char* arguments : {"", "--bogus x", "a b"}) {
-    const std::string command = std::string(TAMBERLO_BIN_DIR) + "/tamberlo-check " + arguments +
-                                " >/dev/null 2>&1";
+    const std::string command =
+        std::string(TAMBERLO_BIN_DIR) + "/tamberlo-check " + arguments + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << arguments;
     EXPECT_EQ(WEXITSTATUS(status), 2) << arguments;

@@ -15,8 +15,7 @@ namespace {
 std::vector<std::string> Door32(const std::string& type, const std::string& handle,
                                 const std::string& record, const std::string& real_name,
                                 const std::string& alias, const std::string& minutes) {
-  return {type,  handle, "115200", "Board 1.0", record, real_name,
-          alias, "50",   minutes,  "1",         "7"};
+  return {type, handle, "115200", "Board 1.0", record, real_name, alias, "50", minutes, "1", "7"};
 }
 
 // DOOR.SYS: 52 lines, or the first 31 of them.
@@ -34,8 +33,8 @@ std::vector<std::string> DoorSys(const std::string& port, const std::string& rec
 }
 
 std::vector<std::string> Dorinfo(const std::string& port) {
-  return {"The Board", "SYS", "OP", port, "19200 BAUD,N,8,1", " 0", "JOHN", "SMITH",
-          "Anytown", "1", "50", "12", "-1"};
+  return {"The Board", "SYS", "OP", port, "19200 BAUD,N,8,1", " 0", "JOHN", "SMITH", "Anytown",
+          "1",         "50",  "12", "-1"};
 }
 
 TEST(DropFileTest, EachFormNamesTheCallerTheLineTheTimeAndTheNode) {

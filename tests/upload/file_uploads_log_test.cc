@@ -49,19 +49,20 @@ TEST_P(TransferLogMatching, TheUploadGetsTheLogsDescription) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TransferLogMatching,
-    testing::Values(
-        LogCase{"DosPath", "NOTES.TXT", "C:\\UPLOAD\\NOTES.TXT", "NOTES.TXT", "From the log",
-                "NOTES.TXT"},
-        LogCase{"HostPath", "NOTES.TXT", "/srv/bbs/upload/NOTES.TXT", "NOTES.TXT",
-                "From the log", "NOTES.TXT"},
-        LogCase{"HostPathInLowerCase", "notes.txt", "/srv/bbs/upload/notes.txt", "NOTES.TXT",
-                "From the log", "NOTES.TXT"},
-        LogCase{"LongHostName", "Long File Name.txt", "/srv/bbs/upload/Long File Name.txt",
-                "LONGFI~1.TXT", "From the log", "NAME.TXT"},
-        LogCase{"LongHostNameInAnotherCase", "Long File Name.txt",
-                "/srv/bbs/upload/LONG FILE NAME.TXT", "LONGFI~1.TXT", "From the log", "NAME.TXT"},
-        LogCase{"OtherFile", "NOTES.TXT", "/srv/bbs/upload/OTHER.TXT", "NOTES.TXT",
-                std::string(DoorFixture::kAnswer), "OTHER.TXT"}),
+    testing::Values(LogCase{"DosPath", "NOTES.TXT", "C:\\UPLOAD\\NOTES.TXT", "NOTES.TXT",
+                            "From the log", "NOTES.TXT"},
+                    LogCase{"HostPath", "NOTES.TXT", "/srv/bbs/upload/NOTES.TXT", "NOTES.TXT",
+                            "From the log", "NOTES.TXT"},
+                    LogCase{"HostPathInLowerCase", "notes.txt", "/srv/bbs/upload/notes.txt",
+                            "NOTES.TXT", "From the log", "NOTES.TXT"},
+                    LogCase{"LongHostName", "Long File Name.txt",
+                            "/srv/bbs/upload/Long File Name.txt", "LONGFI~1.TXT", "From the log",
+                            "NAME.TXT"},
+                    LogCase{"LongHostNameInAnotherCase", "Long File Name.txt",
+                            "/srv/bbs/upload/LONG FILE NAME.TXT", "LONGFI~1.TXT", "From the log",
+                            "NAME.TXT"},
+                    LogCase{"OtherFile", "NOTES.TXT", "/srv/bbs/upload/OTHER.TXT", "NOTES.TXT",
+                            std::string(DoorFixture::kAnswer), "OTHER.TXT"}),
     CaseName());
 
 }  // namespace
@@ -71,8 +72,8 @@ namespace {
 // A DSZ-style log: only what it reports received whole is filed; the rest stays, logged.
 struct DszCase {
   std::string name;
-  std::string upload;  // its host name, 100 bytes
-  std::string log;     // the log's line for it
+  std::string upload;    // its host name, 100 bytes
+  std::string log;       // the log's line for it
   std::string filed_as;  // empty: left where it is
   std::string log_line;  // its SYSOP.LOG line
 };
@@ -115,9 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
         DszCase{"ReceivedWhole", "GAME.ZIP",
                 "Z    100 19200 bps 1800 cps   0 errors 0 1024 /srv/bbs/upload/GAME.ZIP 7",
                 "GAME.ZIP", " - Tamberlo uploaded \"GAME.ZIP\" = 0K"},
-        DszCase{"PathWithSpaces", "Long File Name.txt",
-                "Z    100 19200 bps 1800 cps   0 errors 0 1024 /srv/bbs/upload/Long File Name.txt 7",
-                "LONGFI~1.TXT", " - Tamberlo uploaded \"LONGFI~1.TXT\" = 0K"},
+        DszCase{
+            "PathWithSpaces", "Long File Name.txt",
+            "Z    100 19200 bps 1800 cps   0 errors 0 1024 /srv/bbs/upload/Long File Name.txt 7",
+            "LONGFI~1.TXT", " - Tamberlo uploaded \"LONGFI~1.TXT\" = 0K"},
         DszCase{"ErrorLine", "GAME.ZIP",
                 "E    100 19200 bps 1800 cps   9 errors 0 1024 /srv/bbs/upload/GAME.ZIP 7", "",
                 " - Tamberlo left GAME.ZIP in the upload directory: the transfer log reports it "

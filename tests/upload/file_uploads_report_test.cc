@@ -47,7 +47,7 @@ TEST_F(FilingReportTest, EachUploadIsReportedWithItsOutcome) {
   tree.AddUpload("Long File Name.txt", 2048);
   fs::create_symlink("/etc/passwd", tree.upload / "PASSWD.ZIP");
   t.archives.answers[(tree.upload / "BROKEN.ZIP").string()] = {true, true, "A damaged game",
-                                                                ArchiveTest::kFailed};
+                                                               ArchiveTest::kFailed};
   WriteFileBytes(tree.root / "b" / "beta.log",
                  TransferLogLine('R', "C:\\UPLOAD\\GAME.ZIP", "A maze game") + "\r\n");
   Run();

@@ -367,7 +367,7 @@ TEST_F(FileUploadsTest, NamesDosCannotHoldAreFiledUnderTheirAliases) {
   ASSERT_EQ(log.size(), 8u);  // four filed, three of them aliased, the totals
   // Each alias is named once by the host name it was sent under, control characters as _.
   for (const char* line : {" - Tamberlo gave \"Long File Name.txt\" the DOS name LONGFI~1.TXT",
-                                  " - Tamberlo gave \"bad_name.zip\" the DOS name BAD_NA~1.ZIP"}) {
+                           " - Tamberlo gave \"bad_name.zip\" the DOS name BAD_NA~1.ZIP"}) {
     EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << line;
   }
   for (const FileListRecord& r : records) {

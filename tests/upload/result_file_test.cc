@@ -72,7 +72,8 @@ TEST(ResultFileTest, TextsBecomeUtf8AndControlCharactersAreEscaped) {
       {"Cp437Letter", "CAF\x90.ZIP", "caf\xC3\xA9.zip",
        "\"CAF\xC3\x89.ZIP\", \"host_name\": \"caf\xC3\xA9.zip\""},
       {"StrayByte", "X.TXT", "x\xE9.txt", "\"X.TXT\", \"host_name\": \"x\xEF\xBF\xBD.txt\""},
-      {"CutSequence", "X.TXT", "x\xE2\x82", "\"X.TXT\", \"host_name\": \"x\xEF\xBF\xBD\xEF\xBF\xBD\""},
+      {"CutSequence", "X.TXT", "x\xE2\x82",
+       "\"X.TXT\", \"host_name\": \"x\xEF\xBF\xBD\xEF\xBF\xBD\""},
       {"Overlong", "X.TXT", "\xC0\xAF", "\"X.TXT\", \"host_name\": \"\xEF\xBF\xBD\xEF\xBF\xBD\""},
       {"Controls", "X.TXT", "a\tb\x01\\", "\"X.TXT\", \"host_name\": \"a\\tb\\u0001\\\\\""},
   };

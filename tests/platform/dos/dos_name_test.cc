@@ -85,12 +85,16 @@ TEST(DosNameTest, LegalNamesAndAliases) {
       // Code page 437's letters as DOS upper-cases them, plain; other characters as "_".
       {"caf\xc3\xa9.zip", false, "CAFE~1.ZIP"},
       {"na\xc3\xafve r\xc3\xa9sum\xc3\xa9.txt", false, "NAIVER~1.TXT"},
-      {"\xc3\x87" "a \xc3\xbc\xc3\x9f.\xc3\xa5", false, "CAU_~1.A"},
+      {"\xc3\x87"
+       "a \xc3\xbc\xc3\x9f.\xc3\xa5",
+       false, "CAU_~1.A"},
       {"\xce\xb1\xce\xb2.txt", false, "__~1.TXT"},  // Greek: no DOS form of its own
-      {"\xe6\x97\xa5.txt", false, "_~1.TXT"},        // one "_" a character
+      {"\xe6\x97\xa5.txt", false, "_~1.TXT"},       // one "_" a character
       {"\xc3\x80\xc3\xa3.txt", false, "__~1.TXT"},  // A grave, a tilde: not in code page 437
-      {"caf\xe9" ".zip", false, "CAF_~1.ZIP"},          // a byte that is no UTF-8
-      {"con", false, "CON~1"},                    // device names
+      {"caf\xe9"
+       ".zip",
+       false, "CAF_~1.ZIP"},    // a byte that is no UTF-8
+      {"con", false, "CON~1"},  // device names
       {"nul.zip", false, "NUL~1.ZIP"},
       {"COM1.TXT", false, "COM1~1.TXT"},
       {"clock$", false, "CLOCK$~1"},

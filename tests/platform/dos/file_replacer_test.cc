@@ -31,8 +31,7 @@ TEST(FileReplacerTest, ReplacesTheWholeFileAndLeavesNothingElse) {
 TEST(FileReplacerTest, AMissingDirectoryFailsAndMakesNothing) {
   TempDir dir;
   RealFileReplacer replacer;
-  EXPECT_EQ(replacer.Replace((dir.path / "none" / "result.json").string(), "{}"),
-            kDosFileNotFound);
+  EXPECT_EQ(replacer.Replace((dir.path / "none" / "result.json").string(), "{}"), kDosFileNotFound);
   EXPECT_TRUE(fs::is_empty(dir.path));
 }
 
