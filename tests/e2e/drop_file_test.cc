@@ -37,8 +37,9 @@ struct DropCase {
   std::string name;
   std::string file_name;
   std::string contents;
-  std::map<std::string, std::string> env;  // the board's line variables
-  bool log_option;                         // --dsz-log rather than DSZLOG
+  std::map<std::string, std::string> env;       // the board's line variables
+  bool log_option;                              // --dsz-log rather than DSZLOG
+  e2e::LineKind line = e2e::LineKind::kTelnet;  // how the board hands the caller over
 };
 
 void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
@@ -61,7 +62,7 @@ TEST_P(DropFileRun, FilesWhatTheLogReportsForTheDropFilesCaller) {
   const fs::path result = board.root / "result.json";
 
   e2e::RunSpec spec = e2e::BoardRun(board);
-  spec.line = e2e::LineKind::kTelnet;
+  spec.line = c.line;
   spec.args.insert(spec.args.begin(), {"--drop-file", drop.string(), "--result", result.string()});
   if (c.log_option) {
     spec.args.insert(spec.args.begin(), {"--dsz-log", dsz.string()});
@@ -111,6 +112,15 @@ INSTANTIATE_TEST_SUITE_P(
             Lines({"2", "9", "38400", "Board 1.0", "2", "John Smith", "", "50", "30", "1", "2"}),
             {{"FOSSIL_COM1", "telnet:3"}},
             false},
+        // A door on the node's standard input and output (ENiGMA's stdio doors), its
+        // DOOR32.SYS naming a handle of the board's own.
+        DropCase{
+            "Door32OnStdio",
+            "DOOR32.SYS",
+            Lines({"2", "9", "38400", "Board 1.0", "2", "John Smith", "", "50", "30", "1", "2"}),
+            {{"FOSSIL_COM1", "stdio"}},
+            false,
+            e2e::LineKind::kStdio},
         // COM2: the second port's variable names the socket, as the board's door line sets it.
         DropCase{"DoorSys52",
                  "DOOR.SYS",
