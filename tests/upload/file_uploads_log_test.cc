@@ -49,20 +49,21 @@ TEST_P(TransferLogMatching, TheUploadGetsTheLogsDescription) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TransferLogMatching,
-    testing::Values(LogCase{"DosPath", "NOTES.TXT", "C:\\UPLOAD\\NOTES.TXT", "NOTES.TXT",
-                            "From the log", "NOTES.TXT"},
-                    LogCase{"HostPath", "NOTES.TXT", "/srv/bbs/upload/NOTES.TXT", "NOTES.TXT",
-                            "From the log", "NOTES.TXT"},
-                    LogCase{"HostPathInLowerCase", "notes.txt", "/srv/bbs/upload/notes.txt",
-                            "NOTES.TXT", "From the log", "NOTES.TXT"},
-                    LogCase{"LongHostName", "Long File Name.txt",
-                            "/srv/bbs/upload/Long File Name.txt", "LONGFI~1.TXT", "From the log",
-                            "NAME.TXT"},
-                    LogCase{"LongHostNameInAnotherCase", "Long File Name.txt",
-                            "/srv/bbs/upload/LONG FILE NAME.TXT", "LONGFI~1.TXT", "From the log",
-                            "NAME.TXT"},
-                    LogCase{"OtherFile", "NOTES.TXT", "/srv/bbs/upload/OTHER.TXT", "NOTES.TXT",
-                            std::string(DoorFixture::kAnswer), "OTHER.TXT"}),
+    testing::Values(
+        LogCase{"DosPath", "NOTES.TXT", "C:\\UPLOAD\\NOTES.TXT", "NOTES.TXT", "From the log",
+                "NOTES.TXT"},
+        LogCase{"HostPath", "NOTES.TXT", "/srv/bbs/upload/NOTES.TXT", "NOTES.TXT", "From the log",
+                "NOTES.TXT"},
+        LogCase{"HostPathInLowerCase", "notes.txt", "/srv/bbs/upload/notes.txt", "NOTES.TXT",
+                "From the log", "NOTES.TXT"},
+        LogCase{"LongHostName", "Long File Name.txt", "/srv/bbs/upload/Long File Name.txt",
+                "LONGFI~1.TXT", "From the log", "NAME.TXT"},
+        LogCase{"LongHostNameInAnotherCase", "Long File Name.txt",
+                "/srv/bbs/upload/LONG FILE NAME.TXT", "LONGFI~1.TXT", "From the log", "NAME.TXT"},
+        LogCase{"NonAsciiHostName", "caf\xc3\xa9.zip", "/srv/bbs/upload/caf\xc3\xa9.zip",
+                "CAFE~1.ZIP", "From the log", "CAF\xc3\xa9.ZIP"},
+        LogCase{"OtherFile", "NOTES.TXT", "/srv/bbs/upload/OTHER.TXT", "NOTES.TXT",
+                std::string(DoorFixture::kAnswer), "OTHER.TXT"}),
     CaseName());
 
 }  // namespace
