@@ -38,6 +38,6 @@ CommandLineRequest ReadRequest(int argc, const char* const* argv) {
   if (argc < 2) return CommandLineRequest::kRun;
   const std::string_view first = argv[1];
   if (first == "--version") return CommandLineRequest::kVersion;
-  if (first == "--help") return CommandLineRequest::kHelp;
+  if (first == "--help" || first == "-h") return CommandLineRequest::kHelp;
   return CommandLineRequest::kRun;
 }

@@ -25,7 +25,8 @@ struct CommandLine {
 CommandLine ReadCommandLine(int argc, const char* const* argv);
 
 // What the command line asks for: the door's run, or, when the first parameter is
-// --version or --help, the version or the usage. Anything else is the run's command line.
+// --version, or --help or -h (a board never passes an upload directory named so), the
+// version or the usage. Anything else is the run's command line.
 enum class CommandLineRequest { kRun, kVersion, kHelp };
 CommandLineRequest ReadRequest(int argc, const char* const* argv);
 

@@ -18,7 +18,10 @@ TEST(CommandLineTest, OnlyAFirstParameterOfVersionOrHelpIsARequest) {
       {{"--help", "/srv/bbs/files/"}, CommandLineRequest::kHelp},
       {{"/srv/bbs/upload/", "--help"}, CommandLineRequest::kRun},
       {{"--versions"}, CommandLineRequest::kRun},
-      {{"-h"}, CommandLineRequest::kRun},
+      {{"-h"}, CommandLineRequest::kHelp},
+      {{"-h", "/srv/bbs/files/"}, CommandLineRequest::kHelp},
+      {{"/srv/bbs/upload/", "-h"}, CommandLineRequest::kRun},
+      {{"-H"}, CommandLineRequest::kRun},
       {{"--HELP"}, CommandLineRequest::kRun},
       {{""}, CommandLineRequest::kRun},
   };
