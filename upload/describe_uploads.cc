@@ -25,9 +25,14 @@ bool TextIs(const uint8_t* record, int offset, std::string_view text) {
                     [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
 }
 
+// An answer of spaces only would store a blank description that is never asked again.
+bool Blank(const Str<255>& answer) {
+  return answer.view().find_first_not_of(' ') == std::string_view::npos;
+}
+
 Str<78> AskDescription(Door& door, const Str<12>& file_name) {
   Str<255> answer;
-  while (answer.empty()) {
+  while (Blank(answer)) {
     WriteLineToCaller(door, "Enter the description for " + file_name.str());
     WriteToCaller(door, "=>");
     answer = InputLine(door, "", false, kAnswerLength);

@@ -115,16 +115,19 @@ TEST_F(DescribeUploadsTest, EmptyAnswerBringsThePromptAgain) {
             "At last");
 }
 
-TEST_F(DescribeUploadsTest, AnswersAreKeptAsTypedEvenASingleSpace) {
+TEST_F(DescribeUploadsTest, AnswersOfSpacesOnlyBringThePromptAgainOthersAreKeptAsTyped) {
   Database({Record("ONE.ZIP", "John Smith", "?"), Record("TWO.ZIP", "John Smith", "?")});
-  f.CallerTypes(" \r  padded  \r");
+  f.CallerTypes(" \r   \r  padded  \r x\r");
   Describe();
+  EXPECT_EQ(f.fossil.sent, Prompt("ONE.ZIP") + Answered(" ") + Prompt("ONE.ZIP") +
+                               Answered("   ") + Prompt("ONE.ZIP") + Answered("  padded  ") +
+                               Prompt("TWO.ZIP") + Answered(" x"));
   auto description = [&](int i) {
     return DecodeFileListRecord(reinterpret_cast<const uint8_t*>(RecordAt(i).data()))
         .Description.str();
   };
-  EXPECT_EQ(description(0), " ");
-  EXPECT_EQ(description(1), "  padded  ");
+  EXPECT_EQ(description(0), "  padded  ");
+  EXPECT_EQ(description(1), " x");
 }
 
 TEST_F(DescribeUploadsTest, CallerWithANameLongerThanTheUploaderFieldIsAskedToo) {
