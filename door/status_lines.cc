@@ -63,20 +63,33 @@ void DrawStatusLines(Door& door) {
   MoveCursor(console, column, row);
 }
 
+namespace {
+
+void BlankStatusRows(Console& console) {
+  int column = CursorColumn(console);
+  int row = CursorRow(console);
+  MoveCursor(console, 1, 24);
+  ClearToLineEnd(console);
+  MoveCursor(console, 1, 25);
+  ClearToLineEnd(console);
+  MoveCursor(console, column, row);
+}
+
+}  // namespace
+
 void SelectStatusPage(Door& door, uint8_t page) {
   DoorSession& s = door.session;
   s.StatusLineOn = true;
   s.StatusPage = page;
   if (page == 10) {
     s.StatusLineOn = false;
-    Console& console = door.console;
-    int column = CursorColumn(console);
-    int row = CursorRow(console);
-    MoveCursor(console, 1, 24);
-    ClearToLineEnd(console);
-    MoveCursor(console, 1, 25);
-    ClearToLineEnd(console);
-    MoveCursor(console, column, row);
+    BlankStatusRows(door.console);
   }
   if (s.StatusLineOn) DrawStatusLines(door);
+}
+
+void PutAwayStatusLines(Door& door) {
+  if (!door.session.StatusLineOn) return;
+  door.session.StatusLineOn = false;
+  BlankStatusRows(door.console);
 }

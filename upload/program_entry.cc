@@ -3,6 +3,7 @@
 #include <exception>
 #include <new>
 
+#include "door/status_lines.h"
 #include "platform/process/program_end.h"
 #include "upload/directory_parameters.h"
 #include "upload/file_uploads.h"
@@ -38,8 +39,19 @@ void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line, Ru
     }
     FileUploads(door, archives, settled, report, drop);
   }
+  PutAwayStatusLines(door);
   WriteStdout(door.console, kClosingBanner);
 }
+
+namespace {
+
+// A report at the end, like the banner, goes where no status line is.
+void Report(Door& door, std::string_view text) {
+  PutAwayStatusLines(door);
+  WriteStdout(door.console, text);
+}
+
+}  // namespace
 
 int RunToEnd(Door& door, const std::function<void()>& body) {
   try {
@@ -48,15 +60,15 @@ int RunToEnd(Door& door, const std::function<void()>& body) {
   } catch (const ProgramEnd& end) {
     return ExitStatus(end.exit_code);
   } catch (const RuntimeError& failure) {
-    WriteStdout(door.console, RuntimeErrorReport(failure));
+    Report(door, RuntimeErrorReport(failure));
     return failure.error;
   } catch (const std::bad_alloc&) {
-    WriteStdout(door.console, "Tamberlo: out of memory; the run ended.\r\n");
+    Report(door, "Tamberlo: out of memory; the run ended.\r\n");
   } catch (const std::exception& failure) {
-    WriteStdout(door.console, "Tamberlo: internal failure (" + std::string(failure.what()) +
-                                  "); the run ended.\r\n");
+    Report(door,
+           "Tamberlo: internal failure (" + std::string(failure.what()) + "); the run ended.\r\n");
   } catch (...) {
-    WriteStdout(door.console, "Tamberlo: internal failure; the run ended.\r\n");
+    Report(door, "Tamberlo: internal failure; the run ended.\r\n");
   }
   return ExitStatus(ExitCode::kInternalFailure);
 }

@@ -119,9 +119,9 @@ TEST_F(DescribeUploadsTest, AnswersOfSpacesOnlyBringThePromptAgainOthersAreKeptA
   Database({Record("ONE.ZIP", "John Smith", "?"), Record("TWO.ZIP", "John Smith", "?")});
   f.CallerTypes(" \r   \r  padded  \r x\r");
   Describe();
-  EXPECT_EQ(f.fossil.sent, Prompt("ONE.ZIP") + Answered(" ") + Prompt("ONE.ZIP") +
-                               Answered("   ") + Prompt("ONE.ZIP") + Answered("  padded  ") +
-                               Prompt("TWO.ZIP") + Answered(" x"));
+  EXPECT_EQ(f.fossil.sent, Prompt("ONE.ZIP") + Answered(" ") + Prompt("ONE.ZIP") + Answered("   ") +
+                               Prompt("ONE.ZIP") + Answered("  padded  ") + Prompt("TWO.ZIP") +
+                               Answered(" x"));
   auto description = [&](int i) {
     return DecodeFileListRecord(reinterpret_cast<const uint8_t*>(RecordAt(i).data()))
         .Description.str();

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "door/status_lines.h"
 #include "platform/process/program_end.h"
 #include "screen/console.h"
 #include "tests/support/board_tree.h"
@@ -22,6 +23,23 @@ TEST(ProgramEntryTest, WithoutParametersOnlyTheBannerIsWritten) {
   EXPECT_EQ(t.terminal.written, kClosingBanner);
   EXPECT_TRUE(t.door.session.LocalMode);
   EXPECT_EQ(t.door.session.InactivityLimit, 5);
+}
+
+// The status lines on show, the cursor just above them, as a description pass leaves
+// them: the banner scrolls the text rows and no grey bar is left under it.
+TEST(ProgramEntryTest, TheBannerIsNotWrittenOverTheStatusLines) {
+  RealFileSystem host_files;
+  DoorFixture t{host_files};
+  SelectStatusPage(t.door, 3);
+  MoveCursor(t.console, 1, 23);
+  RunProgram(t.door, t.archives, CommandLine{});
+  EXPECT_FALSE(t.door.session.StatusLineOn);
+  EXPECT_EQ(t.Row(23), "Tamberlo v0.83");
+  EXPECT_EQ(t.Row(24), "Upload filing door for bulletin boards, release of 4/5/92");
+  EXPECT_EQ(t.Row(25), "");
+  for (int row = 24; row <= 25; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column)
+      EXPECT_NE(t.console.screen.at(column, row).attribute, 0x70) << column << "," << row;
 }
 
 struct PortCase {
