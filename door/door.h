@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "door/caller_keys.h"
 #include "door/session.h"
 #include "platform/dos/dos.h"
 #include "platform/line/fossil.h"
@@ -25,5 +26,6 @@ struct Door {
   // Called before the door may wait for the caller's line to take what it sends: a run
   // holding a lock that other nodes wait for lets it go here.
   std::function<void()> before_line_wait = {};
-  bool line_full = false;  // the driver's last answer showed no room to transmit
+  bool line_full = false;       // the driver's last answer showed no room to transmit
+  CallerKeys caller_keys = {};  // the caller's bytes on their way to keys
 };

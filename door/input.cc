@@ -13,6 +13,7 @@
 namespace {
 
 constexpr uint8_t kCarriageReturn = 13;
+constexpr uint8_t kLineFeed = 10;
 constexpr int kLongestLine = 254;  // leaves room for the closing CR
 
 void OperatorKey(Door& door, uint8_t scan_code) {
@@ -28,16 +29,19 @@ enum class KeyClass { kIgnored, kErase, kEnd, kOrdinary };
 
 KeyClass Classify(uint8_t key) {
   if (key == 8 || key == 16 || key == 127) return KeyClass::kErase;
-  if (key == kCarriageReturn) return KeyClass::kEnd;
-  // Only printable characters go into the line: what is typed ends up in records.
+  if (key == kCarriageReturn || key == kLineFeed) return KeyClass::kEnd;
+  // Only printable characters go into the line, code page 437's letters and symbols
+  // among them: what is typed ends up in records.
   if (key >= 32 && key <= 126) return KeyClass::kOrdinary;
-  return KeyClass::kIgnored;  // NUL, the other controls and the upper half
+  if (key >= 128 && key <= 254) return KeyClass::kOrdinary;
+  return KeyClass::kIgnored;  // NUL, the other controls and the no-break space (FFh)
 }
 
 }  // namespace
 
 uint8_t GetKey(Door& door) {
   DoorSession& s = door.session;
+  CallerKeys& keys = door.caller_keys;
   for (;;) {
     PollSession(door);
     s.InactivityCountdown = s.InactivityLimit;
@@ -45,7 +49,7 @@ uint8_t GetKey(Door& door) {
       s.WaitingForKey = true;
       PollSession(door);
       s.WaitingForKey = false;
-      if (FossilDataReady(door) || LocalKeyWaiting(door.console)) break;
+      if (!keys.ready.empty() || FossilDataReady(door) || LocalKeyWaiting(door.console)) break;
       // What the caller was sent goes to the line before the sleep, and the line is
       // read after it, however soon it ends.
       door.fossil.Flush();
@@ -53,13 +57,24 @@ uint8_t GetKey(Door& door) {
       // waiting node costs next to nothing.
       door.waiter.WaitForInput(MsToNextMark(door.clock.Time()));
     }
-    if (!LocalKeyWaiting(door.console)) break;
-    const uint8_t key = ReadLocalKey(door.console);
-    if (key != 0) return key;
-    OperatorKey(door, ReadLocalKey(door.console));
+    if (LocalKeyWaiting(door.console)) {
+      const uint8_t key = ReadLocalKey(door.console);
+      if (key != 0) return key;
+      OperatorKey(door, ReadLocalKey(door.console));
+      continue;
+    }
+    if (keys.ready.empty()) {
+      PollSession(door);
+      // The bytes that have come, until one completes a key: an escape sequence is
+      // taken whole, whatever is left of it waits for the next wait.
+      do FeedCallerByte(keys, FossilReceive(door));
+      while (keys.ready.empty() && FossilDataReady(door));
+      if (keys.ready.empty()) continue;
+    }
+    const uint8_t key = static_cast<uint8_t>(keys.ready.front());
+    keys.ready.erase(0, 1);
+    return key;
   }
-  PollSession(door);
-  return FossilReceive(door);
 }
 
 Str<255> InputLine(Door& door, std::string_view echo, bool upper_case, int max_length) {
@@ -86,7 +101,7 @@ Str<255> InputLine(Door& door, std::string_view echo, bool upper_case, int max_l
       } else {
         s.InputBuffer += static_cast<char>(key);
         const char shown = echo_substitute ? echo[0] : static_cast<char>(key);
-        WriteToCaller(door, std::string_view(&shown, 1));
+        EchoToCaller(door, shown, Utf8Caller(door.caller_keys));
       }
     }
   }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/ascii.h"
+#include "base/cp437.h"
 #include "base/str.h"
 #include "door/fossil_port.h"
 #include "door/poll.h"
@@ -38,11 +39,12 @@ void ShowSent(Door& door, std::string_view sent) {
 
 // The text goes to the driver in blocks of what it has room for; the character that
 // finds it full goes as FossilSend sends it, waiting for room. The local screen is
-// written once per text; a text that ends the session part-way still shows what was
-// sent before the end.
-void SendCharacters(Door& door, std::string_view text) {
+// written once per text, `shown` when the whole text went (the text itself when empty);
+// a text that ends the session part-way still shows what was sent before the end.
+void SendCharacters(Door& door, std::string_view text, std::string_view shown = {}) {
+  if (shown.empty()) shown = text;
   if (door.session.LocalMode) {
-    WriteStdout(door.console, text);
+    WriteStdout(door.console, shown);
     return;
   }
   size_t sent = 0;
@@ -55,10 +57,10 @@ void SendCharacters(Door& door, std::string_view text) {
       ++sent;
     }
   } catch (...) {
-    ShowSent(door, text.substr(0, sent));
+    if (shown == text) ShowSent(door, text.substr(0, sent));
     throw;
   }
-  ShowSent(door, text.substr(0, sent));
+  ShowSent(door, sent == text.size() ? shown : shown == text ? text.substr(0, sent) : "");
 }
 
 }  // namespace
@@ -78,6 +80,19 @@ void WriteLineToCaller(Door& door, std::string_view text) {
 }
 
 void WriteToCaller(Door& door, std::string_view text) { SendText(door, text, false); }
+
+void EchoToCaller(Door& door, char ch, bool utf8_caller) {
+  const uint8_t byte = static_cast<uint8_t>(ch);
+  if (!utf8_caller || byte < 0x80) {
+    WriteToCaller(door, std::string_view(&ch, 1));
+    return;
+  }
+  if (TalkingStopped(door)) return;
+  PollSession(door);
+  if (TalkingStopped(door)) return;
+  SendCharacters(door, Cp437ToUtf8(byte), std::string_view(&ch, 1));
+  PollSession(door);
+}
 
 void WriteLocalLine(Door& door, std::string_view text) {
   WriteStdout(door.console, WithLineEnd(text).view());

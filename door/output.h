@@ -9,6 +9,9 @@
 
 void WriteLineToCaller(Door& door, std::string_view text);
 void WriteToCaller(Door& door, std::string_view text);
+// The echo of a typed character, as WriteToCaller sends it, except that a UTF-8 caller
+// gets a letter beyond ASCII in UTF-8 while the local screen shows its code page 437 byte.
+void EchoToCaller(Door& door, char ch, bool utf8_caller);
 void WriteLocalLine(Door& door, std::string_view text);
 void NewLine(Door& door);
 void EraseEcho(Door& door, char ch);

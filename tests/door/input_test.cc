@@ -24,6 +24,8 @@ struct LineCase {
   std::string shown;  // what the local screen was given
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 class LineEditorKeys : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(LineEditorKeys, ActOnTheKeyTable) {
@@ -46,10 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"NulIgnored", "a\0b\r"s, "", false, 78, "ab", "ab\r\n", "ab\r\n"},
         LineCase{"ControlsIgnored", "\x01\x06\t\x0e\x0f\x11\x1b\x1c\r", "", false, 78, "", "\r\n",
                  "\r\n"},
-        LineCase{"UpperHalfIgnored", "\x80\xb3\xff\r", "", false, 78, "", "\r\n", "\r\n"},
         // Nothing typed puts a control character into a record.
-        LineCase{"BellLineFeedVtAndFormFeedIgnored",
-                 "\a\n\x0b\x0c"
+        LineCase{"BellVtAndFormFeedIgnored",
+                 "\a\x0b\x0c"
                  "a\r",
                  "", false, 78, "a", "a\r\n", "a\r\n"},
         LineCase{"SeparatorsIgnoredTildeKept", "\x1d\x1e\x1f~\r", "", false, 78, "~", "~\r\n",
@@ -69,6 +70,113 @@ INSTANTIATE_TEST_SUITE_P(
                  k78 + "\r\n"},
         LineCase{"CarriageReturnEndsEvenAFullLine", "ab\rcd", "", false, 2, "ab", "ab\r\n",
                  "ab\r\n"}),
+    CaseName());
+
+// A cursor, function, Home or Delete key sends an escape sequence: none of it reaches
+// the line or the caller's screen.
+INSTANTIATE_TEST_SUITE_P(
+    KeySequences, LineEditorKeys,
+    ::testing::Values(
+        LineCase{"CursorFunctionAndDeleteKeys", "Hello\x1b[D\x1b[A\x1bOP\x1b[3~\r", "", false, 78,
+                 "Hello", "Hello\r\n", "Hello\r\n"},
+        LineCase{"ModifiedCursorKeys", "Up\x1b[A\x1b[D\x1bOA\x1b[1;5C done\r", "", false, 78,
+                 "Up done", "Up done\r\n", "Up done\r\n"},
+        LineCase{"HomeEndAndPageKeys", "a\x1b[H\x1b[1~\x1bOF\x1b[5~\x1b[6~\x1b[15~b\r", "", false,
+                 78, "ab", "ab\r\n", "ab\r\n"},
+        LineCase{"LinuxConsoleFunctionKey", "a\x1b[[Ab\r", "", false, 78, "ab", "ab\r\n", "ab\r\n"},
+        LineCase{"SingleShift", "a\x1bNxb\r", "", false, 78, "ab", "ab\r\n", "ab\r\n"},
+        LineCase{"AltWithALetter", "a\x1bxb\r", "", false, 78, "ab", "ab\r\n", "ab\r\n"},
+        LineCase{"CharacterSetDesignation", "a\x1b(Bb\r", "", false, 78, "ab", "ab\r\n", "ab\r\n"},
+        LineCase{"TitleEndedByBell",
+                 "a\x1b]0;title\x07"
+                 "b\r",
+                 "", false, 78, "ab", "ab\r\n", "ab\r\n"},
+        LineCase{"DeviceStringEndedByStringTerminator", "a\x1bP1$r\x1b\\b\r", "", false, 78, "ab",
+                 "ab\r\n", "ab\r\n"},
+        LineCase{"EscapeInsideASequenceStartsAnew", "a\x1b[1\x1b[Cb\r", "", false, 78, "ab",
+                 "ab\r\n", "ab\r\n"},
+        LineCase{"EnterAfterALoneEscapeEnds", "ab\x1b\r", "", false, 78, "ab", "ab\r\n", "ab\r\n"},
+        LineCase{"EnterCutsASequenceShort", "a\x1b[1\r", "", false, 78, "a", "a\r\n", "a\r\n"},
+        LineCase{"DelAfterALoneEscapeErases", "ab\x1b\x7f\r", "", false, 78, "a", "ab\b \b\r\n",
+                 "ab\b \b\r\n"}),
+    CaseName());
+
+// Code page 437's letters and symbols (80h-FEh) are taken as typed; UTF-8 is translated
+// to them, echoed in UTF-8, and what code page 437 lacks is dropped.
+INSTANTIATE_TEST_SUITE_P(
+    Letters, LineEditorKeys,
+    ::testing::Values(LineCase{"CodePage437",
+                               "\x90"
+                               "checs caf\x82\r",
+                               "", false, 78,
+                               "\x90"
+                               "checs caf\x82",
+                               "\x90"
+                               "checs caf\x82\r\n",
+                               "\x90"
+                               "checs caf\x82\r\n"},
+                      LineCase{"CodePage437LineDrawingAndGreek", "\xc9\xcd\xbb \xe1\xe0\xfe\r", "",
+                               false, 78, "\xc9\xcd\xbb \xe1\xe0\xfe",
+                               "\xc9\xcd\xbb \xe1\xe0\xfe\r\n", "\xc9\xcd\xbb \xe1\xe0\xfe\r\n"},
+                      LineCase{"Utf8",
+                               "\xc3\x89"
+                               "checs caf\xc3\xa9\r",
+                               "", false, 78,
+                               "\x90"
+                               "checs caf\x82",
+                               "\xc3\x89"
+                               "checs caf\xc3\xa9\r\n",
+                               "\x90"
+                               "checs caf\x82\r\n"},
+                      LineCase{"Utf8ThreeBytes", "\xe2\x95\x94\xe2\x94\x80\r", "", false, 78,
+                               "\xc9\xc4", "\xe2\x95\x94\xe2\x94\x80\r\n", "\xc9\xc4\r\n"},
+                      LineCase{"Utf8WhatCodePage437LacksIsDropped",
+                               "1\xe2\x82\xac \xf0\x9f\x98\x80!\r", "", false, 78, "1 !", "1 !\r\n",
+                               "1 !\r\n"},
+                      LineCase{"Utf8ErasedAsOneCharacter", "\xce\xa9\x7f\xce\xa9\r", "", false, 78,
+                               "\xea", "\xce\xa9\b \b\xce\xa9\r\n", "\xea\b \b\xea\r\n"},
+                      LineCase{"NoBreakSpaceIgnored",
+                               "a\xff"
+                               "b\r",
+                               "", false, 78, "ab", "ab\r\n", "ab\r\n"},
+                      LineCase{"LeadByteBeforeAnotherIsCodePage437", "\xc9\xcd\r", "", false, 78,
+                               "\xc9\xcd", "\xc9\xcd\r\n", "\xc9\xcd\r\n"},
+                      LineCase{"UpperCaseLeavesLettersBeyondAscii", "caf\x82\r", "", true, 78,
+                               "CAF\x82", "CAF\x82\r\n", "CAF\x82\r\n"}),
+    CaseName());
+
+// Whatever Enter sends ends the answer once: CR, LF, CR LF, CR NUL.
+struct LineEndCase {
+  std::string name;
+  std::string typed;
+  std::vector<std::string> lines;
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* os) { *os << c.name; }
+
+class LineEnds : public ::testing::TestWithParam<LineEndCase> {};
+
+TEST_P(LineEnds, EndTheAnswerOnce) {
+  DoorFixture f;
+  f.GoRemote();
+  f.CallerTypes(GetParam().typed);
+  std::string sent;
+  for (const std::string& expected : GetParam().lines) {
+    EXPECT_EQ(InputLine(f.door, "", false, 78).str(), expected);
+    sent += expected + "\r\n";
+  }
+  EXPECT_EQ(f.fossil.sent, sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LineEnds,
+    ::testing::Values(LineEndCase{"Cr", "one\rtwo\r", {"one", "two"}},
+                      LineEndCase{"Lf", "one\ntwo\n", {"one", "two"}},
+                      LineEndCase{"CrLf", "one\r\ntwo\r\n", {"one", "two"}},
+                      LineEndCase{"CrNul", "one\r\0two\r\0"s, {"one", "two"}},
+                      LineEndCase{"LfThenCrLf", "one\ntwo\r\n", {"one", "two"}},
+                      LineEndCase{"TwoCrsAreTwoEnters", "one\r\rtwo\r", {"one", "", "two"}},
+                      LineEndCase{"TwoLfsAreTwoEnters", "one\n\ntwo\n", {"one", "", "two"}}),
     CaseName());
 
 struct InputTest : ::testing::Test, DoorFixture {

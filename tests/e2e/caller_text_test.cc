@@ -1,6 +1,7 @@
 // Text the caller made reaches the records without control characters: keys typed at a
-// prompt (BEL, LF, VT, FF, 1Dh-1Fh are ignored like the other control keys) and the
-// transfer log's columns (NULs and control characters read as spaces).
+// prompt (BEL, VT, FF, 1Dh-1Fh are ignored like the other control keys, escape sequences
+// are swallowed whole, UTF-8 letters are stored in code page 437) and the transfer log's
+// columns (NULs and control characters read as spaces).
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -31,7 +32,7 @@ TEST(CallersText, NoControlCharacterReachesARecord) {
   WriteFileBytes(board.root / "b" / "beta.log", Received(path, description));
   e2e::RunSpec spec = e2e::BoardRun(board);
   spec.describe = [](const std::string&) -> std::optional<std::string> {
-    return std::string("\x07Ty\nped\x0b\x0c\x1d\x1e\x1f by hand");
+    return std::string("\x07Ty\x0bped\x0c\x1d\x1e\x1f by\x1b[D\x1b[3~\x1bOP h\xc3\xa0nd");
   };
 
   const e2e::RunResult run = e2e::Run(spec);
@@ -42,7 +43,7 @@ TEST(CallersText, NoControlCharacterReachesARecord) {
   EXPECT_EQ(records[0].FileName.str(), "LOGGED.ZIP");
   EXPECT_EQ(records[0].Description.str(), "From the [2Jlog too");
   EXPECT_EQ(records[1].FileName.str(), "TYPED.ZIP");
-  EXPECT_EQ(records[1].Description.str(), "Typed by hand");
+  EXPECT_EQ(records[1].Description.str(), "Typed by h\x85nd");
 }
 
 }  // namespace
