@@ -1,6 +1,7 @@
 #include "door/fossil_port.h"
 
 #include "door/session_end.h"
+#include "screen/console.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ bool WaitForTransmitRoom(Door& door) {
       EndSession(door, ExitCode::kTransmitTimeout);
       return false;
     }
+    UpdateTerminal(door.console);  // the local screen does not wait for the line
     door.clock.SleepMs(kTransmitRoomCheckMs);
     if (FossilReadyToSend(door)) return true;
   }

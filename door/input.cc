@@ -51,8 +51,10 @@ uint8_t GetKey(Door& door) {
       s.WaitingForKey = false;
       if (!keys.ready.empty() || FossilDataReady(door) || LocalKeyWaiting(door.console)) break;
       // What the caller was sent goes to the line before the sleep, and the line is
-      // read after it, however soon it ends.
+      // read after it, however soon it ends; what is due on the local screen is painted,
+      // so an operator key, an echo or a prompt shows before the node sleeps.
       door.fossil.Flush();
+      FlushConsole(door.console);
       // Asleep until a key, a hang-up or the next mark that the poll acts on, so a
       // waiting node costs next to nothing.
       door.waiter.WaitForInput(MsToNextMark(door.clock.Time()));

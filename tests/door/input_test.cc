@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "door/output.h"
+#include "door/status_lines.h"
 #include "tests/support/case_name.h"
 #include "tests/support/door_fixture.h"
 
@@ -275,6 +277,60 @@ TEST(KeyWait, WritesOutWhatWasSentBeforeEverySleepAndReadsTheLineAfterIt) {
   }
   EXPECT_EQ(log.back(), "receive");
 }
+
+// Whether the terminal showed the screen model, and the model's row 24, at each sleep
+// of the key wait: whatever was due is painted before the wait sleeps, so an operator
+// key, a typed character or the prompt shows at once, not at the next mark.
+struct PaintedAtEachWait : ScriptedWaiter {
+  PaintedAtEachWait(FakeClock& clock, Console& console) : ScriptedWaiter(clock), console(console) {}
+  Console& console;
+  std::vector<bool> painted;
+  void WaitForInput(int max_ms) override {
+    painted.push_back(console.renderer.known && console.renderer.shown == console.screen);
+    ScriptedWaiter::WaitForInput(max_ms);
+  }
+};
+
+struct LocalScreenCase {
+  std::string name;
+  std::vector<uint8_t> keys;  // typed at the local keyboard during the wait
+  std::string row24;          // then shown in row 24
+};
+
+void PrintTo(const LocalScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class LocalScreenAtOnce : public ::testing::TestWithParam<LocalScreenCase> {};
+
+TEST_P(LocalScreenAtOnce, EveryChangeIsPaintedBeforeTheWaitSleeps) {
+  DoorFixture f;
+  f.GoRemote();
+  f.terminal.is_terminal = true;
+  f.terminal.codes.move.assign(kScreenColumns * kScreenRows, "@");
+  PaintedAtEachWait waiter(f.clock, f.console);
+  Door door{f.door.session, f.clock, f.fossil, f.console, waiter, f.environment, f.dos, f.stop};
+  f.clock.Set(10, 15, 31);
+  f.SettleMarks();
+  SelectStatusPage(door, 3);
+  MoveCursor(f.console, 1, 23);
+  WriteToCaller(door, "=>");
+  waiter.script.push_back({1000, [&] {
+                             for (uint8_t key : GetParam().keys) f.keyboard.typed.push_back(key);
+                           }});
+  waiter.script.push_back({3000, [&] { f.CallerTypes("\r"); }});
+  InputLine(door, "", false, 78);
+  EXPECT_EQ(waiter.painted, (std::vector<bool>{true, true}));
+  EXPECT_EQ(f.Row(24).substr(0, GetParam().row24.size()), GetParam().row24);
+  // The second wait began when the key came, at 10:15:32.
+  EXPECT_EQ(waiter.waits, (std::vector<int>{4000, 3000}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, LocalScreenAtOnce,
+                         ::testing::Values(LocalScreenCase{"F3", {0, 0x3D}, " Program started"},
+                                           LocalScreenCase{"F1", {0, 0x3B}, ""},
+                                           LocalScreenCase{"AltD", {0, 0x20}, " Program started"},
+                                           LocalScreenCase{"F10", {0, 0x44}, ""},
+                                           LocalScreenCase{"ATypedCharacter", {'q'}, " Program"}),
+                         CaseName());
 
 TEST_F(InputTest, F3SelectsPageThreeAndRestartsTheInactivityCountdown) {
   door.session.MinutesLeft = 100;
