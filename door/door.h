@@ -28,4 +28,8 @@ struct Door {
   std::function<void()> before_line_wait = {};
   bool line_full = false;       // the driver's last answer showed no room to transmit
   CallerKeys caller_keys = {};  // the caller's bytes on their way to keys
+  bool line_at_start = true;    // the last byte sent to the caller was a line feed
+  // The line editor is taking an answer, echoed with this character (0: as typed).
+  bool editing = false;
+  char echo_substitute = 0;
 };

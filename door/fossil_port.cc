@@ -51,13 +51,18 @@ bool WaitForTransmitRoom(Door& door) {
 void FossilSend(Door& door, uint8_t ch) {
   if (TalkingStopped(door)) return;
   if (!door.session.OutBuffered && !WaitForTransmitRoom(door)) return;
-  if (Request(door, kTransmit, ch) & kFossilTimeout) EndSession(door, ExitCode::kTransmitTimeout);
+  if (Request(door, kTransmit, ch) & kFossilTimeout) {
+    EndSession(door, ExitCode::kTransmitTimeout);
+    return;
+  }
+  door.line_at_start = ch == '\n';
 }
 
 size_t FossilSendBlock(Door& door, std::string_view text) {
   if (TalkingStopped(door)) return 0;
   const size_t taken = door.fossil.WriteBlock(text, door.session.ComPort);
   if (taken < text.size()) door.line_full = true;  // it takes all that there is room for
+  if (taken > 0) door.line_at_start = text[taken - 1] == '\n';
   return taken;
 }
 

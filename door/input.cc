@@ -84,6 +84,8 @@ Str<255> InputLine(Door& door, std::string_view echo, bool upper_case, int max_l
   const int longest = std::clamp(max_length, 0, kLongestLine);
   const bool echo_substitute = !echo.empty();
   s.InputBuffer.Clear();
+  door.editing = true;
+  door.echo_substitute = echo_substitute ? echo[0] : 0;
   for (;;) {
     uint8_t key = GetKey(door);
     const KeyClass kind = Classify(key);
@@ -107,6 +109,7 @@ Str<255> InputLine(Door& door, std::string_view echo, bool upper_case, int max_l
       }
     }
   }
+  door.editing = false;
   const std::string_view typed = s.InputBuffer.view();
   const Str<255> line = typed.substr(0, typed.find('\r'));
   NewLine(door);

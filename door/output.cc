@@ -74,6 +74,11 @@ void SendText(Door& door, std::string_view text, bool line_end) {
   PollSession(door);
 }
 
+void SendFromPoll(Door& door, std::string_view sent, std::string_view shown) {
+  if (TalkingStopped(door)) return;
+  SendCharacters(door, sent, shown);
+}
+
 void WriteLineToCaller(Door& door, std::string_view text) {
   SendText(door, text, true);
   if (door.session.StatusLineOn) GuardStatusRows(door);

@@ -14,6 +14,9 @@ void WriteToCaller(Door& door, std::string_view text);
 void EchoToCaller(Door& door, char ch, bool utf8_caller);
 void WriteLocalLine(Door& door, std::string_view text);
 void NewLine(Door& door);
+// A text from within the poll: sent as SendText sends it (`shown` on the local screen
+// while Snoop is on), without the polls around it.
+void SendFromPoll(Door& door, std::string_view sent, std::string_view shown);
 void EraseEcho(Door& door, char ch);
 void GuardStatusRows(Door& door);
 // The character loop behind the two caller writes: a poll before and after the whole

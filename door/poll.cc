@@ -1,7 +1,11 @@
 #include "door/poll.h"
 
+#include <string>
+
 #include "base/ascii.h"
+#include "base/cp437.h"
 #include "door/fossil_port.h"
+#include "door/output.h"
 #include "door/session_end.h"
 #include "door/status_lines.h"
 #include "screen/console.h"
@@ -35,6 +39,30 @@ void PollSession(Door& door) {
   UpdateTerminal(door.console, now_ms);
 }
 
+namespace {
+
+// "One minute left" on a line of its own, then the answer typed so far shown again, so
+// the caller goes on typing where it stood.
+void WarnOfTheLastMinute(Door& door) {
+  std::string sent = door.line_at_start ? "" : "\r\n";
+  sent += "One minute left\r\n";
+  std::string shown = sent;
+  if (door.editing) {
+    for (char typed : door.session.InputBuffer.view()) {
+      const char ch = door.echo_substitute != 0 ? door.echo_substitute : typed;
+      shown += ch;
+      if (Utf8Caller(door.caller_keys) && static_cast<uint8_t>(ch) >= 0x80) {
+        sent += Cp437ToUtf8(static_cast<uint8_t>(ch));
+      } else {
+        sent += ch;
+      }
+    }
+  }
+  SendFromPoll(door, sent, shown);
+}
+
+}  // namespace
+
 void MinuteTick(Door& door) {
   DoorSession& s = door.session;
   --s.MinutesLeft;
@@ -43,6 +71,7 @@ void MinuteTick(Door& door) {
     EndSession(door, ExitCode::kTimeUp);
     return;
   }
+  if (s.MinutesLeft == 1 && !s.LocalMode) WarnOfTheLastMinute(door);
   if (!s.WaitingForKey) return;
   --s.InactivityCountdown;
   if (s.InactivityCountdown == 1) FossilSend(door, kBell);

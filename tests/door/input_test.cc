@@ -332,6 +332,19 @@ INSTANTIATE_TEST_SUITE_P(Keys, LocalScreenAtOnce,
                                            LocalScreenCase{"ATypedCharacter", {'q'}, " Program"}),
                          CaseName());
 
+// The notice comes on a line of its own, and the answer typed so far is shown again
+// after it, so the caller goes on where it stood.
+TEST_F(InputTest, TheLastMinutesNoticeInterruptsAnAnswerAndShowsItAgain) {
+  door.session.MinutesLeft = 2;
+  clock.Set(10, 15, 30);
+  SettleMarks();
+  WriteToCaller(door, "=>");
+  CallerTypes("ab");
+  EXPECT_EQ(EndCode([&] { InputLine(door, "", false, 78); }), 2);
+  EXPECT_EQ(fossil.sent, "=>ab\r\nOne minute left\r\nab");
+  EXPECT_EQ(Shown(), "=>ab\r\nOne minute left\r\nab");
+}
+
 TEST_F(InputTest, F3SelectsPageThreeAndRestartsTheInactivityCountdown) {
   door.session.MinutesLeft = 100;
   clock.Set(10, 15, 59);

@@ -37,6 +37,24 @@ TEST_F(PollTest, TimeLimitCountsClockMinutesFromTheFirstPoll) {
   EXPECT_EQ(door.session.MinutesLeft, 0);
 }
 
+// A minute before the time limit the caller is told, once, on a line of its own.
+TEST_F(PollTest, TheCallerIsToldAMinuteBeforeTheTimeLimit) {
+  door.session.Snoop = false;
+  EXPECT_EQ(MinutesLeftAfterPollAt(10, 15, 30), 4);
+  EXPECT_EQ(MinutesLeftAfterPollAt(10, 17, 10), 3);
+  EXPECT_EQ(MinutesLeftAfterPollAt(10, 17, 59), 3);
+  EXPECT_TRUE(fossil.sent.empty());
+  EXPECT_EQ(MinutesLeftAfterPollAt(10, 18, 20), 2);
+  EXPECT_TRUE(fossil.sent.empty());
+  EXPECT_EQ(MinutesLeftAfterPollAt(10, 19, 0), 1);
+  EXPECT_EQ(fossil.sent, "One minute left\r\n");
+  EXPECT_EQ(MinutesLeftAfterPollAt(10, 19, 30), 1);
+  EXPECT_EQ(fossil.sent, "One minute left\r\n");
+  clock.Set(10, 20, 0);
+  EXPECT_EQ(EndCode([&] { PollSession(door); }), 2);
+  EXPECT_EQ(fossil.sent, "One minute left\r\n");
+}
+
 TEST_F(PollTest, FirstSecondsOfMidnightMakeNoTick) {
   EXPECT_EQ(MinutesLeftAfterPollAt(0, 0, 2), 5);
   EXPECT_EQ(door.session.LastMinuteMark, 0);

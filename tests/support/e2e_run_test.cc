@@ -225,9 +225,10 @@ TEST_F(WholeRunEndToEnd, ACallerWhoStopsTypingIsLetGoAfterThreeMinutes) {
   Answer(door, "Earlier, now described");
   const e2e::RunResult& run = door.Wait();
   EXPECT_EQ(run.exit_code, 3);
-  // A bell with a minute left, three more as the session ends.
+  // A bell with a minute of silence left; the notice of the caller's last minute, on a
+  // line of its own; three bells as the session ends.
   EXPECT_EQ(run.line, kAnnounced + Prompt("EARLIER.ZIP") + Answered("Earlier, now described") +
-                          Prompt("NOTES.TXT") + "\a\a\a\a");
+                          Prompt("NOTES.TXT") + "\a\r\nOne minute left\r\n\a\a\a");
   std::string database = ReadFileBytes(tree.Database());
   ASSERT_EQ(database.size(), 6u * kFileListRecordSize);
   FileListRecord answered = earlier[1];
