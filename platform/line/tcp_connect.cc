@@ -13,6 +13,9 @@
 
 namespace {
 
+constexpr int kFirstRetryMs = 50;
+constexpr int kLongestRetryMs = 1000;
+
 // Connects fd to address by the deadline; 0, or the error.
 int ConnectOne(int fd, const addrinfo& address, int64_t deadline, Clock& clock,
                const StopRequest& stop) {
@@ -51,20 +54,36 @@ int ConnectTcp(const std::string& host, uint16_t port, int max_ms, Clock& clock,
   const int64_t deadline = clock.MonotonicMs() + max_ms;
   int error = EHOSTUNREACH;
   int fd = -1;
-  for (addrinfo* address = addresses; address; address = address->ai_next) {
-    fd = socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                address->ai_protocol);
-    if (fd < 0) {
-      error = errno;
-      continue;
+  bool ever_refused = false;
+  // A board may open its port a moment after it starts the door: a refused connection
+  // is tried again, after a pause that grows to a second, until the wait is over.
+  for (int pause_ms = kFirstRetryMs;; pause_ms = std::min(2 * pause_ms, kLongestRetryMs)) {
+    bool refused = false;
+    for (addrinfo* address = addresses; address; address = address->ai_next) {
+      fd = socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                  address->ai_protocol);
+      if (fd < 0) {
+        error = errno;
+        continue;
+      }
+      error = ConnectOne(fd, *address, deadline, clock, stop);
+      if (error == 0) break;
+      close(fd);
+      fd = -1;
+      refused = refused || error == ECONNREFUSED;
+      if (error == ETIMEDOUT || error == EINTR) break;  // no time left for the others
     }
-    error = ConnectOne(fd, *address, deadline, clock, stop);
-    if (error == 0) break;
-    close(fd);
-    fd = -1;
-    if (error == ETIMEDOUT || error == EINTR) break;  // no time left for the others
+    ever_refused = ever_refused || refused;
+    if (fd >= 0 || !refused || stop.Requested()) break;
+    const int64_t left = deadline - clock.MonotonicMs();
+    if (left <= 0) break;
+    error = ECONNREFUSED;
+    clock.SleepMs(static_cast<int>(std::min<int64_t>(left, pause_ms)));
+    if (stop.Requested()) break;
   }
   freeaddrinfo(addresses);
+  // The last try that the end of the wait cut short met a port that refused throughout.
+  if (fd < 0 && ever_refused && error == ETIMEDOUT) error = ECONNREFUSED;
   if (fd < 0) {
     problem = strerror(error);
     return -1;

@@ -93,6 +93,8 @@ TEST_F(NetworkLineEndToEnd, ARefusedTcpPortIsNamedToTheOperatorAndEndsWithOne) {
   const std::string value = "tcp:127.0.0.1:" + std::to_string(refusing.port);
   e2e::RunSpec spec = Call(e2e::LineKind::kPty);
   spec.env["FOSSIL_COM1"] = value;
+  // The door tries for 30 seconds of its clock, here half a second.
+  spec.faketime += " x60";
   const e2e::RunResult run = e2e::Run(spec);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.out.find("Cannot open COM1 (FOSSIL_COM1=" + value + "): Connection refused\r\n"),

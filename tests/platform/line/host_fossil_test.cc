@@ -497,8 +497,10 @@ TEST(HostFossilTcpTest, ARefusedPortIsNamedWithTheReasonAndHasNoCarrier) {
   FakeEnvironment environment;
   const std::string value = "tcp:127.0.0.1:" + std::to_string(closed.port);
   environment.values["FOSSIL_COM1"] = value;
-  HostFossil fossil(environment, real_clock, no_stop);
+  FakeClock clock;  // the 30 seconds of trying pass at once
+  HostFossil fossil(environment, clock, no_stop);
   EXPECT_EQ(fossil.OpenPort(0), "Cannot open COM1 (FOSSIL_COM1=" + value + "): Connection refused");
+  EXPECT_GE(clock.monotonic_ms, 30000);
   EXPECT_EQ(fossil.LineReadFd(), -1);
   EXPECT_FALSE(fossil.Request(kStatus, 0, 0) & kFossilCarrier);
 }
