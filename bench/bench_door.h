@@ -18,7 +18,7 @@
 #include "door/session.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/file_system.h"
-#include "platform/line/host_fossil.h"
+#include "platform/line/host_line.h"
 #include "platform/line/poll_waiter.h"
 #include "platform/process/clock.h"
 #include "platform/process/environment.h"
@@ -98,14 +98,14 @@ struct BenchDoor {
   FakeEnvironment environment;
   FakeStopRequest stop;
   RealClock clock;
-  HostFossil fossil{environment, clock, stop};
+  HostLine line{environment, clock, stop};
   DiscardingTerminal terminal;
   FakeKeyboard keyboard;
   Console console{terminal, keyboard, clock};
   PollWaiter waiter{-1, -1};
   RealFileSystem file_system;
   Dos dos{file_system};
-  Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos, stop};
+  Door door{DoorSession{}, clock, line, console, waiter, environment, dos, stop};
   std::string problem;  // why the line could not be opened; empty when it is open
 
  private:
@@ -115,7 +115,7 @@ struct BenchDoor {
     door.session.LocalMode = false;
     door.session.MinutesLeft = 10000;
     door.session.InactivityLimit = 100;
-    problem = fossil.OpenPort(0);
-    waiter.WatchLine(fossil.LineReadFd(), fossil.LinePollsCarrier());
+    problem = line.OpenPort(0);
+    waiter.WatchLine(line.LineReadFd(), line.LinePollsCarrier());
   }
 };

@@ -83,7 +83,7 @@ double DescribePass(const std::string& dir, int* prompts) {
   door.session.LocalMode = false;
   door.session.Snoop = false;
   for (int i = 0; i < kCallersRecords; ++i)
-    for (char c : std::string("Described at last\r")) t.fossil.input.push_back(c);
+    for (char c : std::string("Described at last\r")) t.line.input.push_back(c);
   CommandLine line;
   line.params[2] = dir + "/";
   line.params[6] = "FILES.DAT";
@@ -93,7 +93,7 @@ double DescribePass(const std::string& dir, int* prompts) {
   DescribeUploads(door, line, run);
   double seconds = Seconds(start);
   *prompts = 0;
-  const std::string& sent = t.fossil.sent;
+  const std::string& sent = t.line.sent;
   for (size_t at = sent.find("Enter the description"); at != std::string::npos;
        at = sent.find("Enter the description", at + 1))
     ++*prompts;

@@ -7,8 +7,8 @@
 #include "door/caller_keys.h"
 #include "door/session.h"
 #include "platform/dos/dos.h"
-#include "platform/line/fossil.h"
 #include "platform/line/input_waiter.h"
+#include "platform/line/line.h"
 #include "platform/process/clock.h"
 #include "platform/process/environment.h"
 #include "platform/process/stop_request.h"
@@ -17,7 +17,7 @@
 struct Door {
   DoorSession session;
   Clock& clock;
-  Fossil& fossil;
+  Line& line;  // the caller's
   Console& console;
   InputWaiter& waiter;
   const Environment& environment;

@@ -5,26 +5,17 @@
 
 namespace {
 
-constexpr uint8_t kTransmit = 0x01;
-constexpr uint8_t kReceive = 0x02;
-constexpr uint8_t kStatus = 0x03;
-constexpr uint8_t kFlowControl = 0x0F;
-constexpr uint8_t kCtsRts = 0x02;
-
 // A line that takes nothing for this long is as good as dead; the board gets its node back.
 constexpr int64_t kTransmitRoomLimitMs = 60000;
 // Short enough not to slow a busy line, long enough not to spin a core on a stuck one.
 constexpr int kTransmitRoomCheckMs = 2;
+// How long the driver waits for room for a byte sent without the door's own wait.
+constexpr int kTransmitWaitMs = 60000;
 
-// After an answer that showed no room to transmit, the next transmit or status read may
-// wait for the line (in the driver, or in the door's wait for room after it), so the
-// door's call before a wait for the line comes first.
-uint16_t Request(Door& door, uint8_t function, uint8_t argument = 0) {
-  const bool room_told = function == kTransmit || function == kStatus;
-  if (room_told && door.line_full && door.before_line_wait) door.before_line_wait();
-  const uint16_t answer = door.fossil.Request(function, argument, door.session.ComPort);
-  if (room_told) door.line_full = !(answer & kFossilTransmitRoom);
-  return answer;
+// Before a wait for the line that follows an answer showing no room: a run holding a
+// lock that other nodes wait for lets it go here.
+void BeforeLineWait(Door& door) {
+  if (door.line_full && door.before_line_wait) door.before_line_wait();
 }
 
 // False when the session ended while it waited.
@@ -32,6 +23,8 @@ bool WaitForTransmitRoom(Door& door) {
   if (FossilReadyToSend(door)) return true;
   const int64_t start = door.clock.MonotonicMs();
   for (;;) {
+    BeforeLineWait(door);
+    door.line.Look(door.clock.MonotonicMs());
     if (!FossilCarrier(door) || door.stop.Requested()) {
       EndSession(door, ExitCode::kCarrierLost);
       return false;
@@ -51,27 +44,44 @@ bool WaitForTransmitRoom(Door& door) {
 void FossilSend(Door& door, uint8_t ch) {
   if (TalkingStopped(door)) return;
   if (!door.session.OutBuffered && !WaitForTransmitRoom(door)) return;
-  if (Request(door, kTransmit, ch) & kFossilTimeout) {
-    EndSession(door, ExitCode::kTransmitTimeout);
-    return;
+  const char byte = static_cast<char>(ch);
+  while (door.line.Send({&byte, 1}) == 0) {
+    door.line_full = true;
+    BeforeLineWait(door);
+    if (!door.line.WaitForRoom(kTransmitWaitMs)) {
+      EndSession(door, ExitCode::kTransmitTimeout);
+      return;
+    }
+    // A run asked to end drops the byte and leaves the ending to the poll.
+    if (door.stop.Requested()) return;
   }
+  door.line_full = false;
   door.line_at_start = ch == '\n';
 }
 
 size_t FossilSendBlock(Door& door, std::string_view text) {
   if (TalkingStopped(door)) return 0;
-  const size_t taken = door.fossil.WriteBlock(text, door.session.ComPort);
-  if (taken < text.size()) door.line_full = true;  // it takes all that there is room for
+  const size_t taken = door.line.Send(text);
+  door.line_full = taken < text.size();  // it takes all that there is room for
   if (taken > 0) door.line_at_start = text[taken - 1] == '\n';
   return taken;
 }
 
-bool FossilDataReady(Door& door) { return Request(door, kStatus) & kFossilDataReady; }
+bool FossilDataReady(Door& door) { return door.line.Available() > 0; }
 
-uint8_t FossilReceive(Door& door) { return static_cast<uint8_t>(Request(door, kReceive)); }
+uint8_t FossilReceive(Door& door) {
+  char byte = 0;
+  door.line.Take(&byte, 1);
+  return static_cast<uint8_t>(byte);
+}
 
-bool FossilCarrier(Door& door) { return Request(door, kStatus) & kFossilCarrier; }
+bool FossilCarrier(Door& door) { return door.line.Carrier(); }
 
-bool FossilReadyToSend(Door& door) { return Request(door, kStatus) & kFossilTransmitRoom; }
+bool FossilReadyToSend(Door& door) {
+  BeforeLineWait(door);  // with the buffer full, the line's answer may wait for the device
+  const bool room = door.line.HasRoom();
+  door.line_full = !room;
+  return room;
+}
 
-void FossilSetFlowControl(Door& door) { Request(door, kFlowControl, kCtsRts); }
+void FossilSetFlowControl(Door& door) { door.line.SetFlowControl(); }

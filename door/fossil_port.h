@@ -1,4 +1,4 @@
-// The door's port operations: one FOSSIL request each, always on the session's port.
+// The door's port operations on the caller's line.
 #pragma once
 
 #include <cstddef>
@@ -7,18 +7,20 @@
 
 #include "door/door.h"
 
-// Waits for transmitter room unless OutBuffered, then transmits. Ends the session with exit
-// code 7 on a transmit time-out or after 60 seconds without room, with 1 when the carrier
-// goes while it waits (door/session_end.h). Sends nothing once the talking has stopped.
-// Door::before_line_wait is called before any request that follows an answer showing no
-// room: the wait for room, or the driver's own wait in a transmit or status read.
+// Waits for transmitter room unless OutBuffered, then sends; a line that has no room
+// then is waited for by the driver (OutBuffered). Ends the session with exit code 7 on a
+// transmit time-out (the driver's wait, or 60 seconds of the door's own without room),
+// with 1 when the carrier goes while the door waits (door/session_end.h). Sends nothing
+// once the talking has stopped. Door::before_line_wait is called before any wait for
+// the line that follows an answer showing no room.
 void FossilSend(Door& door, uint8_t ch);
-// One write-block request: as many of text's characters as the driver has room for now,
-// without waiting; returns how many it took. None once the talking has stopped. One that
-// takes less than the whole text counts as an answer showing no room.
+// As many of text's characters as the line has room for now, without waiting; returns
+// how many it took. None once the talking has stopped. One that takes less than the
+// whole text counts as an answer showing no room.
 size_t FossilSendBlock(Door& door, std::string_view text);
+// Whether the caller's bytes have come, as the poll's look found them.
 bool FossilDataReady(Door& door);
-// Call only after FossilDataReady said yes, so the driver's own wait never holds the door.
+// Call only after FossilDataReady said yes; never waits.
 uint8_t FossilReceive(Door& door);
 bool FossilCarrier(Door& door);
 bool FossilReadyToSend(Door& door);

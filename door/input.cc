@@ -43,21 +43,21 @@ uint8_t GetKey(Door& door) {
   DoorSession& s = door.session;
   CallerKeys& keys = door.caller_keys;
   for (;;) {
+    // One poll for a key that is already there; one more after each sleep.
     PollSession(door);
     s.InactivityCountdown = s.InactivityLimit;
-    for (;;) {
-      s.WaitingForKey = true;
-      PollSession(door);
-      s.WaitingForKey = false;
-      if (!keys.ready.empty() || FossilDataReady(door) || LocalKeyWaiting(door.console)) break;
+    while (keys.ready.empty() && !FossilDataReady(door) && !LocalKeyWaiting(door.console)) {
       // What the caller was sent goes to the line before the sleep, and the line is
       // read after it, however soon it ends; what is due on the local screen is painted,
       // so an operator key, an echo or a prompt shows before the node sleeps.
-      door.fossil.Flush();
+      door.line.Flush();
       FlushConsole(door.console);
       // Asleep until a key, a hang-up or the next mark that the poll acts on, so a
       // waiting node costs next to nothing.
       door.waiter.WaitForInput(MsToNextMark(door.clock.Time()));
+      s.WaitingForKey = true;
+      PollSession(door);
+      s.WaitingForKey = false;
     }
     if (LocalKeyWaiting(door.console)) {
       const uint8_t key = ReadLocalKey(door.console);
@@ -65,14 +65,14 @@ uint8_t GetKey(Door& door) {
       OperatorKey(door, ReadLocalKey(door.console));
       continue;
     }
-    if (keys.ready.empty()) {
-      PollSession(door);
-      // The bytes that have come, until one completes a key: an escape sequence is
-      // taken whole, whatever is left of it waits for the next wait.
-      do FeedCallerByte(keys, FossilReceive(door));
-      while (keys.ready.empty() && FossilDataReady(door));
-      if (keys.ready.empty()) continue;
+    // All the bytes that have come, at once: an escape sequence is taken whole, and
+    // what is left of one cut short waits for the next wait.
+    char bytes[256];
+    while (keys.ready.empty() && FossilDataReady(door)) {
+      const size_t taken = door.line.Take(bytes, sizeof bytes);
+      for (size_t i = 0; i < taken; ++i) FeedCallerByte(keys, static_cast<uint8_t>(bytes[i]));
     }
+    if (keys.ready.empty()) continue;
     const uint8_t key = static_cast<uint8_t>(keys.ready.front());
     keys.ready.erase(0, 1);
     return key;

@@ -29,8 +29,9 @@ void PollSession(Door& door) {
   // One reading paces both the line and the local screen.
   const int64_t now_ms = door.clock.MonotonicMs();
   if (!s.LocalMode) {
-    // What the driver still holds goes to the line, now or at a poll a moment later.
-    door.fossil.FlushSoon(now_ms);
+    // What the driver still holds goes to the line, and the line is read, now or at a
+    // poll a moment later.
+    door.line.Look(now_ms);
     if (!FossilCarrier(door)) EndSession(door, ExitCode::kCarrierLost);
   }
   // The board stopping the node (or the line's hang-up signal) ends the run as a lost
@@ -78,7 +79,7 @@ void MinuteTick(Door& door) {
   if (s.InactivityCountdown == 0) {
     for (int i = 0; i < 3; ++i) FossilSend(door, kBell);
     // The bells are to ring before the pause, not after it.
-    door.fossil.Flush();
+    door.line.Flush();
     DelayMs(door.console, 1000);
     EndSession(door, ExitCode::kInactive);
   }

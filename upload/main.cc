@@ -18,7 +18,7 @@
 #include "platform/dos/file_replacer.h"
 #include "platform/dos/file_system.h"
 #include "platform/line/fossil_port.h"
-#include "platform/line/host_fossil.h"
+#include "platform/line/host_line.h"
 #include "platform/line/poll_waiter.h"
 #include "platform/process/clock.h"
 #include "platform/process/environment.h"
@@ -44,10 +44,10 @@ constexpr int kStandardError = 2;
 
 // A line that cannot be opened is no carrier: the operator is told which device and why,
 // and the first poll ends the run.
-void OpenCallersLine(Door& door, HostFossil& fossil, PollWaiter& waiter, uint8_t port) {
-  const std::string problem = fossil.OpenPort(port);
+void OpenCallersLine(Door& door, HostLine& caller, PollWaiter& waiter, uint8_t port) {
+  const std::string problem = caller.OpenPort(port);
   if (!problem.empty()) WriteLocalLine(door, problem);
-  waiter.WatchLine(fossil.LineReadFd(), fossil.LinePollsCarrier());
+  waiter.WatchLine(caller.LineReadFd(), caller.LinePollsCarrier());
 }
 
 int RunDoor(const CommandLine& line, const StopRequest& stop) {
@@ -63,11 +63,11 @@ int RunDoor(const CommandLine& line, const StopRequest& stop) {
   RealTerminal terminal(stdio_line ? kStandardError : kStandardOutput, terminal_type);
   RealKeyboard keyboard(stdio_line ? -1 : kStandardInput, terminal_type);
   Console console(terminal, keyboard, clock);
-  HostFossil fossil(environment, clock, stop);
+  HostLine caller(environment, clock, stop);
   PollWaiter waiter(-1, keyboard.fd(), stop.WakeFd());
   RealFileSystem file_system;
   Dos dos(file_system);
-  Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos, stop};
+  Door door{DoorSession{}, clock, caller, console, waiter, environment, dos, stop};
   RealProcessRunner runner(clock);
   UnarReader other_formats(runner);
   RealArchiveReader archives(file_system, clock, {}, &other_formats);
@@ -86,7 +86,7 @@ int RunDoor(const CommandLine& line, const StopRequest& stop) {
       }
     }
     const DropFile* dropped = drop ? &*drop : nullptr;
-    if (!line[1].empty()) OpenCallersLine(door, fossil, waiter, CallersPort(line, dropped));
+    if (!line[1].empty()) OpenCallersLine(door, caller, waiter, CallersPort(line, dropped));
     RunProgram(door, archives, line, &report, dropped);
   });
   // However the run ended (a stop signal, a lost carrier, a runtime error), the board

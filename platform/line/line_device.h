@@ -53,7 +53,7 @@ class LineDevice {
   // Whether CarrierDetect reads DCD: the only news of a hang-up there, which wakes no wait.
   bool ReportsCarrierDetect() const { return is_open() && reports_dcd_; }
 
-  // FOSSIL function 0Fh argument bits: 0 XON/XOFF on transmit, 1 CTS/RTS, 3 XON/XOFF on
+  // Flow control bits: 0 XON/XOFF on transmit, 1 CTS/RTS, 3 XON/XOFF on
   // receive. Applies to a tty line; other lines have no flow control of their own.
   void SetFlowControl(uint8_t bits);
 

@@ -37,7 +37,7 @@ TEST_P(LineEditorKeys, ActOnTheKeyTable) {
   f.CallerTypes(c.typed);
   const Str<255> line = InputLine(f.door, c.echo, c.upper_case, c.max_length);
   EXPECT_EQ(line.str(), c.line);
-  EXPECT_EQ(f.fossil.sent, c.sent);
+  EXPECT_EQ(f.line.sent, c.sent);
   EXPECT_EQ(f.Shown(), c.shown);
 }
 
@@ -167,7 +167,7 @@ TEST_P(LineEnds, EndTheAnswerOnce) {
     EXPECT_EQ(InputLine(f.door, "", false, 78).str(), expected);
     sent += expected + "\r\n";
   }
-  EXPECT_EQ(f.fossil.sent, sent);
+  EXPECT_EQ(f.line.sent, sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,29 +189,29 @@ TEST_F(InputTest, SnoopOffEchoesToTheCallerOnlyButErasesLocally) {
   door.session.Snoop = false;
   CallerTypes("ab\bc\r");
   EXPECT_EQ(InputLine(door, "", false, 78), "ac");
-  EXPECT_EQ(fossil.sent, "ab\b \bc\r\n");
+  EXPECT_EQ(line.sent, "ab\b \bc\r\n");
   EXPECT_EQ(Shown(), "\b \b");
 }
 
 TEST_F(InputTest, OperatorKeysAreTheCallersInput) {
   OperatorTypes({'o', 'k', '\r'});
   EXPECT_EQ(InputLine(door, "", false, 78), "ok");
-  EXPECT_EQ(fossil.sent, "ok\r\n");
-  EXPECT_EQ(Requests(0x02), 0);
+  EXPECT_EQ(line.sent, "ok\r\n");
+  EXPECT_EQ(Calls("take"), 0);
 }
 
 TEST_F(InputTest, ALocalKeyGoesBeforeAPortCharacter) {
   CallerTypes("p");
   OperatorTypes({'l'});
   EXPECT_EQ(GetKey(door), 'l');
-  EXPECT_EQ(Requests(0x02), 0);
+  EXPECT_EQ(Calls("take"), 0);
   EXPECT_EQ(GetKey(door), 'p');
 }
 
 TEST_F(InputTest, ANulFromThePortIsReturned) {
   CallerTypes("\0"s);
   EXPECT_EQ(GetKey(door), 0);
-  EXPECT_EQ(Requests(0x02), 1);
+  EXPECT_EQ(Calls("take"), 1);
 }
 
 TEST_F(InputTest, AKeyAlreadyWaitingIsTakenWithoutSleeping) {
@@ -232,21 +232,21 @@ TEST_F(InputTest, TheWaitSleepsUntilTheNextFiveSecondMarkOrTheKey) {
 }
 
 TEST_F(InputTest, CarrierLostDuringAWaitEndsWithOneAtTheNextPass) {
-  Later(500, [this] { fossil.carrier = false; });
+  Later(500, [this] { line.carrier = false; });
   EXPECT_EQ(EndCode([&] { GetKey(door); }), 1);
   EXPECT_EQ(clock.monotonic_ms, 500);
 }
 
-// The key wait's requests, flushes, polls and sleeps, in order.
-struct LoggedLine : FakeFossil {
+// The key wait's looks, flushes, takes and sleeps, in order.
+struct LoggedLine : FakeLine {
   explicit LoggedLine(std::vector<std::string>& log) : log(log) {}
   std::vector<std::string>& log;
-  uint16_t Request(uint8_t function, uint8_t argument, uint16_t port) override {
-    log.push_back(function == 0x03 ? "status" : function == 0x02 ? "receive" : "other");
-    return FakeFossil::Request(function, argument, port);
+  size_t Take(char* buffer, size_t size) override {
+    log.push_back("take");
+    return FakeLine::Take(buffer, size);
   }
   void Flush() override { log.push_back("flush"); }
-  void FlushSoon(int64_t) override { log.push_back("poll"); }
+  void Look(int64_t) override { log.push_back("look"); }
 };
 
 struct LoggedWaiter : ScriptedWaiter {
@@ -272,10 +272,21 @@ TEST(KeyWait, WritesOutWhatWasSentBeforeEverySleepAndReadsTheLineAfterIt) {
     if (log[i] != "wait") continue;
     EXPECT_EQ(log[i - 1], "flush") << "sleep " << i;
     ASSERT_LT(i + 2, log.size());
-    EXPECT_EQ(log[i + 1], "poll");
-    EXPECT_EQ(log[i + 2], "status");  // the carrier test: the first read after the flush
+    EXPECT_EQ(log[i + 1], "look");  // the poll's: the first read after the flush
   }
-  EXPECT_EQ(log.back(), "receive");
+  EXPECT_EQ(log.back(), "take");
+}
+
+// A key already there reaches the line editor through one poll's look and one take;
+// the bytes that have come are taken together.
+TEST_F(InputTest, AKeyAlreadyThereCostsOnePollAndOneTake) {
+  CallerTypes("k\x1b[Dz");
+  EXPECT_EQ(GetKey(door), 'k');
+  EXPECT_EQ(Calls("look"), 1);
+  EXPECT_EQ(Calls("take"), 1);
+  EXPECT_EQ(GetKey(door), 'z');
+  EXPECT_EQ(Calls("look"), 2);
+  EXPECT_EQ(Calls("take"), 1);
 }
 
 // Whether the terminal showed the screen model, and the model's row 24, at each sleep
@@ -307,7 +318,7 @@ TEST_P(LocalScreenAtOnce, EveryChangeIsPaintedBeforeTheWaitSleeps) {
   f.terminal.is_terminal = true;
   f.terminal.codes.move.assign(kScreenColumns * kScreenRows, "@");
   PaintedAtEachWait waiter(f.clock, f.console);
-  Door door{f.door.session, f.clock, f.fossil, f.console, waiter, f.environment, f.dos, f.stop};
+  Door door{f.door.session, f.clock, f.line, f.console, waiter, f.environment, f.dos, f.stop};
   f.clock.Set(10, 15, 31);
   f.SettleMarks();
   SelectStatusPage(door, 3);
@@ -341,7 +352,7 @@ TEST_F(InputTest, TheLastMinutesNoticeInterruptsAnAnswerAndShowsItAgain) {
   WriteToCaller(door, "=>");
   CallerTypes("ab");
   EXPECT_EQ(EndCode([&] { InputLine(door, "", false, 78); }), 2);
-  EXPECT_EQ(fossil.sent, "=>ab\r\nOne minute left\r\nab");
+  EXPECT_EQ(line.sent, "=>ab\r\nOne minute left\r\nab");
   EXPECT_EQ(Shown(), "=>ab\r\nOne minute left\r\nab");
 }
 
@@ -358,7 +369,7 @@ TEST_F(InputTest, F3SelectsPageThreeAndRestartsTheInactivityCountdown) {
   EXPECT_EQ(door.session.StatusPage, 3);
   EXPECT_EQ(console.screen.at(1, 24).attribute, 0x70);
   // One warning, at 10:18: the countdown was 3 again from F3, 2 at 10:17, 1 at 10:18.
-  EXPECT_EQ(fossil.sent, "\ax\r\n");
+  EXPECT_EQ(line.sent, "\ax\r\n");
   EXPECT_EQ(door.session.InactivityCountdown, 3);
 }
 
@@ -389,7 +400,7 @@ TEST_F(InputTest, AnArrowKeyIsSwallowed) {
   OperatorTypes({0, 0x48, 0, 0x4B});
   CallerTypes("\r");
   EXPECT_EQ(InputLine(door, "", false, 78), "");
-  EXPECT_EQ(fossil.sent, "\r\n");
+  EXPECT_EQ(line.sent, "\r\n");
   EXPECT_FALSE(door.session.StatusLineOn);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fakes/fake_fossil.h"
+#include "tests/fakes/fake_line.h"
 #include "tests/support/case_name.h"
 #include "tests/support/door_fixture.h"
 
@@ -35,7 +35,7 @@ TEST_P(SendTextLineEnd, IsCutAtTwoHundredFiftyFiveCharacters) {
   f.GoRemote();
   const std::string text(GetParam().length, 'x');
   WriteLineToCaller(f.door, text);
-  EXPECT_EQ(f.fossil.sent, text + GetParam().line_end);
+  EXPECT_EQ(f.line.sent, text + GetParam().line_end);
   EXPECT_EQ(f.Shown(), text + GetParam().line_end);
 }
 
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, SendTextLineEnd,
 
 TEST_F(OutputTest, SnoopOnShowsEverythingButTheBell) {
   WriteLineToCaller(door, "a\ab");
-  EXPECT_EQ(fossil.sent, "a\ab\r\n");
+  EXPECT_EQ(line.sent, "a\ab\r\n");
   EXPECT_EQ(Shown(), "ab\r\n");
 }
 
@@ -58,7 +58,7 @@ TEST_F(OutputTest, SnoopOffShowsNothingButTheErase) {
   NewLine(door);
   EXPECT_EQ(Shown(), "");
   EraseEcho(door, ' ');
-  EXPECT_EQ(fossil.sent, "secret\r\nx\r\n\b \b");
+  EXPECT_EQ(line.sent, "secret\r\nx\r\n\b \b");
   EXPECT_EQ(Shown(), "\b \b");
 }
 
@@ -67,58 +67,52 @@ TEST_F(OutputTest, LocalModeShowsEverythingAndSendsNothing) {
   WriteLineToCaller(door, "a\ab");
   NewLine(door);
   EraseEcho(door, ' ');
-  EXPECT_TRUE(fossil.calls.empty());
+  EXPECT_TRUE(line.calls.empty());
   EXPECT_EQ(Shown(), "a\ab\r\n\r\n\b \b");
-}
-
-std::vector<int> Functions(const FakeFossil& fossil) {
-  std::vector<int> functions;
-  for (const FakeFossil::Call& call : fossil.calls) functions.push_back(call.function);
-  return functions;
 }
 
 TEST_F(OutputTest, PollsRunBeforeAndAfterTheWholeTextWhichGoesAsOneBlock) {
   WriteToCaller(door, "abc");
-  EXPECT_EQ(Functions(fossil), (std::vector<int>{0x03, 0x19, 0x03}));
-  EXPECT_EQ(fossil.sent, "abc");
+  EXPECT_EQ(line.calls, (std::vector<std::string>{"look", "send", "look"}));
+  EXPECT_EQ(line.sent, "abc");
 }
 
 TEST_F(OutputTest, TheCharacterThatFindsTheDriverFullWaitsForRoomThenTheRestGoesAsABlock) {
-  fossil.block_room = 2;
+  line.block_room = 2;
   WriteToCaller(door, "abcde");
-  EXPECT_EQ(Functions(fossil), (std::vector<int>{0x03, 0x19, 0x03, 0x01, 0x19, 0x03}));
-  EXPECT_EQ(fossil.sent, "abcde");
+  EXPECT_EQ(line.calls, (std::vector<std::string>{"look", "send", "room", "send", "send", "look"}));
+  EXPECT_EQ(line.sent, "abcde");
   EXPECT_EQ(Shown(), "abcde");
 }
 
 TEST_F(OutputTest, APollBeforeTheTextCanEndIt) {
-  fossil.carrier = false;
+  line.carrier = false;
   EXPECT_EQ(EndCode([&] { WriteLineToCaller(door, "never"); }), 1);
-  EXPECT_EQ(fossil.sent, "");
+  EXPECT_EQ(line.sent, "");
   EXPECT_EQ(Shown(), "");
 }
 
 TEST_F(OutputTest, ATimeOutPartWayShowsWhatWasSent) {
-  fossil.block_room = 2;
-  fossil.timeout_on_send = 1;
+  line.block_room = 2;
+  line.timeout_on_send = 1;
   EXPECT_EQ(EndCode([&] { WriteToCaller(door, "abcde"); }), 7);
-  EXPECT_EQ(fossil.sent, "ab");
+  EXPECT_EQ(line.sent, "ab");
   EXPECT_EQ(Shown(), "ab");
 }
 
 TEST_F(OutputTest, LocalLineGoesToTheScreenOnlyWithoutAPoll) {
-  fossil.carrier = false;
+  line.carrier = false;
   WriteLocalLine(door, "notice");
-  EXPECT_TRUE(fossil.calls.empty());
+  EXPECT_TRUE(line.calls.empty());
   EXPECT_EQ(Shown(), "notice\r\n");
 }
 
 TEST_F(OutputTest, NewLineRunsNoPoll) {
   door.session.OutBuffered = true;
-  fossil.carrier = false;
+  line.carrier = false;
   NewLine(door);
-  EXPECT_EQ(fossil.sent, "\r\n");
-  EXPECT_EQ(Requests(0x03), 0);
+  EXPECT_EQ(line.sent, "\r\n");
+  EXPECT_EQ(Calls("look"), 0);
 }
 
 TEST_F(OutputTest, GuardKeepsTheLastLineOnRowTwentyThreeAndTheStatusRowsWhole) {

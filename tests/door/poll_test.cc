@@ -7,7 +7,7 @@
 
 #include "door/input.h"
 #include "tests/fakes/fake_clock.h"
-#include "tests/fakes/fake_fossil.h"
+#include "tests/fakes/fake_line.h"
 #include "tests/support/door_fixture.h"
 
 namespace {
@@ -43,16 +43,16 @@ TEST_F(PollTest, TheCallerIsToldAMinuteBeforeTheTimeLimit) {
   EXPECT_EQ(MinutesLeftAfterPollAt(10, 15, 30), 4);
   EXPECT_EQ(MinutesLeftAfterPollAt(10, 17, 10), 3);
   EXPECT_EQ(MinutesLeftAfterPollAt(10, 17, 59), 3);
-  EXPECT_TRUE(fossil.sent.empty());
+  EXPECT_TRUE(line.sent.empty());
   EXPECT_EQ(MinutesLeftAfterPollAt(10, 18, 20), 2);
-  EXPECT_TRUE(fossil.sent.empty());
+  EXPECT_TRUE(line.sent.empty());
   EXPECT_EQ(MinutesLeftAfterPollAt(10, 19, 0), 1);
-  EXPECT_EQ(fossil.sent, "One minute left\r\n");
+  EXPECT_EQ(line.sent, "One minute left\r\n");
   EXPECT_EQ(MinutesLeftAfterPollAt(10, 19, 30), 1);
-  EXPECT_EQ(fossil.sent, "One minute left\r\n");
+  EXPECT_EQ(line.sent, "One minute left\r\n");
   clock.Set(10, 20, 0);
   EXPECT_EQ(EndCode([&] { PollSession(door); }), 2);
-  EXPECT_EQ(fossil.sent, "One minute left\r\n");
+  EXPECT_EQ(line.sent, "One minute left\r\n");
 }
 
 TEST_F(PollTest, FirstSecondsOfMidnightMakeNoTick) {
@@ -73,7 +73,7 @@ TEST_F(PollTest, TicksDuringOutputLeaveTheInactivityCountdownAlone) {
   PollSession(door);
   EXPECT_EQ(door.session.MinutesLeft, 4);
   EXPECT_EQ(door.session.InactivityCountdown, 3);
-  EXPECT_TRUE(fossil.sent.empty());
+  EXPECT_TRUE(line.sent.empty());
 }
 
 TEST_F(PollTest, TimeUsedUpDuringAKeyWaitTakesExitTwoAndLeavesTheCountdown) {
@@ -85,20 +85,20 @@ TEST_F(PollTest, TimeUsedUpDuringAKeyWaitTakesExitTwoAndLeavesTheCountdown) {
 }
 
 TEST_F(PollTest, CarrierLostEndsWithOneInRemoteModeOnly) {
-  fossil.carrier = false;
+  line.carrier = false;
   door.session.LocalMode = true;
   PollSession(door);
-  EXPECT_EQ(Requests(0x03), 0);
+  EXPECT_EQ(Calls("look"), 0);
   door.session.LocalMode = false;
   EXPECT_EQ(EndCode([&] { PollSession(door); }), 1);
 }
 
-TEST_F(PollTest, EachRemotePollHandsTheDriversBytesToTheLine) {
+TEST_F(PollTest, EachRemotePollLooksAtTheLine) {
   PollSession(door);
-  EXPECT_EQ(fossil.flushes, 1);
+  EXPECT_EQ(Calls("look"), 1);
   door.session.LocalMode = true;
   PollSession(door);
-  EXPECT_EQ(fossil.flushes, 1);
+  EXPECT_EQ(Calls("look"), 1);
 }
 
 TEST_F(PollTest, AStopRequestEndsTheRunLikeALostCarrier) {
@@ -141,20 +141,20 @@ TEST(PollMarks, AWaitLastsUntilTheNextFiveSecondMark) {
 
 // A line that notes the time of day of every byte sent, and each flush that hands sent
 // bytes to the device.
-struct TimedLine : FakeFossil {
+struct TimedLine : FakeLine {
   explicit TimedLine(FakeClock& clock) : clock(clock) {}
   FakeClock& clock;
   std::vector<std::string> sent_at;
   bool unflushed = false;
-  uint16_t Request(uint8_t function, uint8_t argument, uint16_t port) override {
-    if (function == 0x01) {
+  size_t Send(std::string_view bytes) override {
+    for (size_t i = 0; i < bytes.size(); ++i) {
       char at[16];
       std::snprintf(at, sizeof at, "%02d:%02d:%02d", clock.time.hour, clock.time.minute,
                     clock.time.second);
       sent_at.push_back(at);
-      unflushed = true;
     }
-    return FakeFossil::Request(function, argument, port);
+    unflushed = unflushed || !bytes.empty();
+    return FakeLine::Send(bytes);
   }
   void Flush() override {
     if (unflushed) sent_at.push_back("flush");
@@ -200,7 +200,7 @@ TEST(PollInactivity, AKeyBeforeTheThirdMinuteStartsTheNextWaitAfresh) {
     f.clock.AdvanceMs(50);
   }
   EXPECT_EQ(f.door.session.InactivityCountdown, 1);
-  EXPECT_EQ(f.fossil.sent, "\a");
+  EXPECT_EQ(f.line.sent, "\a");
   f.CallerTypes("k");
   EXPECT_EQ(GetKey(f.door), 'k');
   EXPECT_EQ(f.door.session.InactivityCountdown, 3);

@@ -53,21 +53,21 @@ TEST_P(HeldWatchdogTest, StopsTheTalkingAndReturns) {
   c.happen(*this);
 
   WriteLineToCaller(door, "Matching");
-  const size_t requests = fossil.calls.size();
+  const size_t requests = line.calls.size();
   WriteLineToCaller(door, "Next");
   WriteToCaller(door, "=>");
   NewLine(door);
 
-  EXPECT_EQ(fossil.sent, c.sent);
+  EXPECT_EQ(line.sent, c.sent);
   EXPECT_TRUE(TalkingStopped(door));
-  EXPECT_EQ(fossil.calls.size(), requests) << "a stopped session still used the line";
+  EXPECT_EQ(line.calls.size(), requests) << "a stopped session still used the line";
   EXPECT_EQ(ExitStatus(ReleaseSessionEnds(door)), c.exit_code);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HeldWatchdogTest,
     testing::Values(
-        WatchdogCase{"CarrierLost", [](DoorFixture& f) { f.fossil.carrier = false; }, 1, ""},
+        WatchdogCase{"CarrierLost", [](DoorFixture& f) { f.line.carrier = false; }, 1, ""},
         WatchdogCase{"Terminated", [](DoorFixture& f) { f.stop.requested = true; }, 1, ""},
         WatchdogCase{"TimeUsedUp",
                      [](DoorFixture& f) {
@@ -77,11 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
                      2, ""},
         WatchdogCase{"TransmitTimeOut",
                      [](DoorFixture& f) {
-                       f.fossil.block_room = 1;
-                       f.fossil.timeout_on_send = 1;
+                       f.line.block_room = 1;
+                       f.line.timeout_on_send = 1;
                      },
                      7, "M"},
-        WatchdogCase{"NoRoomForAMinute", [](DoorFixture& f) { f.fossil.transmit_room = false; }, 7,
+        WatchdogCase{"NoRoomForAMinute", [](DoorFixture& f) { f.line.transmit_room = false; }, 7,
                      ""}),
     CaseName());
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/case_name.h"
 #include "tests/support/door_fixture.h"
@@ -31,11 +32,9 @@ TEST_P(OutBuffValues, OnlyOnInAnyCaseTurnsItOnAndSkipsTheFlowControlRequest) {
   SessionStartUp(f.door);
   EXPECT_EQ(f.door.session.OutBuffered, GetParam().out_buffered);
   if (GetParam().out_buffered) {
-    EXPECT_TRUE(f.fossil.calls.empty());
+    EXPECT_TRUE(f.line.calls.empty());
   } else {
-    ASSERT_EQ(f.fossil.calls.size(), 1u);
-    EXPECT_EQ(f.fossil.calls[0].function, 0x0F);
-    EXPECT_EQ(f.fossil.calls[0].argument, 0x02);
+    EXPECT_EQ(f.line.calls, std::vector<std::string>{"flow control"});
   }
 }
 
@@ -124,7 +123,7 @@ TEST_F(StartUpTest, AMissingRezuvShowsTheTwoLinesAndEndsWithSixBeforeTheBanner) 
   EXPECT_EQ(EndCode([&] { SessionStartUp(door); }), 6);
   EXPECT_EQ(Shown(), "A Directory Change error has occured trying to locate\r\nC:\\NOPE\r\n");
   EXPECT_EQ(dos.CurrentDir(), "/board");
-  EXPECT_EQ(fossil.sent, "");
+  EXPECT_EQ(line.sent, "");
 }
 
 TEST_F(StartUpTest, RezuvIsCutToFortyFiveCharacters) {

@@ -10,22 +10,23 @@
 #include "fuzz_check.h"
 #include "platform/process/program_end.h"
 #include "tests/fakes/fake_clock.h"
-#include "tests/fakes/fake_fossil.h"
+#include "tests/fakes/fake_line.h"
 #include "tests/support/door_fixture.h"
 
 namespace {
 
-bool Accepted(uint8_t c) { return c >= 32 && c <= 126; }
+// Printable ASCII and code page 437's letters and symbols.
+bool Accepted(uint8_t c) { return (c >= 32 && c <= 126) || (c >= 128 && c <= 254); }
 
 // Drops the carrier when the caller has nothing more to type.
 struct HangUpWhenDone : InputWaiter {
-  HangUpWhenDone(FakeClock& clock, FakeFossil& fossil) : clock(clock), fossil(fossil) {}
+  HangUpWhenDone(FakeClock& clock, FakeLine& line) : clock(clock), line(line) {}
   FakeClock& clock;
-  FakeFossil& fossil;
+  FakeLine& line;
   void WaitForInput(int max_ms) override {
     clock.AdvanceMs(max_ms);
     clock.monotonic_ms += max_ms;
-    if (fossil.input.empty()) fossil.carrier = false;
+    if (line.input.empty()) line.carrier = false;
   }
 };
 
@@ -42,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view line = in.Rest();
 
   DoorFixture f;
-  HangUpWhenDone waiter(f.clock, f.fossil);
-  Door door{f.door.session, f.clock, f.fossil, f.console, waiter, f.environment, f.dos, f.stop};
+  HangUpWhenDone waiter(f.clock, f.line);
+  Door door{f.door.session, f.clock, f.line, f.console, waiter, f.environment, f.dos, f.stop};
   door.session.MinutesLeft = 5;
   door.session.LocalMode = false;
   door.session.InactivityLimit = 3;

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<TransferLogEntry> entries;
   ReadTransferLog(f.door, entries);
   FUZZ_CHECK(entries.size() <= static_cast<size_t>(kTransferLogMaxEntries));
-  FUZZ_CHECK(Count(f.fossil.sent, " found.\r\n") >= entries.size());
+  FUZZ_CHECK(Count(f.line.sent, " found.\r\n") >= entries.size());
   for (const TransferLogEntry& entry : entries) {
     FUZZ_CHECK(entry.FileName.size() <= 12 && entry.Description.size() <= 78);
     // Trailing spaces go before the cut to 78, so only a cut description ends in one.
@@ -43,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (const TransferLogEntry& entry : entries) {
     Str<78> description = "unchanged";
-    const std::string sent_before = f.fossil.sent;
+    const std::string sent_before = f.line.sent;
     MatchUpload(f.door, entries, entry.FileName.view(), description);
-    FUZZ_CHECK(f.fossil.sent == sent_before + "Matching upload with log...\r\n");
+    FUZZ_CHECK(f.line.sent == sent_before + "Matching upload with log...\r\n");
     for (const TransferLogEntry& first : entries) {
       if (first.FileName == entry.FileName) {
         FUZZ_CHECK(description == first.Description);

@@ -14,8 +14,8 @@
 #include "door/session.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/file_system.h"
-#include "platform/line/fossil.h"
 #include "platform/line/input_waiter.h"
+#include "platform/line/line.h"
 #include "platform/process/clock.h"
 #include "platform/process/environment.h"
 #include "platform/process/program_end.h"
@@ -26,9 +26,9 @@
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_environment.h"
 #include "tests/fakes/fake_file_system.h"
-#include "tests/fakes/fake_fossil.h"
 #include "tests/fakes/fake_input_waiter.h"
 #include "tests/fakes/fake_keyboard.h"
+#include "tests/fakes/fake_line.h"
 #include "tests/fakes/fake_stop_request.h"
 #include "tests/fakes/fake_terminal.h"
 
@@ -79,7 +79,7 @@ struct DoorFixture {
     return std::filesystem::current_path(ignored);
   }();
   FakeClock clock;
-  FakeFossil fossil;
+  FakeLine line;
   FakeTerminal terminal;
   FakeKeyboard keyboard;
   Console console{terminal, keyboard, clock};
@@ -88,7 +88,7 @@ struct DoorFixture {
   FakeFileSystem file_system;
   Dos dos{file_system};
   FakeStopRequest stop;
-  Door door{DoorSession{}, clock, fossil, console, waiter, environment, dos, stop};
+  Door door{DoorSession{}, clock, line, console, waiter, environment, dos, stop};
   FakeArchiveReader archives;  // for the filing run: every upload is no archive unless set
 
   // The description pass's answer for every file, typed ahead at the local keyboard,
@@ -114,7 +114,7 @@ struct DoorFixture {
   }
   // The caller types these bytes on the line.
   void CallerTypes(std::string_view bytes) {
-    for (char c : bytes) fossil.input.push_back(static_cast<uint8_t>(c));
+    for (char c : bytes) line.input.push_back(static_cast<uint8_t>(c));
   }
   // The operator types these bytes at the local keyboard (0 then a scan code for an
   // extended key).
@@ -134,11 +134,8 @@ struct DoorFixture {
       text += static_cast<char>(console.screen.at(column, row).character);
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
-  int Requests(uint8_t function) const {
-    int count = 0;
-    for (const FakeFossil::Call& call : fossil.calls) count += call.function == function;
-    return count;
-  }
+  // How many calls of this name the door made of the line (see FakeLine).
+  int Calls(std::string_view name) const { return line.Count(name); }
 };
 
 // Whether the call ends the program with the runtime error of this number at this site.

@@ -81,7 +81,7 @@ TEST_F(DescribeUploadsTest, CallersRecordsStillQueriedAreAskedInDatabaseOrder) {
   Database(records);
   f.CallerTypes("Old one\rNew one\r");
   Describe();
-  EXPECT_EQ(f.fossil.sent,
+  EXPECT_EQ(f.line.sent,
             Prompt("OLD.ZIP") + Answered("Old one") + Prompt("NEW.ZIP") + Answered("New one"));
 
   FileListRecord old_described = records[0];
@@ -109,7 +109,7 @@ TEST_F(DescribeUploadsTest, EmptyAnswerBringsThePromptAgain) {
   Database({Record("NEW.ZIP", "John Smith", "?")});
   f.CallerTypes("\r\rAt last\r");
   Describe();
-  EXPECT_EQ(f.fossil.sent, Prompt("NEW.ZIP") + Answered("") + Prompt("NEW.ZIP") + Answered("") +
+  EXPECT_EQ(f.line.sent, Prompt("NEW.ZIP") + Answered("") + Prompt("NEW.ZIP") + Answered("") +
                                Prompt("NEW.ZIP") + Answered("At last"));
   EXPECT_EQ(DecodeFileListRecord(reinterpret_cast<const uint8_t*>(RecordAt(0).data())).Description,
             "At last");
@@ -119,7 +119,7 @@ TEST_F(DescribeUploadsTest, AnswersOfSpacesOnlyBringThePromptAgainOthersAreKeptA
   Database({Record("ONE.ZIP", "John Smith", "?"), Record("TWO.ZIP", "John Smith", "?")});
   f.CallerTypes(" \r   \r  padded  \r x\r");
   Describe();
-  EXPECT_EQ(f.fossil.sent, Prompt("ONE.ZIP") + Answered(" ") + Prompt("ONE.ZIP") + Answered("   ") +
+  EXPECT_EQ(f.line.sent, Prompt("ONE.ZIP") + Answered(" ") + Prompt("ONE.ZIP") + Answered("   ") +
                                Prompt("ONE.ZIP") + Answered("  padded  ") + Prompt("TWO.ZIP") +
                                Answered(" x"));
   auto description = [&](int i) {
@@ -138,7 +138,7 @@ TEST_F(DescribeUploadsTest, CallerWithANameLongerThanTheUploaderFieldIsAskedToo)
             Record("FULL.ZIP", "Bartholomew Montgomery Fitzwilliam", "?")});
   f.CallerTypes("Mine\r");
   Describe();
-  EXPECT_EQ(f.fossil.sent, Prompt("LONG.ZIP") + Answered("Mine"));
+  EXPECT_EQ(f.line.sent, Prompt("LONG.ZIP") + Answered("Mine"));
 }
 
 TEST_F(DescribeUploadsTest, UploaderMustMatchTheProperNameExactly) {
@@ -146,7 +146,7 @@ TEST_F(DescribeUploadsTest, UploaderMustMatchTheProperNameExactly) {
             Record("C.ZIP", "John  Smith", "?")});
   std::string before = Contents();
   Describe();
-  EXPECT_EQ(f.fossil.sent, "");
+  EXPECT_EQ(f.line.sent, "");
   EXPECT_EQ(Contents(), before);
 }
 
@@ -155,9 +155,9 @@ TEST_F(DescribeUploadsTest, CarrierLostAfterTheFirstAnswerLeavesItWritten) {
                                          Record("TWO.ZIP", "John Smith", "?")};
   Database(records);
   f.CallerTypes("First\r");
-  f.Later(2000, [this] { f.fossil.carrier = false; });
+  f.Later(2000, [this] { f.line.carrier = false; });
   EXPECT_EQ(EndCode([&] { Describe(); }), 1);
-  EXPECT_EQ(f.fossil.sent, Prompt("ONE.ZIP") + Answered("First") + Prompt("TWO.ZIP"));
+  EXPECT_EQ(f.line.sent, Prompt("ONE.ZIP") + Answered("First") + Prompt("TWO.ZIP"));
   FileListRecord described = records[0];
   described.Description.Assign("First");
   EXPECT_EQ(Contents(), Encoded(described) + Encoded(records[1]));

@@ -22,12 +22,14 @@ std::vector<std::string> Door32(const std::string& type, const std::string& hand
 std::vector<std::string> DoorSys(const std::string& port, const std::string& record,
                                  size_t lines = 52) {
   std::vector<std::string> file(52);
+  // Moved in whole: copying the short texts into place trips a false -Wrestrict of this
+  // compiler.
   file[0] = port;
-  file[3] = "3";
-  file[9] = "JOHN SMITH";
-  file[18] = "42";
+  file[3] = std::string("3");
+  file[9] = std::string("JOHN SMITH");
+  file[18] = std::string("42");
   file[25] = record;
-  file[35] = "Johnny";
+  file[35] = std::string("Johnny");
   file.resize(lines);
   return file;
 }

@@ -72,14 +72,14 @@ TEST_F(DszLogReadTest, EachFileOnceTheLastLineWinningAndTheWholeOnesAnnounced) {
   EXPECT_EQ(entries[1].HostName, "My Notes.txt");
   EXPECT_EQ(entries[1].FileName, "MY NOTES.TXT");
   EXPECT_TRUE(entries[1].Failed);
-  EXPECT_EQ(f.fossil.sent, "GAME.ZIP found.\r\n");
+  EXPECT_EQ(f.line.sent, "GAME.ZIP found.\r\n");
 }
 
 TEST_F(DszLogReadTest, AMissingLogReportsNothingTransferred) {
   entries.push_back({});
   ReadDszLog(f.door, "/tmp/none.log", entries);
   EXPECT_TRUE(entries.empty());
-  EXPECT_EQ(f.fossil.sent, "");
+  EXPECT_EQ(f.line.sent, "");
 }
 
 TEST(DszLogTest, OnlyAFileReceivedWholeIsTheCallers) {

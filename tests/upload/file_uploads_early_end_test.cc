@@ -42,7 +42,7 @@ struct CallerGoneTest : testing::Test {
   CallerGoneTest() {
     EXPECT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
     t.GoRemote();
-    t.fossil.carrier = false;
+    t.line.carrier = false;
     // Answers at the local keyboard would be taken by a description pass.
     t.AnswerEveryPrompt();
   }
@@ -64,7 +64,7 @@ TEST_F(CallerGoneTest, EveryUploadIsFiledAndCreditedThenTheRunEndsWithOne) {
 
   EXPECT_EQ(EndCode([&] { FileUploads(t.door, t.archives, tree.Line()); }), 1);
 
-  EXPECT_EQ(t.fossil.sent, "");
+  EXPECT_EQ(t.line.sent, "");
   EXPECT_TRUE(fs::is_empty(tree.upload));
   std::vector<FileListRecord> records = tree.ReadDatabase();
   ASSERT_EQ(records.size(), 3u);

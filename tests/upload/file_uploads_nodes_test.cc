@@ -209,19 +209,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A line with no room while the database is locked: a door waiting for it under the
 // lock would wait out its 60 seconds and stop talking.
-struct LineFullWhileLocked : FakeFossil {
+struct LineFullWhileLocked : FakeLine {
   explicit LineFullWhileLocked(const WatchedDatabase& disk) : disk(disk) {}
   const WatchedDatabase& disk;
-  int full = 0;  // requests answered without room
-  uint16_t Request(uint8_t function, uint8_t argument, uint16_t port) override {
+  int full = 0;  // asks and sends answered without room
+  void Update() {
     transmit_room = !disk.locked();
     full += !transmit_room;
-    return FakeFossil::Request(function, argument, port);
   }
-  size_t WriteBlock(std::string_view bytes, uint16_t port) override {
-    transmit_room = !disk.locked();
-    full += !transmit_room;
-    return FakeFossil::WriteBlock(bytes, port);
+  bool HasRoom() override {
+    Update();
+    return FakeLine::HasRoom();
+  }
+  size_t Send(std::string_view bytes) override {
+    Update();
+    return FakeLine::Send(bytes);
+  }
+  bool WaitForRoom(int max_ms) override {
+    Update();
+    return FakeLine::WaitForRoom(max_ms);
   }
 };
 

@@ -62,7 +62,7 @@ TEST_F(TransferLogTest, EntriesAsLinesAreAnnouncedToTheCallerInOrder) {
   EXPECT_EQ(entries[0].Description, "Foo utilities");
   EXPECT_EQ(entries[1].FileName, "BAR.ARC");
   EXPECT_EQ(entries[1].Description, "Bar game");
-  EXPECT_EQ(f.fossil.sent, "FOO.ZIP found.\r\nBAR.ARC found.\r\n");
+  EXPECT_EQ(f.line.sent, "FOO.ZIP found.\r\nBAR.ARC found.\r\n");
   // The reading notice is for the local screen only.
   EXPECT_EQ(f.Shown(), "Reading Beta.log...\r\nFOO.ZIP found.\r\nBAR.ARC found.\r\n");
 }
@@ -112,7 +112,7 @@ TEST_F(TransferLogTest, FileNameIsTheLastWordOfThePathLessItsLastCharacter) {
     ReadTransferLog(fresh.door, read);
     ASSERT_EQ(read.size(), 1u) << c.path_column;
     EXPECT_EQ(read[0].FileName, c.file_name) << c.path_column;
-    EXPECT_EQ(fresh.fossil.sent, c.shown + " found.\r\n") << c.path_column;
+    EXPECT_EQ(fresh.line.sent, c.shown + " found.\r\n") << c.path_column;
   }
 }
 
@@ -176,7 +176,7 @@ TEST_F(TransferLogTest, EndOfFileMarkEndsTheLog) {
 TEST_F(TransferLogTest, MissingLogEndsTheProgramBeforeTheNotice) {
   EXPECT_TRUE(EndsWithRuntimeError([&] { Read(); }, kDosFileNotFound, kSiteTransferLogOpen));
   EXPECT_EQ(f.Shown(), "");
-  EXPECT_EQ(f.fossil.sent, "");
+  EXPECT_EQ(f.line.sent, "");
 }
 
 TEST_F(TransferLogTest, MatchingTakesTheFirstEntryOfTheNameExactly) {
@@ -184,7 +184,7 @@ TEST_F(TransferLogTest, MatchingTakesTheFirstEntryOfTheNameExactly) {
       Received("C:\\UPLOAD\\foo.zip", "the second") + "\r\n" + Received("C:\\UPLOAD\\EMPTY.ZIP") +
       "\r\n");
   Read();
-  f.fossil.sent.clear();
+  f.line.sent.clear();
   struct Case {
     std::string name;
     std::string before;
@@ -204,7 +204,7 @@ TEST_F(TransferLogTest, MatchingTakesTheFirstEntryOfTheNameExactly) {
   }
   std::string matching;
   for (int i = 0; i < 5; ++i) matching += "Matching upload with log...\r\n";
-  EXPECT_EQ(f.fossil.sent, matching);
+  EXPECT_EQ(f.line.sent, matching);
 }
 
 TEST_F(TransferLogTest, OnlyTwelveCharactersOfALongNameTakePartInMatching) {

@@ -1,12 +1,12 @@
-// Characters per second that the serial driver layer hands a pty when the door sends a
-// long text as it does (a status request for room, then a transmit, per character) with
-// a poll's flush after every line. The program's own target (200,000 per second through
-// the whole output layer) needs the driver's share to be far above it.
+// Characters per second that the host line hands a pty when the door sends a long text
+// a character at a time, as it sends a line end or an erase (an ask for room, then the
+// character), with the poll's flush after every line. The program's own target (200,000
+// per second through the whole output layer) needs the line's share to be far above it.
 #include <chrono>
 #include <cstdio>
 
 #include "bench_door.h"
-#include "platform/line/host_fossil.h"
+#include "platform/line/host_line.h"
 #include "platform/process/clock.h"
 #include "platform/process/environment.h"
 #include "tests/fakes/fake_environment.h"
@@ -24,24 +24,24 @@ int main() {
   {
     RealClock clock;
     FakeStopRequest no_stop;
-    HostFossil fossil(environment, clock, no_stop);
-    if (!fossil.OpenPort(0).empty()) return 1;
-    for (long line = 0; line < kLines; ++line) {
+    HostLine line(environment, clock, no_stop);
+    if (!line.OpenPort(0).empty()) return 1;
+    for (long n = 0; n < kLines; ++n) {
       for (long i = 0; i < kLineLength + 2; ++i) {
-        uint8_t c = i == kLineLength ? '\r' : i == kLineLength + 1 ? '\n' : 'A' + i % 26;
-        while (!(fossil.Request(0x03, 0, 0) & kFossilTransmitRoom)) {
+        const char c = i == kLineLength ? '\r' : i == kLineLength + 1 ? '\n' : 'A' + i % 26;
+        while (!line.HasRoom()) {
         }
-        fossil.Request(0x01, c, 0);
+        line.Send({&c, 1});
       }
-      fossil.Flush();
-      fossil.Request(0x03, 0, 0);
+      line.Flush();
+      line.Look(clock.MonotonicMs());
     }
   }
   const long received = caller.Drained();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   double rate = static_cast<double>(received) / seconds;
   std::printf(
-      "host FOSSIL to a pty: %.0f characters per second (%ld in %.2f s); "
+      "host line to a pty: %.0f characters per second (%ld in %.2f s); "
       "the output layer's target: 200000\n",
       rate, received, seconds);
   return received == kTotal ? 0 : 1;
