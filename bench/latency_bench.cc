@@ -343,8 +343,8 @@ std::vector<double> BaselineEcho(Kind kind, int terminal_master, int terminal_sl
 }
 
 struct Board {
-  Board() : root(TempDir("tamberlo-latency")) {
-    MakeBoard(root, 1, 0);
+  explicit Board(int uploads = 1) : root(TempDir("tamberlo-latency")), uploads(uploads) {
+    MakeBoard(root, uploads, 0);
     args = {ProgramPath()};
     for (const std::string& p : BoardParameters(root)) args.push_back(p);
   }
@@ -352,8 +352,9 @@ struct Board {
     std::error_code ignored;
     fs::remove_all(root, ignored);
   }
-  void Reset() { ResetBoard(root, 1, 0); }
+  void Reset() { ResetBoard(root, uploads, 0); }
   std::string root;
+  int uploads;
   std::vector<std::string> args;
 };
 
@@ -492,6 +493,40 @@ int main() {
     }
     all.push_back(hang_up);
     all.push_back(term);
+  }
+
+  // A key typed while the uploads are filed waits in the line until the first prompt;
+  // timed: from the prompt's arrival to the key's echo.
+  {
+    Board filing(300);
+    Series during{"typed during filing: prompt to echo", all[0].baseline, {}};
+    for (int i = 0; i < kTrials; ++i) {
+      filing.Reset();
+      MadeLine made(Kind::kPty);
+      pid_t pid = StartWith(filing.args, filing.root, made.line, -1);
+      if (AwaitOn(made.line.ours, "Matching upload") > 0) {
+        Type(made.line.ours, "x");
+        std::string got;
+        double prompt_at = -1;
+        const double deadline = NowMs() + kGiveUpMs;
+        char buffer[4096];
+        while (NowMs() < deadline) {
+          struct pollfd ready = {made.line.ours, POLLIN, 0};
+          if (poll(&ready, 1, 50) <= 0) continue;
+          ssize_t n = read(made.line.ours, buffer, sizeof buffer);
+          if (n <= 0) break;
+          got.append(buffer, static_cast<size_t>(n));
+          if (prompt_at < 0 && got.find("=>") != std::string::npos) prompt_at = NowMs();
+          if (got.find("=>x") != std::string::npos) {
+            during.program.push_back(NowMs() - prompt_at);
+            break;
+          }
+        }
+      }
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    all.push_back(during);
   }
 
   bool ok = true;
