@@ -110,7 +110,7 @@ TEST_F(DescribeUploadsTest, EmptyAnswerBringsThePromptAgain) {
   f.CallerTypes("\r\rAt last\r");
   Describe();
   EXPECT_EQ(f.line.sent, Prompt("NEW.ZIP") + Answered("") + Prompt("NEW.ZIP") + Answered("") +
-                               Prompt("NEW.ZIP") + Answered("At last"));
+                             Prompt("NEW.ZIP") + Answered("At last"));
   EXPECT_EQ(DecodeFileListRecord(reinterpret_cast<const uint8_t*>(RecordAt(0).data())).Description,
             "At last");
 }
@@ -120,8 +120,8 @@ TEST_F(DescribeUploadsTest, AnswersOfSpacesOnlyBringThePromptAgainOthersAreKeptA
   f.CallerTypes(" \r   \r  padded  \r x\r");
   Describe();
   EXPECT_EQ(f.line.sent, Prompt("ONE.ZIP") + Answered(" ") + Prompt("ONE.ZIP") + Answered("   ") +
-                               Prompt("ONE.ZIP") + Answered("  padded  ") + Prompt("TWO.ZIP") +
-                               Answered(" x"));
+                             Prompt("ONE.ZIP") + Answered("  padded  ") + Prompt("TWO.ZIP") +
+                             Answered(" x"));
   auto description = [&](int i) {
     return DecodeFileListRecord(reinterpret_cast<const uint8_t*>(RecordAt(i).data()))
         .Description.str();
