@@ -194,8 +194,12 @@ int TextAppender::WriteLine(std::string_view text) {
   if (int error = fs.Lock(handle)) return error;
   uint64_t size = 0;
   int error = fs.StatSize(handle, &size);
-  if (error == kDosOk) error = fs.WriteAt(handle, size, line.data(), line.size());
-  if (error == kDosDiskFull) fs.Truncate(handle, size);
+  // Only a line the full disk stopped is cut off, at the size read for it: a size that
+  // could not be read (the query itself failing for a full disk or quota) cuts nothing.
+  if (error == kDosOk) {
+    error = fs.WriteAt(handle, size, line.data(), line.size());
+    if (error == kDosDiskFull) fs.Truncate(handle, size);
+  }
   if (error == kDosOk) error = fs.Flush(handle);
   int unlock_error = fs.Unlock(handle);
   return error != kDosOk ? error : unlock_error;

@@ -103,7 +103,7 @@ TEST_F(TextFileTest, AppenderCutsAtAnEndMarkInTheLast128BytesAndEndsTheLastLine)
       {"", ""},
       {std::string("\x1A").append(127, 'x'), ""},
       // A mark too far back is left.
-      {"\x1A" + std::string(128, 'x'), std::string("\x1A").append(128, 'x').append("\r\n")},
+      {std::string("\x1A").append(128, 'x'), std::string("\x1A").append(128, 'x').append("\r\n")},
       {std::string(200, 'x') + "\x1A" + "yy", std::string(200, 'x').append("\r\n")},
   };
   // On a local file system and on one that other machines may write.
@@ -210,5 +210,27 @@ TEST_F(TextFileTest, OnASharedFileSystemALineGoesAtTheSizeAskedUnderTheLock) {
   EXPECT_EQ(mine.WriteLine("after the lock is lost"), kDosAccessDenied);
   EXPECT_EQ(fs_.Contents("/log/sysop.log"), "old\r\n - one\r\n - two\r\n - three\r\n");
 }
+
+// A size query under the log's lock that fails (a full disk or quota, as a FUSE file
+// system can report for it) writes nothing and shortens nothing: the log is never cut
+// back to a size that was not read.
+class SizeQueryFault : public TextFileTest, public testing::WithParamInterface<int> {};
+
+TEST_P(SizeQueryFault, LeavesTheLogWholeAndReportsIt) {
+  fs_.local = false;
+  fs_.AddFile("/log/sysop.log", "Board started\r\n - a line\r\n");
+  TextAppender log(dos_);
+  ASSERT_EQ(log.Open("/LOG/SYSOP.LOG"), kDosOk);
+  fs_.fail_next["StatSize"] = GetParam();
+  EXPECT_EQ(log.WriteLine(" - the next line"), GetParam());
+  EXPECT_EQ(fs_.Contents("/log/sysop.log"), "Board started\r\n - a line\r\n");
+  EXPECT_EQ(fs_.Count("Truncate"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, SizeQueryFault,
+                         testing::Values(kDosDiskFull, kDosReadFault, kDosAccessDenied),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return "Error" + std::to_string(info.param);
+                         });
 
 }  // namespace
