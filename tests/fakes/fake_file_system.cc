@@ -329,6 +329,7 @@ int FakeFileSystem::WriteAt(int handle, uint64_t offset, const void* data, size_
   auto it = handles_.find(handle);
   if (it == handles_.end()) return kDosFileNotOpen;
   if (it->second.mode != FsOpen::kReadWrite) return kDosAccessDenied;
+  written.push_back({it->second.path, offset, std::string(static_cast<const char*>(data), size)});
   return Write(it->second, offset, data, size);
 }
 
@@ -384,7 +385,9 @@ int FakeFileSystem::UnlockRange(int handle, uint64_t offset, uint64_t size) {
 int FakeFileSystem::Flush(int handle) {
   Record("Flush", std::to_string(handle));
   if (int error = Injected("Flush")) return error;
-  return Held(handle);
+  if (int error = Held(handle)) return error;
+  written.push_back({handles_.at(handle).path, 0, {}, true});
+  return kDosOk;
 }
 
 int FakeFileSystem::Local(int handle, bool* is_local) {

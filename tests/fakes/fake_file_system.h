@@ -38,6 +38,15 @@ class FakeFileSystem : public FileSystem {
   int Count(std::string_view operation) const;
 
   std::vector<std::string> calls;
+  // Every WriteAt that was made and every Flush, in order, with the file's path: what a
+  // test needs to replay a part of the writes (a power cut) onto the file as it was.
+  struct Written {
+    std::string path;
+    uint64_t offset = 0;
+    std::string data;
+    bool flush = false;  // a Flush of the file, no data
+  };
+  std::vector<Written> written;
   uint64_t capacity = UINT64_MAX;  // bytes of file data the disk holds
   int max_open = 20;
   bool can_watch = true;       // false: no watch to be had (none left, or not local)

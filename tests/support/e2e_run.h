@@ -101,8 +101,13 @@ struct RunSpec {
   std::function<void(pid_t pid)> tick;
   int poll_ms = 10;
   // Ends the program with SIGKILL at a system call: "before rename 3", "after pwrite 1",
-  // "after rename 1 FOO.ZIP" (renames to that name only); see tests/preload/kill_point.cc.
+  // "after rename 1 FOO.ZIP" (renames to that name only), "after pwrite 2 USER.LST" (writes
+  // of that file only); see tests/preload/kill_point.cc.
   std::string kill_at;
+  // One system call fails with an errno, without being made: "statx 1 ENOSPC SYSOP.LOG"
+  // (the first statx of SYSOP.LOG), "rename 1 EINTR", "close 2 EINTR" (closed, then
+  // reported interrupted, as Linux does); see tests/preload/kill_point.cc.
+  std::string fail_at;
 };
 
 struct RunResult {
