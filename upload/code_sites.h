@@ -17,8 +17,8 @@ inline constexpr CodeSite kSiteUserFileFirstClose{0x0001, 0x0034};
 inline constexpr CodeSite kSiteCreditOpen{0x0001, 0x0038};
 inline constexpr CodeSite kSiteCreditLock{0x0001, 0x003A};
 inline constexpr CodeSite kSiteCreditRead{0x0001, 0x003C};
-inline constexpr CodeSite kSiteCreditWriteKilobytes{0x0001, 0x0040};
-inline constexpr CodeSite kSiteCreditWriteCount{0x0001, 0x0042};
+// UploadKilobytes and UploadCount in one write of the bytes from the one to the other.
+inline constexpr CodeSite kSiteCreditWrite{0x0001, 0x0040};
 inline constexpr CodeSite kSiteCreditUnlock{0x0001, 0x0044};
 inline constexpr CodeSite kSiteUserFileClose{0x0001, 0x0048};
 // The file-list database.

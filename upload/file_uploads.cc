@@ -317,8 +317,9 @@ void ScanUploads(Door& door, ArchiveReader& archives, const CommandLine& line, U
 
 // The run's counters are added to the caller's record as it is now, in the file that is
 // USER.LST now (a user editor may have saved a new one meanwhile), under the record's
-// lock, which other nodes crediting the same caller take too. Only the two counters are
-// written: whatever the board changed in the record meanwhile stays.
+// lock, which other nodes crediting the same caller take too. Only the bytes from the one
+// counter to the other are written: whatever the board changed elsewhere in the record
+// meanwhile stays.
 void CreditCaller(UploadRun& run, const CommandLine& line) {
   RecordFile& user_file = run.user_file;
   const int64_t number = run.CallerNumber;
@@ -327,11 +328,11 @@ void CreditCaller(UploadRun& run, const CommandLine& line) {
   std::array<uint8_t, kUserRecordSize> bytes{};
   CheckIo(user_file.ReadNow(number, bytes.data()), kSiteCreditRead);
   AddUploadCredit(bytes.data(), run.TotalKilobytes, run.FiledCount);
+  // Both counters in one write, so a kill leaves the credit whole or not at all; the
+  // bytes between them go back as read under the lock.
   CheckIo(user_file.WriteBytes(number, kUploadKilobytesAt, bytes.data() + kUploadKilobytesAt,
-                               Real6::kEncodedSize),
-          kSiteCreditWriteKilobytes);
-  CheckIo(user_file.WriteBytes(number, kUploadCountAt, bytes.data() + kUploadCountAt, 2),
-          kSiteCreditWriteCount);
+                               kUploadCountAt + 2 - kUploadKilobytesAt),
+          kSiteCreditWrite);
   CheckIo(user_file.UnlockRecord(number), kSiteCreditUnlock);
   CheckIo(user_file.Close(), kSiteUserFileClose);
   if (run.report != nullptr) {

@@ -95,7 +95,7 @@ TEST_F(CallerGoneTest, AFailedFileOperationStillEndsWithItsReport) {
   host_files.full = true;
   tree.AddUpload("ONE.ZIP", 600);
   EXPECT_TRUE(EndsWithRuntimeError([&] { FileUploads(t.door, t.archives, tree.Line()); },
-                                   kDosDiskFull, kSiteCreditWriteKilobytes));
+                                   kDosDiskFull, kSiteCreditWrite));
   EXPECT_EQ(tree.ReadDatabase().size(), 1u);
 }
 

@@ -129,6 +129,52 @@ TEST_F(FileUploadsTest, CreditRewritesOnlyTheCountersOfTheCallersRecord) {
   EXPECT_EQ(NewLogLines().back(), " - Totaling 2 files in 2 Kbytes - finished 10:15 am");
 }
 
+// The host's files, with every write and range lock of the caller's record noted.
+class CallersRecordCalls : public RealFileSystem {
+ public:
+  int WriteAt(int handle, uint64_t offset, const void* data, size_t size) override {
+    Note("WriteAt", offset, size);
+    return RealFileSystem::WriteAt(handle, offset, data, size);
+  }
+  int LockRange(int handle, uint64_t offset, uint64_t size) override {
+    Note("LockRange", offset, size);
+    return RealFileSystem::LockRange(handle, offset, size);
+  }
+  int UnlockRange(int handle, uint64_t offset, uint64_t size) override {
+    Note("UnlockRange", offset, size);
+    return RealFileSystem::UnlockRange(handle, offset, size);
+  }
+  std::vector<std::string> calls;  // "WriteAt 1037 24"
+
+ private:
+  void Note(const char* call, uint64_t offset, uint64_t size) {
+    if (offset >= kUserRecordSize && offset < 2 * kUserRecordSize) {
+      calls.push_back(std::string(call) + " " + std::to_string(offset) + " " +
+                      std::to_string(size));
+    }
+  }
+};
+
+// Both counters in one write, under the record's lock, so a kill leaves the credit whole
+// or not at all.
+TEST(FileUploadsCredit, WritesBothCountersInOneWriteUnderTheRecordsLock) {
+  BoardTree tree({{"SYSOP"}, {"JOHN SMITH", false, 10, 4}});
+  CallersRecordCalls files;
+  DoorFixture t{files};
+  ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
+  tree.AddUpload("A.TXT", 600);
+  t.AnswerEveryPrompt();
+  FileUploads(t.door, t.archives, tree.Line());
+  const std::string record = std::to_string(kUserRecordSize) + " " + std::to_string(kUserRecordSize);
+  const std::string span = std::to_string(kUserRecordSize + kUploadKilobytesAt) + " " +
+                           std::to_string(kUploadCountAt + 2 - kUploadKilobytesAt);
+  EXPECT_THAT(files.calls,
+              ElementsAre("LockRange " + record, "WriteAt " + span, "UnlockRange " + record));
+  UserRecord caller = tree.ReadUser(1);
+  EXPECT_EQ(RoundReal6(caller.UploadKilobytes), 11);
+  EXPECT_EQ(caller.UploadCount, 5);
+}
+
 struct SizeCase {
   uint64_t size;
   uint16_t blocks;
