@@ -74,8 +74,31 @@ int64_t RecordToDescribe(RecordFile& database, int64_t asked, const Str<12>& fil
   return -1;
 }
 
-// The description field: its length byte and 78 characters.
-constexpr int kDescriptionBytes = 1 + 78;
+// The disk's unit of writing back: a power cut may leave some pages of a write and not
+// others, and writes on different pages may land in any order unless flushed between.
+constexpr uint64_t kPageBytes = 4096;
+
+// The answer written into the record's description in two writes: its characters after
+// the first, then the length byte with the first character. Until the second lands, the
+// length is still 1 and the first character still "?", so a kill or a power cut between
+// or within the writes leaves the record reading "?", to be asked for again. Where the
+// answer's bytes lie on more than one page, the first write is flushed before the
+// second. bytes: the record as read under the lock, the answer put in.
+int WriteDescription(RecordFile& database, int64_t record, const RecordBytes& bytes) {
+  const int length = bytes[kDescriptionAt];
+  if (length > 1) {
+    if (int error = database.WriteBytes(record, kDescriptionAt + 2,
+                                        bytes.data() + kDescriptionAt + 2, length - 1)) {
+      return error;
+    }
+    const uint64_t first = static_cast<uint64_t>(record) * kFileListRecordSize + kDescriptionAt;
+    const uint64_t last = first + static_cast<uint64_t>(length);
+    if (first / kPageBytes != last / kPageBytes) {
+      if (int error = database.Sync()) return error;
+    }
+  }
+  return database.WriteBytes(record, kDescriptionAt, bytes.data() + kDescriptionAt, 2);
+}
 
 }  // namespace
 
@@ -118,9 +141,7 @@ void DescribeUploads(Door& door, const CommandLine& line, UploadRun& run) {
     if (target >= 0) {
       bytes[kDescriptionAt] = static_cast<uint8_t>(answer.size());
       std::copy(answer.view().begin(), answer.view().end(), bytes.begin() + kDescriptionAt + 1);
-      CheckIo(database.WriteBytes(target, kDescriptionAt, bytes.data() + kDescriptionAt,
-                                  kDescriptionBytes),
-              kSiteDescribeWrite);
+      CheckIo(WriteDescription(database, target, bytes), kSiteDescribeWrite);
     }
     CheckIo(database.Unlock(), kSiteDescribeUnlock);
     if (target >= 0) NoteDescription(run.report, file_name.str(), answer.str());

@@ -192,6 +192,9 @@ class RecordFile {
   // same record (or the whole file) waits, one locking another record does not.
   int LockRecord(int64_t record);
   int UnlockRecord(int64_t record);
+  // Waits until what was written through the file has reached the disk (fdatasync), on
+  // any file system: for a write that must land before the next one does.
+  int Sync();
   int64_t SizeInRecords(int* error);
   bool AtEnd();
   int Close();

@@ -240,6 +240,11 @@ int RecordFile::UnlockRecord(int64_t record) {
   return error != kDosOk ? error : unlock_error;
 }
 
+int RecordFile::Sync() {
+  if (state_->handle < 0) return kDosFileNotOpen;
+  return dos_.fs().Flush(state_->handle);
+}
+
 int64_t RecordFile::SizeInRecords(int* error) {
   *error = kDosOk;
   if (state_->handle < 0) {

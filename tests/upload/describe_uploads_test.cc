@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
 #include "records/file_list_record.h"
+#include "tests/support/case_name.h"
 #include "tests/support/door_fixture.h"
 #include "upload/code_sites.h"
 #include "upload/text_helpers.h"
@@ -178,6 +180,93 @@ TEST_F(DescribeUploadsTest, PartRecordAtTheEndIsLeftAlone) {
   Describe();
   EXPECT_EQ(Contents().substr(kFileListRecordSize), "part");
 }
+
+// A power cut while an answer is written: what the kernel had not yet put on the disk
+// lands page by page, a 4 KiB page whole with every write made to it, the pages in any
+// order, up to the last flush: any combination of the pages written since then lands.
+constexpr uint64_t kPage = 4096;
+
+// The database as a power cut right after `issued` writes of the run may leave it: one
+// image for each combination of the pages not yet flushed.
+std::vector<std::string> ImagesAfterACut(const std::string& before,
+                                         const std::vector<FakeFileSystem::Written>& writes,
+                                         size_t issued) {
+  std::string durable = before;
+  std::string cached = before;  // as the kernel holds it
+  std::vector<uint64_t> pending;  // pages written since the last flush
+  for (size_t i = 0; i < issued; ++i) {
+    const FakeFileSystem::Written& w = writes[i];
+    if (w.flush) {
+      durable = cached;
+      pending.clear();
+      continue;
+    }
+    cached.replace(w.offset, w.data.size(), w.data);
+    for (uint64_t page = w.offset / kPage; page <= (w.offset + w.data.size() - 1) / kPage; ++page) {
+      if (std::find(pending.begin(), pending.end(), page) == pending.end()) pending.push_back(page);
+    }
+  }
+  std::vector<std::string> images;
+  for (uint32_t landed = 0; landed < (1u << pending.size()); ++landed) {
+    std::string image = durable;
+    for (size_t p = 0; p < pending.size(); ++p) {
+      if ((landed >> p & 1) == 0) continue;
+      const uint64_t at = pending[p] * kPage;
+      image.replace(at, std::min<uint64_t>(kPage, image.size() - at), cached, at, kPage);
+    }
+    images.push_back(image);
+  }
+  return images;
+}
+
+struct TearCase {
+  const char* name;
+  int record;  // the record described; the ones before it are another caller's
+};
+
+class DescriptionTear : public DescribeUploadsTest,
+                        public testing::WithParamInterface<TearCase> {};
+
+// A kill or a power cut between the writes of an answer leaves the record as it was
+// ("?", so the caller's next run asks again) or with the whole answer, never a part.
+TEST_P(DescriptionTear, LeavesTheRecordUndescribedOrDescribed) {
+  std::vector<FileListRecord> records(GetParam().record, Record("OTHER.ZIP", "Mary Jones", "x"));
+  records.push_back(Record("NEW.ZIP", "John Smith", "?"));
+  Database(records);
+  const std::string before = Contents();
+  const std::string answer = "An answer longer than a page's part";
+  f.CallerTypes(answer + "\r");
+  f.file_system.written.clear();
+  Describe();
+
+  std::vector<FakeFileSystem::Written> writes;
+  for (const FakeFileSystem::Written& w : f.file_system.written) {
+    if (w.path == "/FILES/FILES.DAT") writes.push_back(w);
+  }
+  ASSERT_FALSE(writes.empty());
+  for (size_t issued = 0; issued <= writes.size(); ++issued) {
+    for (const std::string& image : ImagesAfterACut(before, writes, issued)) {
+      const std::string record = image.substr(GetParam().record * kFileListRecordSize,
+                                              kFileListRecordSize);
+      const std::string description =
+          DecodeFileListRecord(reinterpret_cast<const uint8_t*>(record.data())).Description.str();
+      EXPECT_TRUE(description == "?" || (description == answer && issued == writes.size()))
+          << "after " << issued << " of " << writes.size() << " writes: \"" << description
+          << "\"";
+    }
+  }
+  EXPECT_EQ(DecodeFileListRecord(reinterpret_cast<const uint8_t*>(RecordAt(GetParam().record).data()))
+                .Description.str(),
+            answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DescriptionTear,
+    testing::Values(TearCase{"WithinOnePage", 0},
+                    // Its length byte and first characters on one page, the rest on the next.
+                    TearCase{"TextAcrossAPageBoundary", 167},
+                    TearCase{"FieldAcrossAPageBoundaryTheAnswerBeforeIt", 83}),
+    CaseName());
 
 TEST_F(DescribeUploadsTest, MissingDatabaseEndsWithTheRuntimeError) {
   EXPECT_TRUE(EndsWithRuntimeError([&] { Describe(); }, kDosFileNotFound, kSiteDescribeOpen));
