@@ -1,5 +1,7 @@
 #include "upload/caller_number.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "platform/process/program_end.h"
@@ -10,23 +12,37 @@ namespace {
 
 constexpr size_t kLineLength = 80;
 constexpr int kFirstNumberWord = 4;
+constexpr size_t kMostPadding = 2;
+constexpr int kLargestRecord = INT16_MAX;
 
 }  // namespace
 
 std::optional<int16_t> CallerNumberFromLine(std::string_view line) {
+  // The "#" word is looked for in the first 80 characters only.
+  const std::string_view seen = line.substr(0, kLineLength);
   for (int k = kFirstNumberWord;; ++k) {
-    int position = WordAt(k, line);
+    int position = WordAt(k, seen);
     if (position == 0) return std::nullopt;
-    if (line[position - 1] != '#') continue;
-    // The number is read from the at most three characters after the "#", past any
-    // spaces that pad it; it ends at the next space, so the word after it is never
-    // joined onto it ("#1 14400" is caller 1, not 11). What is not a number names no
-    // caller, rather than record 0.
-    std::string_view after = line.substr(position, 3);
-    size_t start = after.find_first_not_of(' ');
-    if (start == std::string_view::npos) return std::nullopt;
-    std::string_view number = after.substr(start);
-    return ParseTextNumber(number.substr(0, number.find(' ')));
+    if (seen[position - 1] != '#') continue;
+    // Past the spaces that pad it, the number is every digit up to the next space, so
+    // #1001 is caller 1001 and the word after it is never joined onto it ("#1 14400" is
+    // caller 1). What is not a record number names no caller, rather than another one.
+    size_t at = static_cast<size_t>(position);
+    for (size_t padding = 0; padding < kMostPadding && at < line.size() && line[at] == ' ';
+         ++padding) {
+      ++at;
+    }
+    const size_t end = std::min(line.find(' ', at), line.size());
+    if (at == end) return std::nullopt;
+    // Digits up to what was read of a longer line may go on beyond it.
+    if (end == line.size() && line.size() >= kCallerLineRead) return std::nullopt;
+    int value = 0;
+    for (size_t i = at; i < end; ++i) {
+      if (line[i] < '0' || line[i] > '9') return std::nullopt;
+      value = value * 10 + (line[i] - '0');
+      if (value > kLargestRecord) return std::nullopt;
+    }
+    return static_cast<int16_t>(value);
   }
 }
 
@@ -35,14 +51,20 @@ int16_t FindCallerNumber(Door& door, const CommandLine& line) {
   TextTail log(door.dos);
   CheckIo(log.Open(line[8] + "CALLERS.LOG"), kSiteCallersLogOpen);
   std::optional<std::string> last;
-  CheckIo(log.LastLine(kLineLength, &last), kSiteCallersLogOpen);
+  CheckIo(log.LastLine(kCallerLineRead, &last), kSiteCallersLogOpen);
   CheckIo(log.Close(), kSiteCallersLogClose);
   std::optional<int16_t> number = last ? CallerNumberFromLine(*last) : std::nullopt;
   if (!number) {
     WriteStdout(door.console,
-                "Tamberlo: the last line of CALLERS.LOG names no caller (no #number from its "
-                "fourth word on); nothing filed.\r\n");
+                "Tamberlo: the last line of CALLERS.LOG names no caller (no #number of a "
+                "USER.LST record from its fourth word on); nothing filed.\r\n");
     EndProgram(ExitCode::kNoCallerNumber);
   }
   return *number;
+}
+
+void EndForCallerPastUserFile(Door& door, std::string_view named_as) {
+  WriteStdout(door.console, "Tamberlo: " + std::string(named_as) +
+                                ", past the end of USER.LST; nothing filed.\r\n");
+  EndProgram(ExitCode::kNoCallerNumber);
 }

@@ -29,7 +29,8 @@ void WriteLog(UploadRun& run, std::string_view text, CodeSite site) {
   CheckIo(run.sysop_log.WriteLine(text), site);
 }
 
-void ReadCallerRecord(UploadRun& run, const CommandLine& line);
+void ReadCallerRecord(Door& door, UploadRun& run, const CommandLine& line,
+                      std::string_view named_as);
 
 // The caller that a drop file without a record number (DORINFO1.DEF) names: the first
 // record of USER.LST whose name is the drop file's, letters in any case.
@@ -75,14 +76,24 @@ void TakeDropFileCaller(Door& door, UploadRun& run, const CommandLine& line, con
     EndProgram(ExitCode::kNoCallerNumber);
   }
   run.CallerNumber = *number;
-  ReadCallerRecord(run, line);
+  ReadCallerRecord(door, run, line,
+                   "the drop file names caller record " + std::to_string(*number + 1));
 }
 
-void ReadCallerRecord(UploadRun& run, const CommandLine& line) {
+// A number past USER.LST's end (or at a record that is not whole) names no caller: the
+// run ends as for a missing number, before anything is written. named_as: what named
+// the number, for the message.
+void ReadCallerRecord(Door& door, UploadRun& run, const CommandLine& line,
+                      std::string_view named_as) {
   CheckIo(run.user_file.Open(line[3] + "USER.LST"), kSiteUserFileOpen);
   CheckIo(run.user_file.Seek(run.CallerNumber), kSiteUserFileSeek);
   std::array<uint8_t, kUserRecordSize> bytes{};
-  CheckIo(run.user_file.Read(bytes.data()), kSiteUserFileRead);
+  const int error = run.user_file.Read(bytes.data());
+  if (error == kDosReadPastEnd) {
+    run.user_file.Close();
+    EndForCallerPastUserFile(door, named_as);
+  }
+  CheckIo(error, kSiteUserFileRead);
   run.caller = DecodeUserRecord(bytes.data());
   if (run.report != nullptr) {
     run.report->caller_name = ProperName(run.caller.UserName.view()).str();
@@ -358,7 +369,9 @@ void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line, R
   if (drop != nullptr) {
     TakeDropFileCaller(door, run, line, *drop);
   } else {
-    ReadCallerRecord(run, line);
+    ReadCallerRecord(
+        door, run, line,
+        "the last line of CALLERS.LOG names caller #" + std::to_string(run.CallerNumber));
   }
   run.FiledCount = 0;
   run.TotalKilobytes = 0;

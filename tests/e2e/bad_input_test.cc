@@ -88,13 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
                      [](BoardTree& b) {
                        WriteFileBytes(b.UserFile(), UserRecordBytes({"JOHN SMITH", false, 1, 1}));
                      },
-                     100, "Runtime error 100 at 0001:0030.\r\n", false},
+                     8, "names caller #1, past the end of USER.LST", false},
         BadInputCase{"UserFileEndsInsideTheCallersRecord",
                      [](BoardTree& b) {
                        std::string users = ReadFileBytes(b.UserFile());
                        WriteFileBytes(b.UserFile(), users.substr(0, kUserRecordSize + 300));
                      },
-                     100, "Runtime error 100 at 0001:0030.\r\n", false},
+                     8, "names caller #1, past the end of USER.LST", false},
         BadInputCase{"UserFileWithBytesPastItsLastRecord",
                      [](BoardTree& b) {
                        WriteFileBytes(b.UserFile(), ReadFileBytes(b.UserFile()) + Garbage(100, 3));
@@ -112,13 +112,20 @@ INSTANTIATE_TEST_SUITE_P(
                        WriteFileBytes((b.logs / "CALLERS.LOG"),
                                       "04-05-92 10:14 MARY-ANN O'BRIEN #999\r\n");
                      },
-                     100, "Runtime error 100 at 0001:0030.\r\n", false},
+                     8, "names caller #999, past the end of USER.LST", false},
+        // Every digit counts: #1001 is not caller 100 (nor 1), and past the user file.
+        BadInputCase{"FourDigitCallerNumberPastTheUserFile",
+                     [](BoardTree& b) {
+                       WriteFileBytes((b.logs / "CALLERS.LOG"),
+                                      "04-05-92 10:14 MARY-ANN O'BRIEN #1001 2400\r\n");
+                     },
+                     8, "names caller #1001, past the end of USER.LST", false},
         BadInputCase{"NegativeCallerNumber",
                      [](BoardTree& b) {
                        WriteFileBytes((b.logs / "CALLERS.LOG"),
                                       "04-05-92 10:14 2400 Node1 #-5\r\n");
                      },
-                     100, "Runtime error 100 at 0001:0028.\r\n", false},
+                     8, "names no caller", false},
         BadInputCase{"DatabaseNotAWholeNumberOfRecords",
                      [](BoardTree& b) {
                        WriteFileBytes(

@@ -1,5 +1,5 @@
 // The caller log on arbitrary bytes: the last line is found as the reader splits lines
-// (CR LF, LF or CR; cut to 80 characters; 1Ah in the last line ends the log there), and
+// (CR LF, LF or CR; cut to what is read of it; 1Ah in the last line ends the log there), and
 // the caller's number is taken from it or the run ends with its own exit code; it never
 // hangs or reads outside the line.
 #include <cstdint>
@@ -35,7 +35,7 @@ std::optional<std::string> LastLine(std::string_view log) {
   while (!lines.empty()) {
     std::string_view last = lines.back();
     size_t mark = last.find('\x1a');
-    if (mark != 0) return std::string(last.substr(0, std::min<size_t>(mark, 80)));
+    if (mark != 0) return std::string(last.substr(0, std::min<size_t>(mark, kCallerLineRead)));
     lines.pop_back();
   }
   return std::nullopt;
@@ -46,8 +46,8 @@ std::optional<std::string> LastLine(std::string_view log) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view log(reinterpret_cast<const char*>(data), size);
 
-  std::optional<int16_t> from_line = CallerNumberFromLine(log.substr(0, 80));
-  FUZZ_CHECK(!from_line || (*from_line >= -99 && *from_line <= 999));
+  std::optional<int16_t> from_line = CallerNumberFromLine(log.substr(0, kCallerLineRead));
+  FUZZ_CHECK(!from_line || *from_line >= 0);
 
   DoorFixture f;
   f.file_system.AddDir("/logs");

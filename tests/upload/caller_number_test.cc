@@ -31,11 +31,29 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"SpeedWordNotJoined", "04-05-92 10:15 JOHN #1 14400", 1},
                     LineCase{"FirstOfTwoHashWords", "04-05-92 10:15 JOHN #7 #8", 7},
                     LineCase{"PaddingSpacesSkipped", "04-05-92 10:15 JOHN #  4 9", 4},
-                    LineCase{"ThreeDigitsAtMost", "04-05-92 10:15 JOHN #1234", 123},
+                    // Every digit counts: #1001 is never caller 100, #0001 never 0.
+                    LineCase{"FourDigits", "04-05-92 10:15 JOHN #1001 2400", 1001},
+                    LineCase{"FiveDigits", "04-05-92 10:15 JOHN #12345", 12345},
+                    LineCase{"LeadingZeros", "04-05-92 10:15 JOHN #0001", 1},
+                    LineCase{"LargestRecordNumber", "A B C #32767", 32767},
                     LineCase{"RecordZero", "04-05-92 10:15 JOHN #0", 0},
                     LineCase{"FourthWordIsTheFirstLookedAt", "A B C #3", 3},
                     LineCase{"ThirdWordNotLookedAt", "A B #2 D #9", 9},
-                    LineCase{"NegativeNumber", "A B C #-1", -1},
+                    // A number that begins before column 80 is read to its end.
+                    LineCase{"DigitsPastColumn80",
+                             "04-05-92 10:15 JOHN SMITH                                          "
+                             "          #12345 2400",
+                             12345},
+                    // No record number: no caller rather than a wrong one.
+                    LineCase{"NegativeNumber", "A B C #-1", std::nullopt},
+                    LineCase{"SignedNumber", "A B C #+1", std::nullopt},
+                    LineCase{"HexadecimalNumber", "A B C #$10", std::nullopt},
+                    LineCase{"TooLargeForARecordNumber", "A B C #32768", std::nullopt},
+                    LineCase{"FarTooLarge", "A B C #99999999999999999999", std::nullopt},
+                    LineCase{"HashWordPastColumn80",
+                             "04-05-92 10:15 JOHN SMITH                                          "
+                             "             #12",
+                             std::nullopt},
                     // What follows the "#" is not a number: no caller, not record 0.
                     LineCase{"LetterAfterTheDigits", "04-05-92 10:15 JOHN #5X", std::nullopt},
                     LineCase{"NothingAfterTheHash", "A B C #", std::nullopt},

@@ -373,9 +373,7 @@ TEST_P(FileUploadsMissingTest, EndsWithTheErrorNumberAndItsSite) {
   if (what == "database") fs::remove(tree.Database());
   if (what == "sysop log") fs::remove(tree.SysopLog());
   if (what == "callers log") fs::remove(tree.logs / "CALLERS.LOG");
-  if (what == "caller beyond the user file") fs::resize_file(tree.UserFile(), kUserRecordSize);
   if (what == "upload directory") fs::remove_all(tree.upload);
-  if (what == "negative caller") tree.WriteCallersLog("04-05-92 10:02 JOHN SMITH #-1\r\n");
   RuntimeError failure = RunFailing();
   EXPECT_EQ(failure.error, GetParam().error);
   EXPECT_TRUE(SameSite(failure.site, GetParam().site))
@@ -386,9 +384,6 @@ TEST_P(FileUploadsMissingTest, EndsWithTheErrorNumberAndItsSite) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FileUploadsMissingTest,
     testing::Values(MissingCase{"UserFile", "users", 2, kSiteUserFileOpen},
-                    MissingCase{"CallerBeyondTheUserFile", "caller beyond the user file", 100,
-                                kSiteUserFileRead},
-                    MissingCase{"NegativeCaller", "negative caller", 100, kSiteUserFileSeek},
                     MissingCase{"Database", "database", 2, kSiteDatabaseOpen},
                     MissingCase{"SysopLog", "sysop log", 2, kSiteSysopLogOpen},
                     MissingCase{"CallersLog", "callers log", 2, kSiteCallersLogOpen},
@@ -468,6 +463,7 @@ TEST_F(FileUploadsTest, AMoveToAnotherFileSystemFailsAfterTheRecordIsWritten) {
 struct CallersLogCase {
   const char* name;
   const char* log;
+  const char* said = "CALLERS.LOG names no caller";
 };
 
 class NoCallerNumberTest : public FileUploadsTest,
@@ -482,20 +478,50 @@ TEST_P(NoCallerNumberTest, SaysSoAndLeavesEverythingAsItWas) {
     ADD_FAILURE() << "the run went on";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exit_code, ExitCode::kNoCallerNumber);
+  } catch (const RuntimeError& failure) {
+    ADD_FAILURE() << RuntimeErrorReport(failure);
   }
   EXPECT_EQ(tree.Snapshot(), before);
-  EXPECT_THAT(t.terminal.written, testing::HasSubstr("CALLERS.LOG names no caller"));
+  EXPECT_THAT(t.terminal.written, testing::HasSubstr(GetParam().said));
   EXPECT_EQ(t.terminal.written.find('\n'), t.terminal.written.size() - 1);  // one line
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, NoCallerNumberTest,
-                         testing::Values(CallersLogCase{"LastLineWithoutAHashWord",
-                                                        "04-05-92 10:02 JOHN #1 2400\r\n"
-                                                        "04-05-92 10:09 JOHN SMITH 2400\r\n"},
-                                         CallersLogCase{"EmptyLastLine",
-                                                        "04-05-92 10:02 JOHN #1 2400\r\n\r\n"},
-                                         CallersLogCase{"EmptyLog", ""},
-                                         CallersLogCase{"HashInTheFirstWord", "#1 A B C\r\n"}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Table, NoCallerNumberTest,
+    testing::Values(CallersLogCase{"LastLineWithoutAHashWord",
+                                   "04-05-92 10:02 JOHN #1 2400\r\n"
+                                   "04-05-92 10:09 JOHN SMITH 2400\r\n"},
+                    CallersLogCase{"EmptyLastLine", "04-05-92 10:02 JOHN #1 2400\r\n\r\n"},
+                    CallersLogCase{"EmptyLog", ""},
+                    CallersLogCase{"HashInTheFirstWord", "#1 A B C\r\n"},
+                    CallersLogCase{"NegativeNumber", "04-05-92 10:09 JOHN SMITH #-1 2400\r\n"},
+                    CallersLogCase{"NumberTooLargeForARecord",
+                                   "04-05-92 10:09 JOHN SMITH #40000 2400\r\n"},
+                    // USER.LST holds records 0 and 1.
+                    CallersLogCase{"NumberPastTheUserFile",
+                                   "04-05-92 10:09 JOHN SMITH #2 2400\r\n",
+                                   "names caller #2, past the end of USER.LST"},
+                    CallersLogCase{"FourDigitNumberPastTheUserFile",
+                                   "04-05-92 10:09 JOHN SMITH #1001 2400\r\n",
+                                   "names caller #1001, past the end of USER.LST"}),
+    CaseName());
+
+// A caller of a four-digit number is credited and named as that caller, not as the
+// caller of its first three digits.
+TEST(FileUploadsCallerNumber, AFourDigitNumberNamesThatCaller) {
+  std::vector<TestUser> users;
+  for (int i = 0; i < 1002; ++i) users.push_back({"CALLER " + std::to_string(i), false, 1, 1});
+  BoardTree tree(users, 1001);
+  RealFileSystem files;
+  DoorFixture t{files};
+  ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
+  tree.AddUpload("A.TXT", 600);
+  t.AnswerEveryPrompt();
+  FileUploads(t.door, t.archives, tree.Line());
+  ASSERT_EQ(tree.ReadDatabase().size(), 1u);
+  EXPECT_EQ(tree.ReadDatabase()[0].Uploader, "Caller 1001");
+  EXPECT_EQ(tree.ReadUser(1001).UploadCount, 2);
+  EXPECT_EQ(tree.ReadUser(100).UploadCount, 1);
+}
 
 }  // namespace
