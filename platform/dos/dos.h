@@ -22,12 +22,23 @@ enum DosError : int {
   kDosAccessDenied = 5,
   kDosNotSameDevice = 17,
   kDosNoMoreFiles = 18,
+  kDosLockViolation = 33,      // the file is locked by another process for now
+  kDosSharingBufferFull = 36,  // no lock left to be had
   kDosReadPastEnd = 100,
   kDosDiskFull = 101,
   kDosFileNotOpen = 103,
-  kDosWriteFault = 160,  // critical errors: the disk failed
+  kDosWriteProtected = 150,  // critical errors: the disk refused or failed
+  kDosDriveNotReady = 152,
+  kDosWriteFault = 160,
   kDosReadFault = 161,
+  kDosOutOfMemory = 203,  // the runtime's heap overflow: no memory for the call
 };
+
+// An error that says a file or directory is not there, as opposed to one that says the
+// file system could not tell (a fault: a read fault, access denied, no memory, ...).
+inline bool DosNotFound(int error) {
+  return error == kDosFileNotFound || error == kDosPathNotFound;
+}
 
 constexpr uint8_t kAttrReadOnly = 0x01;
 constexpr uint8_t kAttrHidden = 0x02;
@@ -65,7 +76,8 @@ class Dos {
   // "/" separate; a relative path starts at the current directory; "." and ".." are
   // applied as written. A drive prefix ("C:") is ignored: the host is one drive. A last
   // component that does not exist maps to its upper-case spelling in the resolved
-  // directory. error is set when a directory on the way does not exist (3).
+  // directory. error is set when a directory on the way does not exist (3), or to the
+  // file system's own error when it could not tell (a read fault, 161).
   struct Mapped {
     std::string host_path;
     int error = kDosOk;
@@ -75,6 +87,9 @@ class Dos {
   // Current directory, as DOS would change it; an empty path or a drive ("C:") succeeds.
   int ChangeDir(std::string_view dos_path);
   std::string CurrentDir();  // host path
+  // The error of reading the process's current directory when the drive was made (then
+  // "/" stands for it), until a ChangeDir succeeds; 0 when it was read.
+  int CurrentDirError() const { return current_dir_error_; }
 
   // Reads the directory's index now, so that aliases given from now on name none of its
   // entries: the filing run names its destination before it scans the uploads. (Every
@@ -98,6 +113,7 @@ class Dos {
  private:
   FileSystem& fs_;
   std::unique_ptr<DosDrive> drive_;
+  int current_dir_error_ = kDosOk;
 };
 
 // Several operations on the drive made as one step, while the caller holds a lock that

@@ -1,9 +1,11 @@
 // The host file system service, below the DOS layer: only what that layer needs. Abstract
 // so the DOS layer can be tested on FakeFileSystem, an in-memory tree that records the
 // calls made of it; RealFileSystem makes the system calls. Every operation returns 0 or
-// a DOS error number (2 file not found, 3 path not found, 4 too many open files,
-// 5 access denied, 17 not the same device, 101 disk full, 103 file not open, 160 write
-// fault, 161 read fault).
+// a DOS error number (DosErrorFromErrno's table: 2 file not found, 3 path not found,
+// 4 too many open files, 5 access denied, 17 not the same device, 33 lock violation,
+// 36 no lock left, 101 disk full, 103 file not open, 150 write-protected, 152 drive not
+// ready, 160 write fault, 161 read fault, 203 out of memory). A call that a signal
+// interrupted (EINTR) is made again.
 #pragma once
 
 #include <cstddef>
@@ -152,8 +154,9 @@ class FileSystem {
 
 enum class FsAccess : uint8_t { kRead, kWrite };  // what the failed call was to do
 
-// The DOS error number of a failed system call's errno value. The disk's own failure
-// (EIO) is the critical error of the access: a read fault or a write fault.
+// The DOS error number of a failed system call's errno value: the one table of them
+// (tamberlo(1) shows it). The disk's own failure (EIO) is the critical error of the
+// access: a read fault or a write fault.
 int DosErrorFromErrno(int errno_value, FsAccess access);
 
 class RealFileSystem : public FileSystem {

@@ -40,13 +40,33 @@ int DosErrorFromErrno(int errno_value, FsAccess access) {
       return kDosTooManyOpenFiles;
     case EXDEV:
       return kDosNotSameDevice;
+    case EAGAIN:  // a lease or a mandatory lock held by another process, for now
+      return kDosLockViolation;
+    case ENOLCK:
+      return kDosSharingBufferFull;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
       return kDosDiskFull;
     case EBADF:
       return kDosFileNotOpen;
-    default:  // EACCES, EPERM, EROFS, EEXIST, EISDIR, ENOTEMPTY, EBUSY, ETXTBSY, ...
+    case EROFS:
+      return kDosWriteProtected;
+    // A network file system whose server or FUSE daemon cannot be reached.
+    case ENOTCONN:
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ECONNREFUSED:
+      return kDosDriveNotReady;
+    case ENOMEM:
+    case ENOBUFS:
+      return kDosOutOfMemory;
+    default:  // EACCES, EPERM, EEXIST, EISDIR, ENOTEMPTY, EBUSY, ETXTBSY, ESTALE, ...
       return kDosAccessDenied;
   }
 }
@@ -56,6 +76,16 @@ namespace {
 int LastError() { return DosErrorFromErrno(errno, FsAccess::kRead); }
 // For a call that changes a file or a directory.
 int LastWriteError() { return DosErrorFromErrno(errno, FsAccess::kWrite); }
+
+// The call again for as long as a signal interrupts it (a FUSE or network file system
+// can report EINTR for any call); its result, -1 with errno for a failure.
+template <typename Call>
+auto Uninterrupted(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
 
 int64_t Nanoseconds(const timespec& t) {
   return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
@@ -153,7 +183,8 @@ bool KnownLocal(unsigned long type) {
 
 int RealFileSystem::List(const std::string& dir, FsListing* listing) {
   listing->Clear();
-  const int dir_handle = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir_handle =
+      Uninterrupted([&] { return open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (dir_handle < 0) return errno == ENOENT ? kDosPathNotFound : LastError();
   struct HandleCloser {
     int handle;
@@ -165,7 +196,7 @@ int RealFileSystem::List(const std::string& dir, FsListing* listing) {
   // a few reads.
   size_t buffer_size = kListBufferMin;
   struct stat dir_stat;
-  if (fstat(dir_handle, &dir_stat) == 0 && dir_stat.st_size > 0) {
+  if (Uninterrupted([&] { return fstat(dir_handle, &dir_stat); }) == 0 && dir_stat.st_size > 0) {
     const auto size = static_cast<size_t>(std::min<off_t>(dir_stat.st_size, off_t{1} << 26));
     // A name's entry takes at least 12 bytes on disk, so this many names at most: the
     // index adds room for the files moved in without copying the listing.
@@ -195,7 +226,10 @@ int RealFileSystem::List(const std::string& dir, FsListing* listing) {
       FsType type;
       if (!TypeOfEntry(d_type, &type)) {
         struct stat st;
-        if (fstatat(dir_handle, d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
+        if (Uninterrupted([&] { return fstatat(dir_handle, d_name, &st, AT_SYMLINK_NOFOLLOW); }) !=
+            0) {
+          continue;  // gone
+        }
         type = TypeOf(st.st_mode);
       }
       listing->Add(name, type);
@@ -223,8 +257,9 @@ int RealFileSystem::Stat(const std::string& path, FsStat* stat_out) {
   struct stat st;
   int dir;
   const char* name;
-  int result =
-      InWatchedDir(path, &dir, &name) ? fstatat(dir, name, &st, 0) : stat(path.c_str(), &st);
+  const bool in_watched = InWatchedDir(path, &dir, &name);
+  int result = Uninterrupted(
+      [&] { return in_watched ? fstatat(dir, name, &st, 0) : stat(path.c_str(), &st); });
   if (result != 0) return LastError();
   FillStat(st, stat_out);
   return kDosOk;
@@ -234,8 +269,10 @@ int RealFileSystem::LinkStat(const std::string& path, FsStat* stat_out) {
   struct stat st;
   int dir;
   const char* name;
-  int result = InWatchedDir(path, &dir, &name) ? fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW)
-                                               : lstat(path.c_str(), &st);
+  const bool in_watched = InWatchedDir(path, &dir, &name);
+  int result = Uninterrupted([&] {
+    return in_watched ? fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) : lstat(path.c_str(), &st);
+  });
   if (result != 0) return LastError();
   FillStat(st, stat_out);
   return kDosOk;
@@ -246,13 +283,15 @@ int RealFileSystem::Open(const std::string& path, FsOpen mode, int* handle) {
   if (mode == FsOpen::kRead) flags |= O_RDONLY;
   if (mode == FsOpen::kReadWrite) flags |= O_RDWR;
   if (mode == FsOpen::kAppend) flags |= O_RDWR | O_APPEND;
-  int fd;
-  do {
-    fd = open(path.c_str(), flags);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = Uninterrupted([&] { return open(path.c_str(), flags); });
   if (fd < 0) return LastError();
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (Uninterrupted([&] { return fstat(fd, &st); }) != 0) {
+    const int error = LastError();
+    close(fd);
+    return error;
+  }
+  if (!S_ISREG(st.st_mode)) {
     close(fd);
     return kDosAccessDenied;
   }
@@ -261,7 +300,13 @@ int RealFileSystem::Open(const std::string& path, FsOpen mode, int* handle) {
   return kDosOk;
 }
 
-int RealFileSystem::Close(int handle) { return close(handle) == 0 ? kDosOk : LastWriteError(); }
+// Not made again on EINTR: Linux has released the descriptor by then, and a second close
+// could close one opened meanwhile. What it had to write went out before (every write
+// under a lock is flushed before the lock goes), so an interrupted close is a close.
+int RealFileSystem::Close(int handle) {
+  if (close(handle) == 0 || errno == EINTR) return kDosOk;
+  return LastWriteError();
+}
 
 // The end as a seek gives it: cheaper than a stat, and every read and write here names
 // its offset or goes at the end, so moving the file's position changes nothing.
@@ -276,13 +321,15 @@ int RealFileSystem::Size(int handle, uint64_t* size) {
 // rather than from attributes it cached.
 int RealFileSystem::StatSize(int handle, uint64_t* size) {
   struct statx st;
-  if (statx(handle, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &st) == 0) {
+  if (Uninterrupted([&] {
+        return statx(handle, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &st);
+      }) == 0) {
     *size = st.stx_size;
     return kDosOk;
   }
   if (errno != ENOSYS && errno != EINVAL && errno != EPERM) return LastError();
   struct stat plain;
-  if (fstat(handle, &plain) != 0) return LastError();
+  if (Uninterrupted([&] { return fstat(handle, &plain); }) != 0) return LastError();
   *size = static_cast<uint64_t>(plain.st_size);
   return kDosOk;
 }
@@ -310,10 +357,9 @@ int RealFileSystem::ReadStart(const std::string& path, void* data, size_t size, 
   const char* name;
   // An upload swapped for a link after the scan is not read through it.
   const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
-  int fd;
-  do {
-    fd = InWatchedDir(path, &dir, &name) ? openat(dir, name, flags) : open(path.c_str(), flags);
-  } while (fd < 0 && errno == EINTR);
+  const bool in_watched = InWatchedDir(path, &dir, &name);
+  const int fd = Uninterrupted(
+      [&] { return in_watched ? openat(dir, name, flags) : open(path.c_str(), flags); });
   if (fd < 0) return errno == ELOOP ? kDosAccessDenied : LastError();
   const int error = ReadAt(fd, 0, data, size, done);
   close(fd);
@@ -358,7 +404,9 @@ int RealFileSystem::Append(int handle, const void* data, size_t size) {
 }
 
 int RealFileSystem::Truncate(int handle, uint64_t size) {
-  return ftruncate(handle, static_cast<off_t>(size)) == 0 ? kDosOk : LastWriteError();
+  return Uninterrupted([&] { return ftruncate(handle, static_cast<off_t>(size)); }) == 0
+             ? kDosOk
+             : LastWriteError();
 }
 
 int RealFileSystem::Lock(int handle) { return SetLock(handle, F_WRLCK, true); }
@@ -393,7 +441,7 @@ int RealFileSystem::Flush(int handle) {
 
 int RealFileSystem::Local(int handle, bool* local) {
   struct statfs info;
-  if (fstatfs(handle, &info) != 0) return LastError();
+  if (Uninterrupted([&] { return fstatfs(handle, &info); }) != 0) return LastError();
   *local = KnownLocal(static_cast<unsigned long>(info.f_type));
   return kDosOk;
 }
@@ -409,16 +457,30 @@ class RealMoveCalls : public MoveCalls {
     const char* name = nullptr;
   };
   RealMoveCalls(Entry from, Entry to) : from_(from), to_(to) {}
+  // An interrupted call is made again; one the file system carried out before it was
+  // interrupted then fails, and the move checks what it left (checked_move.h).
   int RenameNoReplace() override {
-    return Result(renameat2(from_.dir, from_.name, to_.dir, to_.name, RENAME_NOREPLACE));
+    return Result(Uninterrupted(
+        [&] { return renameat2(from_.dir, from_.name, to_.dir, to_.name, RENAME_NOREPLACE); }));
   }
-  int Link() override { return Result(linkat(from_.dir, from_.name, to_.dir, to_.name, 0)); }
-  int UnlinkSource() override { return Result(unlinkat(from_.dir, from_.name, 0)); }
-  int Rename() override { return Result(renameat(from_.dir, from_.name, to_.dir, to_.name)); }
+  int Link() override {
+    return Result(
+        Uninterrupted([&] { return linkat(from_.dir, from_.name, to_.dir, to_.name, 0); }));
+  }
+  int UnlinkSource() override {
+    return Result(Uninterrupted([&] { return unlinkat(from_.dir, from_.name, 0); }));
+  }
+  int Rename() override {
+    return Result(
+        Uninterrupted([&] { return renameat(from_.dir, from_.name, to_.dir, to_.name); }));
+  }
   int Identify(bool target, Id* id) override {
     const Entry& entry = target ? to_ : from_;
     struct stat st;
-    if (fstatat(entry.dir, entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (Uninterrupted([&] { return fstatat(entry.dir, entry.name, &st, AT_SYMLINK_NOFOLLOW); }) !=
+        0) {
+      return errno;
+    }
     *id = {st.st_dev, st.st_ino};
     return 0;
   }
@@ -444,17 +506,25 @@ int RealFileSystem::Rename(const std::string& from, const std::string& to) {
 int RealFileSystem::Unlink(const std::string& path) {
   int dir;
   const char* name;
-  int result = InWatchedDir(path, &dir, &name) ? unlinkat(dir, name, 0) : unlink(path.c_str());
+  const bool in_watched = InWatchedDir(path, &dir, &name);
+  int result =
+      Uninterrupted([&] { return in_watched ? unlinkat(dir, name, 0) : unlink(path.c_str()); });
   return result == 0 ? kDosOk : LastWriteError();
 }
 
 int RealFileSystem::ChangeDir(const std::string& dir) {
-  return chdir(dir.c_str()) == 0 ? kDosOk : kDosPathNotFound;
+  if (Uninterrupted([&] { return chdir(dir.c_str()); }) == 0) return kDosOk;
+  const int error = LastError();
+  return DosNotFound(error) ? kDosPathNotFound : error;
 }
 
 int RealFileSystem::CurrentDir(std::string* dir) {
   std::string buffer(PATH_MAX, '\0');
-  if (getcwd(buffer.data(), buffer.size()) == nullptr) return LastError();
+  char* got;
+  do {
+    got = getcwd(buffer.data(), buffer.size());
+  } while (got == nullptr && errno == EINTR);
+  if (got == nullptr) return LastError();
   buffer.resize(buffer.find('\0'));
   *dir = buffer;
   return kDosOk;
@@ -509,7 +579,7 @@ int RealFileSystem::Watch(const std::string& dir, int* watch) {
 
 int RealFileSystem::LocalPath(const std::string& path, bool* local) {
   struct statfs info;
-  if (statfs(path.c_str(), &info) != 0) return LastError();
+  if (Uninterrupted([&] { return statfs(path.c_str(), &info); }) != 0) return LastError();
   *local = KnownLocal(static_cast<unsigned long>(info.f_type));
   return kDosOk;
 }

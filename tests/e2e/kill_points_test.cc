@@ -38,7 +38,8 @@ TEST_P(KilledAtTheCredit, CreditsBothCountersOrNeither) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, KilledAtTheCredit,
-                         testing::Values(KillCase{"BeforeItsFirstWrite", "before pwrite 1 USER.LST"},
+                         testing::Values(KillCase{"BeforeItsFirstWrite",
+                                                  "before pwrite 1 USER.LST"},
                                          KillCase{"AfterItsFirstWrite", "after pwrite 1 USER.LST"}),
                          CaseName());
 
@@ -61,8 +62,7 @@ TEST_P(KilledAtAnAnswer, LeavesTheRecordToBeAskedForAgain) {
   const e2e::RunResult rerun = e2e::Run(e2e::BoardRun(board));
   ASSERT_FALSE(rerun.hung) << rerun.out;
   EXPECT_EQ(rerun.exit_code, 0) << rerun.out;
-  EXPECT_EQ(rerun.line.find("Enter the description for ONE.ZIP") != std::string::npos,
-            left == "?")
+  EXPECT_EQ(rerun.line.find("Enter the description for ONE.ZIP") != std::string::npos, left == "?")
       << rerun.line;
   for (const FileListRecord& record : board.ReadDatabase()) {
     EXPECT_EQ(record.Description.str(), e2e::AnswerFor(record.FileName.str()));

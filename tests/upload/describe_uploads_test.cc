@@ -192,7 +192,7 @@ std::vector<std::string> ImagesAfterACut(const std::string& before,
                                          const std::vector<FakeFileSystem::Written>& writes,
                                          size_t issued) {
   std::string durable = before;
-  std::string cached = before;  // as the kernel holds it
+  std::string cached = before;    // as the kernel holds it
   std::vector<uint64_t> pending;  // pages written since the last flush
   for (size_t i = 0; i < issued; ++i) {
     const FakeFileSystem::Written& w = writes[i];
@@ -224,8 +224,7 @@ struct TearCase {
   int record;  // the record described; the ones before it are another caller's
 };
 
-class DescriptionTear : public DescribeUploadsTest,
-                        public testing::WithParamInterface<TearCase> {};
+class DescriptionTear : public DescribeUploadsTest, public testing::WithParamInterface<TearCase> {};
 
 // A kill or a power cut between the writes of an answer leaves the record as it was
 // ("?", so the caller's next run asks again) or with the whole answer, never a part.
@@ -246,18 +245,18 @@ TEST_P(DescriptionTear, LeavesTheRecordUndescribedOrDescribed) {
   ASSERT_FALSE(writes.empty());
   for (size_t issued = 0; issued <= writes.size(); ++issued) {
     for (const std::string& image : ImagesAfterACut(before, writes, issued)) {
-      const std::string record = image.substr(GetParam().record * kFileListRecordSize,
-                                              kFileListRecordSize);
+      const std::string record =
+          image.substr(GetParam().record * kFileListRecordSize, kFileListRecordSize);
       const std::string description =
           DecodeFileListRecord(reinterpret_cast<const uint8_t*>(record.data())).Description.str();
       EXPECT_TRUE(description == "?" || (description == answer && issued == writes.size()))
-          << "after " << issued << " of " << writes.size() << " writes: \"" << description
-          << "\"";
+          << "after " << issued << " of " << writes.size() << " writes: \"" << description << "\"";
     }
   }
-  EXPECT_EQ(DecodeFileListRecord(reinterpret_cast<const uint8_t*>(RecordAt(GetParam().record).data()))
-                .Description.str(),
-            answer);
+  EXPECT_EQ(
+      DecodeFileListRecord(reinterpret_cast<const uint8_t*>(RecordAt(GetParam().record).data()))
+          .Description.str(),
+      answer);
 }
 
 INSTANTIATE_TEST_SUITE_P(

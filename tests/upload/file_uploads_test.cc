@@ -165,7 +165,8 @@ TEST(FileUploadsCredit, WritesBothCountersInOneWriteUnderTheRecordsLock) {
   tree.AddUpload("A.TXT", 600);
   t.AnswerEveryPrompt();
   FileUploads(t.door, t.archives, tree.Line());
-  const std::string record = std::to_string(kUserRecordSize) + " " + std::to_string(kUserRecordSize);
+  const std::string record =
+      std::to_string(kUserRecordSize) + " " + std::to_string(kUserRecordSize);
   const std::string span = std::to_string(kUserRecordSize + kUploadKilobytesAt) + " " +
                            std::to_string(kUploadCountAt + 2 - kUploadKilobytesAt);
   EXPECT_THAT(files.calls,
@@ -488,22 +489,19 @@ TEST_P(NoCallerNumberTest, SaysSoAndLeavesEverythingAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NoCallerNumberTest,
-    testing::Values(CallersLogCase{"LastLineWithoutAHashWord",
-                                   "04-05-92 10:02 JOHN #1 2400\r\n"
-                                   "04-05-92 10:09 JOHN SMITH 2400\r\n"},
-                    CallersLogCase{"EmptyLastLine", "04-05-92 10:02 JOHN #1 2400\r\n\r\n"},
-                    CallersLogCase{"EmptyLog", ""},
-                    CallersLogCase{"HashInTheFirstWord", "#1 A B C\r\n"},
-                    CallersLogCase{"NegativeNumber", "04-05-92 10:09 JOHN SMITH #-1 2400\r\n"},
-                    CallersLogCase{"NumberTooLargeForARecord",
-                                   "04-05-92 10:09 JOHN SMITH #40000 2400\r\n"},
-                    // USER.LST holds records 0 and 1.
-                    CallersLogCase{"NumberPastTheUserFile",
-                                   "04-05-92 10:09 JOHN SMITH #2 2400\r\n",
-                                   "names caller #2, past the end of USER.LST"},
-                    CallersLogCase{"FourDigitNumberPastTheUserFile",
-                                   "04-05-92 10:09 JOHN SMITH #1001 2400\r\n",
-                                   "names caller #1001, past the end of USER.LST"}),
+    testing::Values(
+        CallersLogCase{"LastLineWithoutAHashWord",
+                       "04-05-92 10:02 JOHN #1 2400\r\n"
+                       "04-05-92 10:09 JOHN SMITH 2400\r\n"},
+        CallersLogCase{"EmptyLastLine", "04-05-92 10:02 JOHN #1 2400\r\n\r\n"},
+        CallersLogCase{"EmptyLog", ""}, CallersLogCase{"HashInTheFirstWord", "#1 A B C\r\n"},
+        CallersLogCase{"NegativeNumber", "04-05-92 10:09 JOHN SMITH #-1 2400\r\n"},
+        CallersLogCase{"NumberTooLargeForARecord", "04-05-92 10:09 JOHN SMITH #40000 2400\r\n"},
+        // USER.LST holds records 0 and 1.
+        CallersLogCase{"NumberPastTheUserFile", "04-05-92 10:09 JOHN SMITH #2 2400\r\n",
+                       "names caller #2, past the end of USER.LST"},
+        CallersLogCase{"FourDigitNumberPastTheUserFile", "04-05-92 10:09 JOHN SMITH #1001 2400\r\n",
+                       "names caller #1001, past the end of USER.LST"}),
     CaseName());
 
 // A caller of a four-digit number is credited and named as that caller, not as the
