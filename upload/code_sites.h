@@ -5,6 +5,10 @@
 
 #include "platform/process/program_end.h"
 
+// The board's directories at the start: the current directory read, parameters 1, 2, 3
+// and 8 looked up.
+inline constexpr CodeSite kSiteCurrentDirectory{0x0001, 0x0004};
+inline constexpr CodeSite kSiteBoardDirectories{0x0001, 0x0008};
 // Caller number: CALLERS.LOG.
 inline constexpr CodeSite kSiteCallersLogOpen{0x0001, 0x0010};
 inline constexpr CodeSite kSiteCallersLogClose{0x0001, 0x0018};

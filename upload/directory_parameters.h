@@ -6,9 +6,12 @@
 #include "upload/command_line.h"
 
 // The line with a separator added to each of those parameters that names an existing
-// directory but does not end in one; the others as they are.
+// directory but does not end in one; the others as they are. A current directory that
+// could not be read, or a look at a parameter that the file system could not answer (a
+// read fault), ends the program with the runtime error report.
 CommandLine WithDirectorySeparators(Dos& dos, CommandLine line);
 
 // Whether parameters 1 and 2 name one directory, however spelled: each is mapped and
-// the two compared by device and inode, links followed. False when either is missing.
+// the two compared by device and inode, links followed. False when either is missing;
+// a look the file system could not answer ends the program as above.
 bool UploadIsDestination(Dos& dos, const CommandLine& line);

@@ -44,7 +44,13 @@ Located Locate(DosDrive& drive, std::string_view dos_path, bool drain = true) {
   if (located.error != kDosOk || located.last.empty()) return located;
   located.hash = HashUpper(located.last);
   int error;
-  if (DirIndex* index = drive.Index(located.dir(), &error, drain)) {
+  DirIndex* index = drive.Index(located.dir(), &error, drain);
+  // A directory that could not be read for a fault is not taken for an unlisted one.
+  if (index == nullptr && !DosNotFound(error) && error != kDosAccessDenied) {
+    located.error = error;
+    return located;
+  }
+  if (index != nullptr) {
     located.listed = true;
     located.index = index;
     located.epoch = drive.epoch();
@@ -85,25 +91,33 @@ int ResolveWholeDir(DosDrive& drive, std::string_view dos_dir, std::string* host
   return drive.ResolveDir(path.dirs, host_dir);
 }
 
+// 3 for a path that leads nowhere; a fault (the file system could not tell) as it is.
+int PathError(int error) {
+  return error == kDosOk || DosNotFound(error) || error == kDosAccessDenied ? kDosPathNotFound
+                                                                            : error;
+}
+
 }  // namespace
 
 Dos::Dos(FileSystem& fs) : fs_(fs), drive_(std::make_unique<DosDrive>(fs)) {
-  if (fs_.CurrentDir(&drive_->current_dir) != kDosOk) drive_->current_dir.assign(1, '/');
+  current_dir_error_ = fs_.CurrentDir(&drive_->current_dir);
+  if (current_dir_error_ != kDosOk) drive_->current_dir.assign(1, '/');
 }
 
 Dos::~Dos() = default;
 
 Dos::Mapped Dos::Map(std::string_view dos_path) {
   Located located = Locate(*drive_, dos_path);
-  if (located.error != kDosOk) return {std::string(), kDosPathNotFound};
+  if (located.error != kDosOk) return {std::string(), PathError(located.error)};
   return {located.HostPath(), kDosOk};
 }
 
 int Dos::ChangeDir(std::string_view dos_path) {
   std::string host_dir;
-  if (ResolveWholeDir(*drive_, dos_path, &host_dir) != kDosOk) return kDosPathNotFound;
-  if (fs_.ChangeDir(host_dir) != kDosOk) return kDosPathNotFound;
+  if (int error = ResolveWholeDir(*drive_, dos_path, &host_dir)) return PathError(error);
+  if (int error = fs_.ChangeDir(host_dir)) return PathError(error);
   drive_->current_dir = host_dir;
+  current_dir_error_ = kDosOk;
   return kDosOk;
 }
 
@@ -111,7 +125,7 @@ std::string Dos::CurrentDir() { return drive_->current_dir; }
 
 int Dos::IndexDirectory(std::string_view dos_dir) {
   std::string host_dir;
-  if (ResolveWholeDir(*drive_, dos_dir, &host_dir) != kDosOk) return kDosPathNotFound;
+  if (int error = ResolveWholeDir(*drive_, dos_dir, &host_dir)) return PathError(error);
   int error;
   drive_->Index(host_dir, &error);
   return error;
@@ -158,7 +172,7 @@ bool DosFileExists(Dos& dos, std::string_view dos_path) {
 
 int DosDelete(Dos& dos, std::string_view dos_path) {
   Located located = Locate(dos.drive(), dos_path);
-  if (located.error != kDosOk) return kDosPathNotFound;
+  if (located.error != kDosOk) return PathError(located.error);
   if (located.last.empty()) return kDosFileNotFound;
   if (located.listed && !located.found()) return kDosFileNotFound;
   if (located.found() && located.type == FsType::kDirectory) return kDosAccessDenied;
@@ -170,11 +184,11 @@ int DosDelete(Dos& dos, std::string_view dos_path) {
 int DosRename(Dos& dos, std::string_view from, std::string_view to) {
   DosDrive& drive = dos.drive();
   Located source = Locate(drive, from);
-  if (source.error != kDosOk) return kDosPathNotFound;
+  if (source.error != kDosOk) return PathError(source.error);
   if (source.last.empty() || HasWildcards(source.last)) return kDosFileNotFound;
   if (source.listed && !source.found()) return kDosFileNotFound;
   Located target = Locate(drive, to, false);
-  if (target.error != kDosOk) return kDosPathNotFound;
+  if (target.error != kDosOk) return PathError(target.error);
   if (target.last.empty() || HasWildcards(target.last)) return kDosFileNotFound;
   if (target.found()) return kDosAccessDenied;
   // A file moved under its own DOS name keeps its host spelling (foo.zip stays foo.zip);
@@ -213,7 +227,7 @@ int DosLookAt(Dos& dos, std::string_view dos_path, FsStat* stat) {
 int DosNameOnHost(Dos& dos, std::string_view dos_path) {
   DosDrive& drive = dos.drive();
   Located located = Locate(drive, dos_path);
-  if (located.error != kDosOk) return kDosPathNotFound;
+  if (located.error != kDosOk) return PathError(located.error);
   if (located.last.empty() || HasWildcards(located.last)) return kDosFileNotFound;
   if (!located.found()) return located.listed ? kDosFileNotFound : kDosOk;
   // Under its own name.

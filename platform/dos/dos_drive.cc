@@ -97,11 +97,17 @@ int DosDrive::ResolveDir(const std::vector<std::string>& dirs, std::string* host
     }
     std::string exact = JoinHostPath(host, part);
     FsStat stat;
-    if (fs_.Stat(exact, &stat) == kDosOk && stat.type == FsType::kDirectory) {
+    const int stat_error = fs_.Stat(exact, &stat);
+    // A file system that cannot tell (a read fault, no memory) is no missing directory.
+    if (stat_error != kDosOk && !DosNotFound(stat_error) && stat_error != kDosAccessDenied) {
+      return stat_error;
+    }
+    if (stat_error == kDosOk && stat.type == FsType::kDirectory) {
       host = exact;
     } else {
       int error;
       DirIndex* index = Index(host, &error);
+      if (index == nullptr && !DosNotFound(error) && error != kDosAccessDenied) return error;
       uint32_t entry = index ? Lookup(*index, part, HashUpper(part), true) : kNoEntry;
       if (entry == kNoEntry) return kDosPathNotFound;
       host = JoinHostPath(host, index->Host(entry));

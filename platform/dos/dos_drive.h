@@ -36,7 +36,8 @@ class DosDrive {
   std::string current_dir = "/";  // host path
 
   // The host directory that the DOS directories name, each resolved case-insensitively
-  // (exact spelling first); 3 when one does not exist.
+  // (exact spelling first); 3 when one does not exist (or may not be looked into), the
+  // file system's own error when it could not tell (a read fault, 161).
   int ResolveDir(const std::vector<std::string>& dirs, std::string* host_dir);
   // The host directory of a DOS path's directories and its last component, as
   // SplitDosPath and ResolveDir give them. Each directory as written is resolved once,

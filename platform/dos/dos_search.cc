@@ -78,11 +78,17 @@ int DosSearch::Begin(std::string_view pattern, uint8_t attribute_mask, bool list
   state.listed = listed;
   DosDrive& drive = dos_.drive();
   DosPath path = SplitDosPath(pattern, drive.current_dir);
-  if (drive.ResolveDir(path.dirs, &state.dir) != kDosOk) return kDosPathNotFound;
+  if (int error = drive.ResolveDir(path.dirs, &state.dir)) {
+    return DosNotFound(error) ? kDosPathNotFound : error;
+  }
   if (path.last.empty()) return kDosNoMoreFiles;
   int error;
   DirIndex* index = drive.Index(state.dir, &error);
-  if (index == nullptr) return error == kDosPathNotFound ? error : kDosNoMoreFiles;
+  if (index == nullptr) {
+    if (error == kDosPathNotFound) return error;
+    // A directory whose listing could not be read for a fault is no empty one.
+    return error == kDosAccessDenied || error == kDosFileNotFound ? kDosNoMoreFiles : error;
+  }
   if (!HasWildcards(path.last)) {
     uint32_t i = drive.Lookup(*index, path.last, HashUpper(path.last));
     if (i != kNoEntry &&

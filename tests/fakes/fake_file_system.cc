@@ -194,6 +194,7 @@ uint64_t FakeFileSystem::Used() const {
 int FakeFileSystem::List(const std::string& dir, FsListing* listing) {
   Record("List", Absolute(dir));
   listing->Clear();
+  if (int error = Injected("List")) return error;
   const Node* node = Find(dir);
   if (node == nullptr) return kDosPathNotFound;
   if (node->type != FsType::kDirectory) return kDosPathNotFound;
@@ -207,6 +208,7 @@ int FakeFileSystem::List(const std::string& dir, FsListing* listing) {
 
 int FakeFileSystem::Stat(const std::string& path, FsStat* stat) {
   Record("Stat", Absolute(path));
+  if (int error = Injected("Stat")) return error;
   return StatOf(path, true, stat);
 }
 

@@ -224,4 +224,36 @@ TEST_F(DosTest, ChangeDirAndCurrentDir) {
   EXPECT_EQ(host, "/srv/bbs/work/b");
 }
 
+// A directory the file system could not look at or list for a fault (a read fault, no
+// memory) is no missing directory and no empty one: the fault comes out as it is.
+struct LookupFaultCase {
+  const char* name;
+  const char* failing;  // the fake's operation that fails once
+  int error;
+};
+
+class LookupFault : public DosTest, public testing::WithParamInterface<LookupFaultCase> {};
+
+TEST_P(LookupFault, IsReportedAsItIs) {
+  Dos fresh(fs_);  // nothing resolved or listed yet
+  fs_.fail_next[GetParam().failing] = GetParam().error;
+  if (std::string_view(GetParam().failing) == "Stat") {
+    EXPECT_EQ(fresh.Map("/srv/bbs/upload/FOO.ZIP").error, GetParam().error);
+  } else {
+    DosSearch search(fresh);
+    DosDirEntry found;
+    EXPECT_EQ(search.FindFirst("/srv/bbs/upload/*.*", 0x3F, &found), GetParam().error);
+  }
+  EXPECT_EQ(fresh.Map("/srv/bbs/upload/FOO.ZIP").host_path, "/srv/bbs/upload/foo.zip");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LookupFault,
+    testing::Values(LookupFaultCase{"ReadFaultOfALook", "Stat", kDosReadFault},
+                    LookupFaultCase{"NoMemoryForALook", "Stat", kDosOutOfMemory},
+                    LookupFaultCase{"ReadFaultOfAListing", "List", kDosReadFault}),
+    [](const testing::TestParamInfo<LookupFaultCase>& info) {
+      return std::string(info.param.name);
+    });
+
 }  // namespace
