@@ -100,6 +100,13 @@ std::string TotalsLine(int64_t files, int64_t kilobytes, const DosTime& time) {
          std::string(NumberText(hour).view()) + ":" + TwoDigits(time.minute) + " " + suffix;
 }
 
+std::string RuntimeErrorLine(const RuntimeError& failure) {
+  std::string report = RuntimeErrorReport(failure);  // "Runtime error 101 at 0001:0058.\r\n"
+  constexpr std::string_view kStart = "Runtime error ";
+  report.erase(report.size() - 3);  // ".\r\n"
+  return " - Tamberlo ended on runtime error " + report.substr(kStart.size());
+}
+
 std::string DebugMoveLine(std::string_view destination, std::string_view name) {
   return "-- Tamber Debug: Rename " + std::string(destination) + std::string(name);
 }

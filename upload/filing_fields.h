@@ -8,6 +8,7 @@
 
 #include "base/str.h"
 #include "platform/process/clock.h"
+#include "platform/process/program_end.h"
 
 // 128-byte blocks, half a block rounding up; 65535 for 8,388,544 bytes and more, where
 // the 16-bit field cannot hold the count.
@@ -30,6 +31,8 @@ std::string FailedTestLine(std::string_view name);
 // For an answer of the description pass that has no record left to go into.
 std::string UnwrittenDescriptionLine(std::string_view name);
 std::string TotalsLine(int64_t files, int64_t kilobytes, const DosTime& time);
+// The runtime error that ended the run, as its report names it.
+std::string RuntimeErrorLine(const RuntimeError& failure);
 
 inline constexpr std::string_view kDebugScanLine = "-- Tamber Debug: Past FindFirst";
 inline constexpr std::string_view kDebugHeldLine =

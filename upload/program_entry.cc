@@ -7,6 +7,7 @@
 #include "platform/process/program_end.h"
 #include "upload/directory_parameters.h"
 #include "upload/file_uploads.h"
+#include "upload/filing_fields.h"
 #include "upload/text_helpers.h"
 
 uint8_t CallersPort(const CommandLine& line, const DropFile* drop) {
@@ -22,6 +23,26 @@ int16_t SessionMinutes(const DropFile* drop) {
   return kOwnLimit;
 }
 
+namespace {
+
+// The runtime error that ends a run, as one line of SYSOP.LOG, so that a sysop reading
+// the log sees why it has no totals line. The log is opened anew (the run's own has been
+// closed by then); a failure to open or write it is left unsaid, and nothing here
+// throws, so the report of the error that ended the run is the one shown.
+void LogRuntimeError(Dos& dos, const CommandLine& line, const RuntimeError& failure) noexcept {
+  try {
+    std::string dir = line[8];
+    if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
+    TextAppender log(dos);
+    if (log.Open(dir + "SYSOP.LOG") != kDosOk) return;
+    log.WriteLine(RuntimeErrorLine(failure));
+    log.Close();
+  } catch (...) {  // no memory for the line: the report still goes out
+  }
+}
+
+}  // namespace
+
 void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line, RunReport* report,
                 const DropFile* drop) {
   if (!line[1].empty()) {
@@ -29,15 +50,20 @@ void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line, Ru
     door.session.LocalMode = false;
     door.session.InactivityLimit = 3;
     door.session.ComPort = CallersPort(line, drop);
-    const CommandLine settled = WithDirectorySeparators(door.dos, line);
-    // Filing a directory into itself would delete every file in it as its own duplicate.
-    if (UploadIsDestination(door.dos, settled)) {
-      WriteStdout(door.console, "Tamberlo: parameter 1 (the upload directory, " + line[1] +
-                                    ") and parameter 2 (the destination directory, " + line[2] +
-                                    ") are one directory; nothing filed.\r\n");
-      EndProgram(ExitCode::kSameDirectory);
+    try {
+      const CommandLine settled = WithDirectorySeparators(door.dos, line);
+      // Filing a directory into itself would delete every file in it as its own duplicate.
+      if (UploadIsDestination(door.dos, settled)) {
+        WriteStdout(door.console, "Tamberlo: parameter 1 (the upload directory, " + line[1] +
+                                      ") and parameter 2 (the destination directory, " +
+                                      line[2] + ") are one directory; nothing filed.\r\n");
+        EndProgram(ExitCode::kSameDirectory);
+      }
+      FileUploads(door, archives, settled, report, drop);
+    } catch (const RuntimeError& failure) {
+      LogRuntimeError(door.dos, line, failure);
+      throw;
     }
-    FileUploads(door, archives, settled, report, drop);
   }
   PutAwayStatusLines(door);
   WriteStdout(door.console, kClosingBanner);

@@ -1,14 +1,18 @@
 // An I/O error from the disk (EIO) ends the run with the runtime error report of the
 // critical error it is: 161 for a read fault, 160 for a write fault. Reads far into a file
 // (CALLERS.LOG is made long, and read from its end) or positioned writes fail here; the
-// first one is the one reported.
+// first one is the one reported. Then one chosen call of a run fails with a chosen errno
+// (tests/preload/kill_point.cc): each error number has its DOS code, an interrupted call
+// is made again, and SYSOP.LOG tells of the error whenever it can be written.
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "tests/support/case_name.h"
 #include "tests/support/e2e_run.h"
 
 namespace {
@@ -58,5 +62,90 @@ INSTANTIATE_TEST_SUITE_P(
         // The record is the first positioned write; the upload stays where it was.
         IoErrorCase{"WriteFault", SYS_pwrite64, 0, "Runtime error 160 at 0001:0058.\r\n", 160}),
     [](const testing::TestParamInfo<IoErrorCase>& info) { return std::string(info.param.name); });
+
+struct FailedCallCase {
+  std::string name;
+  std::string fail_at;  // RunSpec::fail_at
+  // The report and exit code, or none for a run that files as usual.
+  std::string report;
+  int exit_code;
+  // The directory parameters as a board may give them, without their separators.
+  bool bare_directories = false;
+};
+
+void PrintTo(const FailedCallCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedCall : public testing::TestWithParam<FailedCallCase> {};
+
+TEST_P(FailedCall, IsReportedByItsDosCodeOrMadeAgain) {
+  const FailedCallCase& c = GetParam();
+  BoardTree board;
+  WriteFileBytes(board.upload / "ONE.ZIP", "one");
+  WriteFileBytes(board.upload / "TWO.ZIP", "two, sent again");
+  WriteFileBytes(board.files / "TWO.ZIP", "two");  // a duplicate: deleted from the uploads
+  e2e::Snapshot before = e2e::Take(board);
+  const std::string log_before = ReadFileBytes(board.SysopLog());
+  e2e::RunSpec spec = e2e::BoardRun(board);
+  spec.fail_at = c.fail_at;
+  if (c.bare_directories) {
+    for (int n : {0, 1, 2, 7}) spec.args[n].pop_back();
+  }
+
+  const e2e::RunResult run = e2e::Run(spec);
+
+  ASSERT_FALSE(run.hung) << run.out;
+  EXPECT_EQ(run.exit_code, c.exit_code) << run.out << run.err;
+  e2e::ExpectNothingLost(board, before);
+  const std::string log = ReadFileBytes(board.SysopLog());
+  if (c.report.empty()) {
+    EXPECT_EQ(run.out.find("Runtime error"), std::string::npos) << run.out;
+    EXPECT_TRUE(e2e::FilesIn(board.upload).empty());
+    EXPECT_EQ(e2e::RecordNames(board), std::vector<std::string>{"ONE.ZIP"});
+    EXPECT_NE(log.find(" - Totaling 1 files in 0 Kbytes"), std::string::npos) << log;
+    return;
+  }
+  EXPECT_NE(run.out.find("Runtime error " + c.report + ".\r\n"), std::string::npos) << run.out;
+  // The log is never shortened; when it can be written, its last line names the error.
+  ASSERT_TRUE(log.starts_with(log_before)) << log;
+  if (log != log_before) {
+    EXPECT_TRUE(log.ends_with(" - Tamberlo ended on runtime error " + c.report + "\r\n")) << log;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FailedCall,
+    testing::Values(
+        // The board's directories looked up at the start: a read fault, touching nothing.
+        FailedCallCase{"EioAtTheStartWhileTheUploadDirectoryIsLookedUp", "stat 1 EIO upload",
+                       "161 at 0001:0008", 161, true},
+        FailedCallCase{"EioAtTheStartWhileTheAreaIsLookedUp", "stat 1 EIO files",
+                       "161 at 0001:0008", 161, true},
+        FailedCallCase{"EioAtTheStartWhileTheLogDirectoryIsLookedUp", "stat 1 EIO logs",
+                       "161 at 0001:0008", 161, true},
+        FailedCallCase{"EioWhileTheCurrentDirectoryIsRead", "getcwd 1 EIO", "161 at 0001:0004",
+                       161},
+        // Each error number of the table in tamberlo(1).
+        FailedCallCase{"EagainIsALockViolation", "statx 1 EAGAIN SYSOP.LOG", "033 at 0001:0070",
+                       33},
+        FailedCallCase{"EnomemIsOutOfMemory", "statx 1 ENOMEM SYSOP.LOG", "203 at 0001:0070", 203},
+        FailedCallCase{"EnospcIsDiskFull", "statx 1 ENOSPC SYSOP.LOG", "101 at 0001:0070", 101},
+        FailedCallCase{"EdquotIsDiskFull", "pwrite 1 EDQUOT FILES.DAT", "101 at 0001:0058", 101},
+        FailedCallCase{"EioOfAWriteIsAWriteFault", "pwrite 1 EIO FILES.DAT", "160 at 0001:0058",
+                       160},
+        FailedCallCase{"EaccesIsAccessDenied", "open 1 EACCES USER.LST", "005 at 0001:0020", 5},
+        FailedCallCase{"ErofsIsAWriteProtectedDisk", "open 1 EROFS USER.LST", "150 at 0001:0020",
+                       150},
+        FailedCallCase{"EnolckIsNoLockLeft", "pwrite 1 ENOLCK FILES.DAT", "036 at 0001:0058", 36},
+        FailedCallCase{"EnotconnIsADriveNotReady", "open 1 ENOTCONN FILES.DAT", "152 at 0001:0050",
+                       152},
+        // An interrupted call is made again: the run files as usual.
+        FailedCallCase{"EintrOfTheMoveIsMadeAgain", "rename 1 EINTR ONE.ZIP", "", 0},
+        FailedCallCase{"EintrOfTheDuplicatesDeleteIsMadeAgain", "unlink 1 EINTR", "", 0},
+        FailedCallCase{"EintrOfTheLookAtAnUploadIsMadeAgain", "lstat 1 EINTR", "", 0},
+        FailedCallCase{"EintrOfAStatIsMadeAgain", "stat 1 EINTR", "", 0},
+        // Linux has closed the descriptor when it reports a close interrupted: done.
+        FailedCallCase{"EintrOfACloseCountsAsClosed", "close 1 EINTR USER.LST", "", 0},
+        FailedCallCase{"EintrOfTheLogsCloseCountsAsClosed", "close 1 EINTR SYSOP.LOG", "", 0}),
+    CaseName());
 
 }  // namespace
