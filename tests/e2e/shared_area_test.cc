@@ -64,34 +64,54 @@ Node MakeNode(const BoardTree& board, int caller, const fs::path& seen_as) {
   return node;
 }
 
-// Waits until each directory has been read to its end and closed by some process (a run's
-// scan of its uploads, through the mount or not); false if that did not happen within the
-// limit.
-bool AwaitListings(const std::vector<fs::path>& dirs) {
-  int notify = inotify_init1(IN_CLOEXEC);
-  if (notify < 0) return false;
-  std::map<int, bool> listed;  // watch -> closed after reading
-  for (const fs::path& dir : dirs) listed[inotify_add_watch(notify, dir.c_str(), IN_CLOSE_NOWRITE)];
-  auto all = [&] {
-    for (const auto& [watch, done] : listed) {
+// Tells when each directory has been read to its end and closed by some process (a run's
+// scan of its uploads, through the mount or not). Made before the runs start, so that no
+// scan can end before it is watched for.
+class ListingWatch {
+ public:
+  explicit ListingWatch(const std::vector<fs::path>& dirs) : notify_(inotify_init1(IN_CLOEXEC)) {
+    if (notify_ < 0) return;
+    for (const fs::path& dir : dirs) {
+      int watch = inotify_add_watch(notify_, dir.c_str(), IN_CLOSE_NOWRITE);
+      if (watch < 0) ok_ = false;
+      listed_[watch] = false;
+    }
+  }
+  ~ListingWatch() {
+    if (notify_ >= 0) close(notify_);
+  }
+  ListingWatch(const ListingWatch&) = delete;
+  ListingWatch& operator=(const ListingWatch&) = delete;
+
+  // Waits until every directory has been listed; false if that did not happen within the
+  // limit (only a hung run reaches it).
+  bool Await() {
+    if (notify_ < 0 || !ok_) return false;
+    while (!All()) {
+      struct pollfd p = {notify_, POLLIN, 0};
+      if (poll(&p, 1, kWaitLimitMs) != 1) break;
+      alignas(inotify_event) char buffer[4096];
+      ssize_t got = read(notify_, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if ((event->mask & IN_ISDIR) != 0 && event->len == 0) listed_[event->wd] = true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return All();
+  }
+
+ private:
+  bool All() const {
+    for (const auto& [watch, done] : listed_) {
       if (!done) return false;
     }
     return true;
-  };
-  while (!all()) {
-    struct pollfd p = {notify, POLLIN, 0};
-    if (poll(&p, 1, kWaitLimitMs) != 1) break;
-    alignas(inotify_event) char buffer[4096];
-    ssize_t got = read(notify, buffer, sizeof buffer);
-    for (ssize_t at = 0; at < got;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if ((event->mask & IN_ISDIR) != 0 && event->len == 0) listed[event->wd] = true;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
   }
-  close(notify);
-  return all();
-}
+  int notify_;
+  bool ok_ = true;
+  std::map<int, bool> listed_;  // watch -> closed after reading
+};
 
 std::multiset<std::string> LogLines(const BoardTree& board) {
   std::vector<std::string> lines = board.SysopLogLines();
@@ -139,9 +159,10 @@ TEST_P(SharedArea, NodesOnBothSidesFileClashingNamesAndLoseNothing) {
   // so each has named its uploads without knowing the other's files.
   HeldLock database(board.Database());
   ASSERT_TRUE(database.held());
+  ListingWatch listings({nodes[0].dirs.upload, nodes[1].dirs.upload});
   std::vector<std::thread> runs;
   for (Node& node : nodes) runs.emplace_back([&node] { node.result = e2e::Run(node.spec); });
-  bool scanned = AwaitListings({nodes[0].dirs.upload, nodes[1].dirs.upload});
+  bool scanned = listings.Await();
   database.Release();
   for (std::thread& run : runs) run.join();
   EXPECT_TRUE(scanned);
