@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -181,19 +183,89 @@ TEST(Faults, AFileAreaOnAnotherFileSystemReportsError17AtTheFirstMove) {
   if (!Root()) fs::remove_all(other);
 }
 
+constexpr int kNobody = 65534;
+
+// Whether the user can reach and run the program and enter the board's root.
+bool Reaches(int uid, const fs::path& program, const fs::path& root) {
+  pid_t child = fork();
+  if (child == 0) {
+    bool ok = setgid(static_cast<gid_t>(uid)) == 0 && setuid(static_cast<uid_t>(uid)) == 0 &&
+              access(program.c_str(), X_OK) == 0 && access(root.c_str(), X_OK) == 0;
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// A copy of the program and of the board in a fresh directory under /tmp of mode 0755,
+// which another user can reach wherever the checkout and the system's temporary
+// directory lie (a home directory of mode 0700, a mktemp -d directory). The board's paths
+// name the copy until it goes, with its directory.
+class ReachableCopy {
+ public:
+  ReachableCopy(BoardTree& board, e2e::RunSpec& spec)
+      : board_(board),
+        root_(board.root),
+        upload_(board.upload),
+        files_(board.files),
+        users_(board.users),
+        logs_(board.logs) {
+    std::string pattern = "/tmp/tamberlo-reachable-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    dir_ = pattern;
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    fs::copy_file(fs::path(TAMBERLO_BIN_DIR) / "tamberlo", dir_ / "tamberlo");
+    fs::copy(board.root, dir_ / "board", fs::copy_options::recursive);
+    auto moved = [&](fs::path& path) { path = dir_ / "board" / fs::relative(path, root_); };
+    moved(board.upload);
+    moved(board.files);
+    moved(board.users);
+    moved(board.logs);
+    board.root = dir_ / "board";
+    spec = e2e::BoardRun(board);
+    spec.program = dir_ / "tamberlo";
+  }
+  ~ReachableCopy() {
+    board_.root = root_;
+    board_.upload = upload_;
+    board_.files = files_;
+    board_.users = users_;
+    board_.logs = logs_;
+    std::error_code ignored;
+    if (!dir_.empty()) fs::remove_all(dir_, ignored);
+  }
+  ReachableCopy(const ReachableCopy&) = delete;
+  ReachableCopy& operator=(const ReachableCopy&) = delete;
+  bool made() const { return !dir_.empty(); }
+  const fs::path& dir() const { return dir_; }
+
+ private:
+  BoardTree& board_;
+  fs::path root_, upload_, files_, users_, logs_;
+  fs::path dir_;
+};
+
 TEST(Faults, AFileAreaWithoutWritePermissionReportsError5AtTheFirstMove) {
   BoardTree board;
   for (int i = 0; i < 3; ++i) WriteFileBytes(board.upload / Upload(i), std::string(100, 'u'));
   e2e::RunSpec spec = e2e::BoardRun(board);
   // The database itself stays writable: only the directory refuses new entries. Root
-  // passes permission bits by, so the node then runs as a user who does not own the area.
+  // passes permission bits by, so the node then runs as a user who does not own the area,
+  // from a copy of the program and the board that the user can reach.
+  std::optional<ReachableCopy> copy;
   if (Root()) {
-    constexpr int kNobody = 65534;
+    copy.emplace(board, spec);
+    ASSERT_TRUE(copy->made()) << "cannot make a directory under /tmp";
     for (const auto& entry : fs::recursive_directory_iterator(board.root)) {
       ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0);
     }
     ASSERT_EQ(chown(board.root.c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(chown(board.files.c_str(), 0, 0), 0);
+    if (!Reaches(kNobody, spec.program, board.root)) {
+      GTEST_SKIP() << "user " << kNobody << " cannot reach " << copy->dir();
+    }
     spec.uid = kNobody;
   }
   fs::permissions(board.files, fs::perms::owner_write, fs::perm_options::remove);

@@ -316,7 +316,8 @@ DoorProcess::DoorProcess(const RunSpec& spec) : spec_(spec) {
   std::vector<char*> envp;
   for (std::string& e : env_strings) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::vector<std::string> arg_strings{std::string(TAMBERLO_BIN_DIR) + "/tamberlo"};
+  std::vector<std::string> arg_strings{
+      spec_.program.empty() ? std::string(TAMBERLO_BIN_DIR) + "/tamberlo" : spec_.program.string()};
   arg_strings.insert(arg_strings.end(), spec_.args.begin(), spec_.args.end());
   std::vector<char*> argv;
   for (std::string& a : arg_strings) argv.push_back(a.data());

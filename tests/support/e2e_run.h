@@ -88,6 +88,8 @@ struct RunSpec {
   int timeout_ms = 20000;
   // Run as this user (root only); -1: as ourselves.
   int uid = -1;
+  // The program to run; empty: the one built, in TAMBERLO_BIN_DIR.
+  fs::path program;
   // The program's address space limit in bytes (RLIMIT_AS); 0: none.
   uint64_t address_space_limit = 0;
   // Every call of this system call (SYS_pread64, ...) at a file offset (its fourth
