@@ -105,11 +105,10 @@ TEST_P(FailedCall, IsReportedByItsDosCodeOrMadeAgain) {
     return;
   }
   EXPECT_NE(run.out.find("Runtime error " + c.report + ".\r\n"), std::string::npos) << run.out;
-  // The log is never shortened; when it can be written, its last line names the error.
+  // The log is never shortened, and its last line names the error: only the one call
+  // failed, so the log can be written.
   ASSERT_TRUE(log.starts_with(log_before)) << log;
-  if (log != log_before) {
-    EXPECT_TRUE(log.ends_with(" - Tamberlo ended on runtime error " + c.report + "\r\n")) << log;
-  }
+  EXPECT_TRUE(log.ends_with(" - Tamberlo ended on runtime error " + c.report + "\r\n")) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(
