@@ -91,7 +91,7 @@ int ResolveWholeDir(DosDrive& drive, std::string_view dos_dir, std::string* host
   return drive.ResolveDir(path.dirs, host_dir);
 }
 
-// 3 for a path that leads nowhere; a fault (the file system could not tell) as it is.
+// 3 for a path that leads nowhere (DosNotFound, access denied); a fault as it is.
 int PathError(int error) {
   return error == kDosOk || DosNotFound(error) || error == kDosAccessDenied ? kDosPathNotFound
                                                                             : error;

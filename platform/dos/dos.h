@@ -34,8 +34,9 @@ enum DosError : int {
   kDosOutOfMemory = 203,  // the runtime's heap overflow: no memory for the call
 };
 
-// An error that says a file or directory is not there, as opposed to one that says the
-// file system could not tell (a fault: a read fault, access denied, no memory, ...).
+// An error that says a file or directory is not there. Path lookups take it, and access
+// denied (a directory that may not be looked into), for a path that leads nowhere; any
+// other error is a fault of the file system (a read fault, no memory), reported as it is.
 inline bool DosNotFound(int error) {
   return error == kDosFileNotFound || error == kDosPathNotFound;
 }
