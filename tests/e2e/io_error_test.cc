@@ -14,6 +14,7 @@
 
 #include "tests/support/case_name.h"
 #include "tests/support/e2e_run.h"
+#include "tests/support/passthrough_mount.h"
 
 namespace {
 
@@ -149,5 +150,33 @@ INSTANTIATE_TEST_SUITE_P(
         FailedCallCase{"EintrOfACloseCountsAsClosed", "close 1 EINTR USER.LST", "", 0},
         FailedCallCase{"EintrOfTheLogsCloseCountsAsClosed", "close 1 EINTR SYSOP.LOG", "", 0}),
     CaseName());
+
+// On a file system not known to be local each SYSOP.LOG line goes at the size asked under
+// the log's lock. When that query fails (a full disk or quota, as a FUSE mount can report
+// for it), the run ends with its report and the log keeps every line it had.
+TEST(LogSizeQuery, ThatFailsLeavesTheLogWhole) {
+  BoardTree board;
+  WriteFileBytes(board.upload / "ONE.ZIP", "one");
+  PassthroughMount mount(board.root, PassthroughMount::NetworkOptions());
+  if (!mount.mounted()) GTEST_SKIP() << mount.why_not();
+  const std::string log_before = ReadFileBytes(board.SysopLog());
+  e2e::RunSpec spec = e2e::BoardRun(board);
+  for (std::string& arg : spec.args) {
+    if (arg.starts_with(board.root.string())) {
+      arg = mount.path().string() + arg.substr(board.root.string().size());
+    }
+  }
+  spec.cwd = mount.path();
+  // The first is the look at the log's end as it is opened; the second, the first line's.
+  spec.fail_at = "statx 2 ENOSPC SYSOP.LOG";
+
+  const e2e::RunResult run = e2e::Run(spec);
+
+  ASSERT_FALSE(run.hung) << run.out;
+  EXPECT_EQ(run.exit_code, 101) << run.out;
+  EXPECT_NE(run.out.find("Runtime error 101 at 0001:0088.\r\n"), std::string::npos) << run.out;
+  const std::string log = ReadFileBytes(board.SysopLog());
+  EXPECT_TRUE(log.starts_with(log_before)) << "the log was cut to " << log.size() << " bytes";
+}
 
 }  // namespace
