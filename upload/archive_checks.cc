@@ -1,5 +1,6 @@
 #include "upload/archive_checks.h"
 
+#include "platform/archive/unar_reader.h"
 #include "upload/description_member.h"
 #include "upload/text_helpers.h"
 
@@ -9,21 +10,65 @@ bool SwitchedOff(const Environment& environment, std::string_view name) {
   return UpperText(environment.Get(name)) == "OFF";
 }
 
+// 100000 as "100,000".
+std::string GroupedNumber(uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (size_t at = 0; at < digits.size(); ++at) {
+    if (at > 0 && (digits.size() - at) % 3 == 0) grouped += ',';
+    grouped += digits[at];
+  }
+  return grouped;
+}
+
 }  // namespace
 
 ArchiveSwitches ReadArchiveSwitches(const Environment& environment) {
   return {!SwitchedOff(environment, kDescriptionSwitch), !SwitchedOff(environment, kTestSwitch)};
 }
 
+std::string GaveUpWhy(ArchiveLimit limit) {
+  const ArchiveLimits limits;
+  const UnarSetup outside;
+  std::string why = "it could not be tested: ";
+  switch (limit) {
+    case ArchiveLimit::kMembers:
+      return why + "more than " + GroupedNumber(limits.members) + " members";
+    case ArchiveLimit::kBytes:
+      return why + "more than " + GroupedNumber(limits.unpacked_bytes >> 30) + " GiB unpacked";
+    case ArchiveLimit::kTime:
+      return why + "more than " + GroupedNumber(limits.milliseconds / 1000) + " seconds";
+    case ArchiveLimit::kRatio:
+      return why + "it unpacks to more than " + GroupedNumber(limits.ratio) + " times its size";
+    case ArchiveLimit::kListing:
+      return why + "a listing of more than " +
+             GroupedNumber(outside.limits.output_bytes >> 20) + " MiB";
+    case ArchiveLimit::kStopRequested:
+      return why + "the run was asked to end";
+    case ArchiveLimit::kNone:
+      break;
+  }
+  return why + "past a limit";
+}
+
 ArchiveFindings ExamineUpload(ArchiveReader& archives, const ArchiveSwitches& switches,
                               const std::string& host_path, bool described,
-                              std::function<void()> on_archive) {
-  const ArchiveQuestion question{switches.describe && !described, switches.test,
-                                 std::move(on_archive)};
+                              std::function<void()> on_archive, const StopRequest* stop) {
+  ArchiveQuestion question{switches.describe && !described, switches.test, std::move(on_archive)};
+  question.stop = stop;
   if (!question.description && !question.test) return {};
   const ArchiveAnswer answer = archives.Read(host_path, question);
   ArchiveFindings findings;
+  findings.io_error = answer.io_error;
+  findings.unreadable = answer.unreadable;
+  if (answer.io_error != 0) return findings;
   if (answer.described) findings.description = DescriptionFromMember(answer.description);
-  findings.failed_test = answer.test == ArchiveTest::kFailed;
+  if (answer.test == ArchiveTest::kFailed) {
+    findings.held = true;
+    findings.held_why = "it failed its archive test";
+  } else if (answer.test == ArchiveTest::kGaveUp) {
+    findings.held = true;
+    findings.held_why = GaveUpWhy(answer.limit);
+  }
   return findings;
 }

@@ -12,6 +12,7 @@
 #include "base/str.h"
 #include "platform/archive/archive_reader.h"
 #include "platform/process/environment.h"
+#include "platform/process/stop_request.h"
 
 inline constexpr std::string_view kDescriptionSwitch = "DIZREAD";
 inline constexpr std::string_view kTestSwitch = "ARCTEST";
@@ -23,13 +24,25 @@ struct ArchiveSwitches {
 ArchiveSwitches ReadArchiveSwitches(const Environment& environment);
 
 struct ArchiveFindings {
-  Str<78> description;       // from the archive's description member; empty: none
-  bool failed_test = false;  // damaged or truncated: filed, but held
+  Str<78> description;  // from the archive's description member; empty: none
+  // Filed, but held: damaged or truncated, or past a limit of the test (a bomb, or too
+  // big to test), or not tested as the run was asked to end. held_why says which, as
+  // SYSOP.LOG's line has it after "held "FOO.ZIP": ".
+  bool held = false;
+  std::string held_why;
+  int io_error = 0;        // the host could not read the upload (a DOS error code)
+  std::string unreadable;  // the archive reader's library could not be loaded: why
 };
 
 // The upload at host_path, as the scan of the upload directory found it; described: the
 // transfer log gave its description already. on_archive is called once its first bytes
-// show an archive, before it is read further (ArchiveQuestion::on_archive).
+// show an archive, before it is read further (ArchiveQuestion::on_archive); once stop
+// reports a request, no archive is read further.
 ArchiveFindings ExamineUpload(ArchiveReader& archives, const ArchiveSwitches& switches,
                               const std::string& host_path, bool described,
-                              std::function<void()> on_archive = {});
+                              std::function<void()> on_archive = {},
+                              const StopRequest* stop = nullptr);
+
+// Why a test that gave up at limit holds the file, as SYSOP.LOG says it after "held
+// "FOO.ZIP": ": "it could not be tested: more than 100,000 members".
+std::string GaveUpWhy(ArchiveLimit limit);

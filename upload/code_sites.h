@@ -38,7 +38,8 @@ inline constexpr CodeSite kSiteDebugScanLine{0x0001, 0x0078};
 inline constexpr CodeSite kSiteDuplicateLine{0x0001, 0x0080};
 inline constexpr CodeSite kSiteLeftLine{0x0001, 0x0084};
 inline constexpr CodeSite kSiteFiledLine{0x0001, 0x0088};
-inline constexpr CodeSite kSiteFailedTestLine{0x0001, 0x008C};
+inline constexpr CodeSite kSiteFailedTestLine{0x0001, 0x008C};  // held by its archive test
+inline constexpr CodeSite kSiteUnreadableArchivesLine{0x0001, 0x008E};
 inline constexpr CodeSite kSiteDebugMoveLine{0x0001, 0x0090};
 inline constexpr CodeSite kSiteTotalsLine{0x0001, 0x0098};
 inline constexpr CodeSite kSiteDebugHeldLine{0x0001, 0x00A0};
@@ -51,6 +52,8 @@ inline constexpr CodeSite kSiteUploadScanNext{0x0001, 0x00B8};
 inline constexpr CodeSite kSiteUploadAlias{0x0001, 0x00C0};
 inline constexpr CodeSite kSiteDuplicateDelete{0x0001, 0x00C8};
 inline constexpr CodeSite kSiteUploadMove{0x0001, 0x00D0};
+// An upload read as an archive before its step: its open, size or a read.
+inline constexpr CodeSite kSiteArchiveRead{0x0001, 0x00D8};
 
 // Segment 0002 is the transfer log.
 inline constexpr CodeSite kSiteTransferLogOpen{0x0002, 0x0010};

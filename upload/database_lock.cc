@@ -1,9 +1,15 @@
 #include "upload/database_lock.h"
 
-int LockDatabase(Door& door, RecordFile& database) {
-  bool taken = false;
-  if (int error = database.TryLock(&taken)) return error;
-  if (taken) return kDosOk;
+#include "door/session_end.h"
+
+int LockDatabase(Door& door, RecordFile& database, bool* taken) {
+  if (int error = database.TryLock(taken)) return error;
+  if (*taken) return kDosOk;
   if (!door.session.LocalMode) door.line.Flush();
-  return database.Lock();
+  if (!door.stop.Requested()) {
+    if (int error = database.LockUnlessWoken(door.stop.WakeFd(), taken)) return error;
+    if (*taken) return kDosOk;
+  }
+  EndSession(door, ExitCode::kCarrierLost);
+  return kDosOk;
 }

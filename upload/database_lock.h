@@ -6,4 +6,6 @@
 
 // Takes the lock at once when no other node holds it; otherwise what the caller was sent
 // goes to the line first, so nothing waits in the driver while this node waits its turn.
-int LockDatabase(Door& door, RecordFile& database);
+// A stop request ends the wait (and one already made prevents it): the session is ended
+// with it (EndSession, which returns while the ends are held) and *taken is false.
+int LockDatabase(Door& door, RecordFile& database, bool* taken);

@@ -135,7 +135,9 @@ void DescribeUploads(Door& door, const CommandLine& line, UploadRun& run) {
     // have changed the database meanwhile. The record is read again under the lock they
     // take, and only the description's bytes are written, so a download counted or a
     // flag set meanwhile stays; the rest of the field keeps the bytes it holds now.
-    CheckIo(LockDatabase(door, database), kSiteDescribeLock);
+    bool locked = false;
+    CheckIo(LockDatabase(door, database, &locked), kSiteDescribeLock);
+    if (!locked) break;  // a stop request ended the wait (and, here, the run)
     RecordBytes bytes;
     const int64_t target = RecordToDescribe(database, records_read - 1, file_name, uploader, bytes);
     if (target >= 0) {

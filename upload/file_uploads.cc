@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -133,7 +134,16 @@ std::string_view WhyLeft(FsType type) {
   }
 }
 
-enum class Outcome { kFiled, kDuplicate, kLeft, kGone };
+// kStepAgain: the upload's archive checks let the database's lock go (it is an archive),
+// so its step is made again.
+enum class Outcome { kFiled, kDuplicate, kLeft, kGone, kStepAgain };
+
+// The upload's archive checks: once made, kept for a step made again.
+struct Examination {
+  std::function<ArchiveFindings()> examine;  // may let the database's lock go
+  std::function<bool()> lock_let_go;
+  std::optional<ArchiveFindings> findings;
+};
 
 void Report(UploadRun& run, UploadResult result) {
   if (run.report != nullptr) run.report->uploads.push_back(std::move(result));
@@ -161,7 +171,7 @@ std::string HostName(const UploadRun& run, const DosDirEntry& found) {
 Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
                    const std::string& received_dir, const std::string& name, bool realiased,
                    const std::string& host_name, const TransferLogEntry* log_entry,
-                   const Str<78>& log_description, const ArchiveFindings& findings) {
+                   const Str<78>& log_description, Examination& examination) {
   std::string received = received_dir + name;
   // The step's one look at the entry, a link not followed: what the scan listed may have
   // been taken by another node or swapped for something else since.
@@ -187,22 +197,31 @@ Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
       return Outcome::kLeft;
     }
   }
+  std::string target = line[2] + name;
+  const bool duplicate = FileExists(door.dos, target);
+  // A duplicate is deleted unread. The short read that shows a file to be no archive is
+  // made under the lock; an archive is read with the lock let go, as a test may take
+  // seconds that other nodes would wait, and the step is then made again.
+  if (!duplicate && !examination.findings) {
+    examination.findings = examination.examine();
+    if (examination.lock_let_go()) return Outcome::kStepAgain;
+  }
   if (realiased) {
     error = DosNameOnHost(door.dos, received);
     if (error == kDosFileNotFound) return Outcome::kGone;
     CheckIo(error, kSiteUploadAlias);
   }
 
-  std::string target = line[2] + name;
-  if (FileExists(door.dos, target)) {
+  if (duplicate) {
     CheckIo(DosDelete(door.dos, received), kSiteDuplicateDelete);
     WriteLog(run, DuplicateLine(name), kSiteDuplicateLine);
     Report(run, {name, host_name, stat.size, UploadOutcome::kDuplicate, {}, {}});
     return Outcome::kDuplicate;
   }
 
+  const ArchiveFindings& findings = *examination.findings;
   const Str<78>& description = log_description.empty() ? findings.description : log_description;
-  const bool held = HeldForValidation(run.caller) || findings.failed_test;
+  const bool held = HeldForValidation(run.caller) || findings.held;
   // A record of this name that an earlier run for this caller appended without moving
   // the file (it is not in the area) is this file's: it gets no second one.
   if (!TakeRecentRecord(run, name)) {
@@ -220,7 +239,7 @@ Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
   int64_t kilobytes = Kilobytes(size);
   run.TotalKilobytes += kilobytes;
   WriteLog(run, FiledLine(name, kilobytes), kSiteFiledLine);
-  if (findings.failed_test) WriteLog(run, FailedTestLine(name), kSiteFailedTestLine);
+  if (findings.held) WriteLog(run, HeldLine(name, findings.held_why), kSiteFailedTestLine);
   NameHostName(run, host_name, name);
   ++run.FiledCount;
 
@@ -228,9 +247,9 @@ Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
   // still in the upload directory.
   CheckIo(DosRename(door.dos, received, target), kSiteUploadMove);
   Report(run, {name, host_name, stat.size, held ? UploadOutcome::kHeld : UploadOutcome::kFiled,
-               findings.failed_test ? "it failed its archive test"
-               : held               ? "the caller's uploads wait for validation"
-                                    : "",
+               findings.held ? findings.held_why
+               : held        ? "the caller's uploads wait for validation"
+                             : "",
                description.empty() ? "?" : description.str()});
   if (run.report != nullptr) {
     run.report->credit_files = run.FiledCount;
@@ -239,40 +258,65 @@ Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
   return Outcome::kFiled;
 }
 
+// The upload's archive checks, made with the database's lock let go once it shows an
+// archive. A host error reading it ends the run before it is filed, so a rerun files it
+// whole.
+ArchiveFindings Examine(Door& door, ArchiveReader& archives, UploadRun& run,
+                        const DosDirEntry& found, const Str<78>& log_description,
+                        FilingBatch& batch) {
+  ArchiveFindings findings = ExamineUpload(
+      archives, run.archive_switches, found.host_path, !log_description.empty(),
+      [&] { EndBatch(batch); }, &door.stop);
+  if (!findings.unreadable.empty() && !run.told_unreadable) {
+    run.told_unreadable = true;
+    WriteLog(run, UnreadableArchivesLine(findings.unreadable), kSiteUnreadableArchivesLine);
+  }
+  CheckIo(findings.io_error, kSiteArchiveRead);
+  return findings;
+}
+
 // found: the scan's entry, as the upload directory's listing shows it; the step looks at
-// the entry itself.
-void FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, UploadRun& run,
+// the entry itself. False when a stop request ended the wait for the database's lock:
+// this upload and the rest stay in the upload directory.
+bool FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, UploadRun& run,
              const std::string& received_dir, const DosDirEntry& found, FilingBatch& batch) {
   // An entry listed as no regular file is not announced as an upload, nor read.
   Str<78> log_description;
-  ArchiveFindings findings;
+  Examination examination;
   const std::string host_name = HostName(run, found);
   const TransferLogEntry* log_entry = nullptr;
   if (found.type == FsType::kFile) {
     log_entry = MatchUpload(door, run.LogEntries, found.name, host_name, log_description);
     const bool not_received = run.dsz_log && (log_entry == nullptr || log_entry->Failed);
-    // Read where the scan found it. The short read that shows a file to be no archive
-    // may be made under the lock; an archive is read once the batch has let it go, as a
-    // test may take seconds that other nodes would wait. The step under the lock decides
-    // what is filed.
-    if (!not_received) {
-      findings = ExamineUpload(archives, run.archive_switches, found.host_path,
-                               !log_description.empty(), [&] { EndBatch(batch); });
+    // Read where the scan found it, once the step has found it no duplicate (and, with a
+    // DSZ-style log, received whole).
+    if (not_received) {
+      examination.findings.emplace();
+    } else {
+      examination.examine = [&] {
+        return Examine(door, archives, run, found, log_description, batch);
+      };
     }
+  } else {
+    examination.findings.emplace();
   }
-
-  // From the look at the entry to the move the database stays locked, so another node
-  // filing into the area cannot put a file of this name there, nor take this upload, in
-  // between.
-  BeginBatch(batch);
-  // An alias named no file of the area when the scan gave it; another node may have
-  // filed one of that name since.
-  const std::string name = door.dos.CurrentName(line[1], found.name);
-  const Outcome outcome = FileLocked(door, line, run, received_dir, name, name != found.name,
-                                     host_name, log_entry, log_description, findings);
-  FileDone(batch);
-  if (outcome == Outcome::kFiled && run.DebugOn) {
-    WriteLog(run, DebugMoveLine(line[2], name), kSiteDebugMoveLine);
+  examination.lock_let_go = [&] { return !batch.held; };
+  for (;;) {
+    // From the look at the entry to the move the database stays locked, so another node
+    // filing into the area cannot put a file of this name there, nor take this upload, in
+    // between.
+    if (!BeginBatch(batch)) return false;
+    // An alias named no file of the area when the scan gave it; another node may have
+    // filed one of that name since.
+    const std::string name = door.dos.CurrentName(line[1], found.name);
+    const Outcome outcome = FileLocked(door, line, run, received_dir, name, name != found.name,
+                                       host_name, log_entry, log_description, examination);
+    if (outcome == Outcome::kStepAgain) continue;
+    FileDone(batch);
+    if (outcome == Outcome::kFiled && run.DebugOn) {
+      WriteLog(run, DebugMoveLine(line[2], name), kSiteDebugMoveLine);
+    }
+    return true;
   }
 }
 
@@ -318,7 +362,7 @@ void ScanUploads(Door& door, ArchiveReader& archives, const CommandLine& line, U
   FilingBatch batch(door, run.database);
   while (error == kDosOk) {
     bool hidden_file = (found.attributes & kAttrHidden) != 0 && found.type == FsType::kFile;
-    if (!hidden_file) FileOne(door, archives, line, run, received_dir, found, batch);
+    if (!hidden_file && !FileOne(door, archives, line, run, received_dir, found, batch)) break;
     error = scan.FindNext(&found);
     if (error != kDosNoMoreFiles && error != kDosFileNotFound) CheckIo(error, kSiteUploadScanNext);
   }

@@ -11,13 +11,16 @@ FilingBatch::FilingBatch(Door& door, RecordFile& database) : door(door), databas
 // A run that ends on an error leaves the lock to the database's close.
 FilingBatch::~FilingBatch() { door.before_line_wait = nullptr; }
 
-void BeginBatch(FilingBatch& batch) {
-  if (batch.held) return;
-  CheckIo(LockDatabase(batch.door, batch.database), kSiteDatabaseLock);
+bool BeginBatch(FilingBatch& batch) {
+  if (batch.held) return true;
+  bool taken = false;
+  CheckIo(LockDatabase(batch.door, batch.database, &taken), kSiteDatabaseLock);
+  if (!taken) return false;
   batch.held = true;
   batch.files = 0;
   batch.since_ms = batch.door.clock.MonotonicMs();
   batch.step.emplace(batch.door.dos);
+  return true;
 }
 
 void FileDone(FilingBatch& batch) {

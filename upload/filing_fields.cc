@@ -88,8 +88,13 @@ std::string AliasLine(std::string_view host_name, std::string_view alias) {
   return " - Tamberlo gave \"" + BoardSpelling(host_name) + "\" the DOS name " + std::string(alias);
 }
 
-std::string FailedTestLine(std::string_view name) {
-  return " - Tamberlo held \"" + std::string(name) + "\": it failed its archive test";
+std::string HeldLine(std::string_view name, std::string_view why) {
+  return " - Tamberlo held \"" + std::string(name) + "\": " + std::string(why);
+}
+
+std::string UnreadableArchivesLine(std::string_view why) {
+  return " - Tamberlo cannot read archives (" + std::string(why) +
+         "): they are filed untested";
 }
 
 std::string TotalsLine(int64_t files, int64_t kilobytes, const DosTime& time) {

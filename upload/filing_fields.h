@@ -26,7 +26,10 @@ std::string FiledLine(std::string_view name, int64_t kilobytes);
 // it: UTF-8 read as the code page 437 letters it holds, anything else as "_".
 std::string AliasLine(std::string_view host_name, std::string_view alias);
 // An archive that failed its test, filed but held.
-std::string FailedTestLine(std::string_view name);
+// ` - Tamberlo held "FOO.ZIP": why` (why as ArchiveFindings::held_why).
+std::string HeldLine(std::string_view name, std::string_view why);
+// Once a run, when the archive reader's library cannot be loaded.
+std::string UnreadableArchivesLine(std::string_view why);
 // On the 12-hour clock: 00:05 is "12:05 am", 12:30 is "12:30 pm".
 // For an answer of the description pass that has no record left to go into.
 std::string UnwrittenDescriptionLine(std::string_view name);

@@ -13,6 +13,7 @@
 #include "platform/archive/libarchive.h"
 #include "platform/dos/file_system.h"
 #include "platform/process/clock.h"
+#include "platform/process/stop_request.h"
 
 namespace {
 
@@ -23,29 +24,46 @@ constexpr size_t kLookBlock = 16 * 1024;
 
 // The file as libarchive reads it.
 struct Source {
-  Source(const LibArchive& lib, FileSystem& fs, Clock& clock) : lib(lib), fs(fs), clock(clock) {}
+  Source(const LibArchive& lib, FileSystem& fs, Clock& clock, const ArchiveLimits& limits,
+         const StopRequest* stop)
+      : lib(lib), fs(fs), clock(clock), limits(limits), stop(stop) {}
   const LibArchive& lib;
   FileSystem& fs;
   Clock& clock;
+  const ArchiveLimits& limits;
+  const StopRequest* stop;
   int handle = -1;
   uint64_t size = 0;
   uint64_t position = 0;
   int64_t deadline_ms = 0;
   std::vector<char> block;
-  bool stopped = false;  // out of time, or the file could not be read
+  ArchiveLimit limit = ArchiveLimit::kNone;  // the reading gave up here
+  int io_error = 0;                          // the host could not read the file
+
+  bool Stopped() const { return limit != ArchiveLimit::kNone || io_error != 0; }
+  // Notes the time limit or a stop request once either is due.
+  bool OutOfTime() {
+    if (limit == ArchiveLimit::kNone) {
+      if (stop != nullptr && stop->Requested()) {
+        limit = ArchiveLimit::kStopRequested;
+      } else if (clock.MonotonicMs() > deadline_ms) {
+        limit = ArchiveLimit::kTime;
+      }
+    }
+    return limit != ArchiveLimit::kNone;
+  }
 };
 
 la_ssize_t ReadBlock(archive* a, void* data, const void** block) {
   Source& source = *static_cast<Source*>(data);
-  if (source.clock.MonotonicMs() > source.deadline_ms) {
-    source.stopped = true;
-    source.lib.set_error(a, ETIMEDOUT, "time limit reached");
+  if (source.OutOfTime()) {
+    source.lib.set_error(a, ETIMEDOUT, "limit reached");
     return -1;
   }
   size_t done = 0;
-  if (source.fs.ReadAt(source.handle, source.position, source.block.data(), source.block.size(),
-                       &done) != 0) {
-    source.stopped = true;
+  if (const int error = source.fs.ReadAt(source.handle, source.position, source.block.data(),
+                                         source.block.size(), &done)) {
+    source.io_error = error;
     source.lib.set_error(a, EIO, "read failed");
     return -1;
   }
@@ -110,6 +128,24 @@ bool Unsupported(const LibArchive& lib, archive* a) {
          text.find("not supported") != std::string_view::npos;
 }
 
+// A ZIP method that the other reader unpacks: PKZIP 1.x's shrink (1), reduce (2 to 5) and
+// implode (6), and Deflate64 (9). libarchive names the method it lacks as in
+// "Unsupported ZIP compression method (97: wav-pack)"; a lacking of any other kind (not
+// a ZIP method) is left to the other reader too.
+bool OtherReaderUnpacks(const LibArchive& lib, archive* a) {
+  const char* message = lib.error_string(a);
+  if (message == nullptr) return true;
+  constexpr std::string_view kZipMethod = "ZIP compression method (";
+  const std::string_view text(message);
+  const size_t at = text.find(kZipMethod);
+  if (at == std::string_view::npos) return true;
+  int method = 0;
+  size_t digit = at + kZipMethod.size();
+  for (; digit < text.size() && text[digit] >= '0' && text[digit] <= '9' && method < 1000; ++digit)
+    method = method * 10 + (text[digit] - '0');
+  return (method >= 1 && method <= 6) || method == 9;
+}
+
 enum class MemberRead { kRead, kCut, kFailed, kUnsupported, kFatal, kStopped };
 
 struct Reading {
@@ -117,7 +153,20 @@ struct Reading {
   Source& source;
   const ArchiveLimits& limits;
   uint64_t unpacked = 0;
+  bool other_unpacks = false;  // a member lacked is one the other reader unpacks
 };
+
+// Past the unpacked bytes' limit, or unpacked at a bomb's ratio to the archive's size.
+bool PastUnpackedLimits(Reading& r) {
+  Source& source = r.source;
+  if (r.unpacked > r.limits.unpacked_bytes) {
+    source.limit = ArchiveLimit::kBytes;
+  } else if (r.unpacked > r.limits.ratio_from_bytes &&
+             r.unpacked / r.limits.ratio > std::max<uint64_t>(source.size, 1)) {
+    source.limit = ArchiveLimit::kRatio;
+  }
+  return source.limit != ArchiveLimit::kNone || source.OutOfTime();
+}
 
 // Reads the current member's data: to its end, or (to_end false) until kept holds
 // kDescriptionMemberMax bytes. kept, when given, receives its first bytes at their
@@ -129,14 +178,16 @@ MemberRead ReadMember(Reading& r, std::string* kept, bool to_end) {
     la_int64_t offset = 0;
     const int rc = r.source.lib.read_data_block(r.a, &data, &size, &offset);
     if (rc == ARCHIVE_EOF) return MemberRead::kRead;
-    if (r.source.stopped) return MemberRead::kStopped;
+    if (r.source.Stopped()) return MemberRead::kStopped;
     if (rc == ARCHIVE_FATAL) return MemberRead::kFatal;
-    if (rc == ARCHIVE_FAILED)
-      return Unsupported(r.source.lib, r.a) ? MemberRead::kUnsupported : MemberRead::kFailed;
+    if (rc == ARCHIVE_FAILED) {
+      if (!Unsupported(r.source.lib, r.a)) return MemberRead::kFailed;
+      r.other_unpacks = r.other_unpacks || OtherReaderUnpacks(r.source.lib, r.a);
+      return MemberRead::kUnsupported;
+    }
     if (rc != ARCHIVE_OK) return MemberRead::kFailed;  // a bad CRC comes as a warning
     r.unpacked += size;
-    if (r.unpacked > r.limits.unpacked_bytes || r.source.clock.MonotonicMs() > r.source.deadline_ms)
-      return MemberRead::kStopped;
+    if (PastUnpackedLimits(r)) return MemberRead::kStopped;
     if (kept != nullptr && offset >= 0 && static_cast<uint64_t>(offset) < kDescriptionMemberMax) {
       const size_t at = static_cast<size_t>(offset);
       if (kept->size() < at) kept->resize(at, '\0');
@@ -153,8 +204,7 @@ struct Findings {
   std::string description;
   bool failed = false;
   bool untestable = false;
-  bool unsupported = false;  // a member packed by a method libarchive lacks
-  bool stopped = false;
+  bool unsupported = false;  // a member packed by a method the other reader unpacks
 };
 
 // One member: its description kept when it ranks better than what was found, its data
@@ -182,7 +232,7 @@ bool TakeMember(Reading& r, archive_entry* entry, const ArchiveQuestion& questio
       return true;
     case MemberRead::kUnsupported:
       f.untestable = true;
-      f.unsupported = true;
+      f.unsupported = f.unsupported || r.other_unpacks;
       return true;
     case MemberRead::kFailed:
       f.failed = true;
@@ -191,7 +241,6 @@ bool TakeMember(Reading& r, archive_entry* entry, const ArchiveQuestion& questio
       f.failed = true;
       return false;
     case MemberRead::kStopped:
-      f.stopped = true;
       return false;
   }
   return false;
@@ -202,11 +251,12 @@ void ReadMembers(Reading& r, const ArchiveQuestion& question, Findings& f) {
     archive_entry* entry = nullptr;
     const int rc = r.source.lib.read_next_header(r.a, &entry);
     if (rc == ARCHIVE_EOF) return;
-    if (r.source.stopped || members >= r.limits.members ||
-        r.source.clock.MonotonicMs() > r.source.deadline_ms) {
-      f.stopped = true;
+    if (r.source.Stopped()) return;
+    if (members >= r.limits.members) {
+      r.source.limit = ArchiveLimit::kMembers;
       return;
     }
+    if (r.source.OutOfTime()) return;
     if (rc == ARCHIVE_FATAL) {
       // An archive whose headers are encrypted cannot be read without its password.
       if (r.source.lib.read_has_encrypted_entries(r.a) > 0) {
@@ -218,7 +268,8 @@ void ReadMembers(Reading& r, const ArchiveQuestion& question, Findings& f) {
     }
     if (rc == ARCHIVE_FAILED || rc == ARCHIVE_RETRY) {
       if (Unsupported(r.source.lib, r.a)) {
-        f.untestable = f.unsupported = true;
+        f.untestable = true;
+        f.unsupported = f.unsupported || OtherReaderUnpacks(r.source.lib, r.a);
       } else {
         f.failed = true;
       }
@@ -230,11 +281,18 @@ void ReadMembers(Reading& r, const ArchiveQuestion& question, Findings& f) {
   }
 }
 
-ArchiveAnswer Answer(const ArchiveQuestion& question, Findings& f) {
+ArchiveAnswer Answer(const ArchiveQuestion& question, const Source& source, Findings& f) {
   ArchiveAnswer answer;
+  if (source.io_error != 0) {
+    answer.io_error = source.io_error;
+    return answer;
+  }
   answer.archive = true;
-  if (f.stopped) {
-    if (question.test) answer.test = ArchiveTest::kGaveUp;
+  if (source.limit != ArchiveLimit::kNone) {
+    if (question.test) {
+      answer.test = ArchiveTest::kGaveUp;
+      answer.limit = source.limit;
+    }
     return answer;
   }
   if (question.description && f.rank != kNoDescription) {
@@ -249,6 +307,33 @@ ArchiveAnswer Answer(const ArchiveQuestion& question, Findings& f) {
   return answer;
 }
 
+// What an archive that could not be opened is: none, when no format took it; else
+// damaged (its first bytes showed an archive), or given up on, or unread by the host.
+ArchiveAnswer OpenFailed(const ArchiveQuestion& question, const Source& source, archive* a) {
+  ArchiveAnswer answer;
+  if (source.io_error == 0 && source.limit == ArchiveLimit::kNone) {
+    const char* message = source.lib.error_string(a);
+    // libarchive's words when no format's bidder took the file.
+    const bool unrecognised =
+        message != nullptr && std::string_view(message).starts_with("Unrecognized archive format");
+    if (unrecognised) return answer;
+  }
+  Findings damaged;
+  damaged.failed = true;
+  return Answer(question, source, damaged);
+}
+
+// A file that the host failed to read: gone meanwhile, or turned into something else
+// than a regular file (a link, which is not followed), is left to the filing step;
+// anything else is the host's error.
+ArchiveAnswer Unread(FileSystem& fs, const std::string& host_path, int error) {
+  FsStat stat;
+  const int look = fs.LinkStat(host_path, &stat);
+  ArchiveAnswer answer;
+  if (look == 0 && stat.type == FsType::kFile) answer.io_error = error;
+  return answer;
+}
+
 }  // namespace
 
 ArchiveAnswer RealArchiveReader::Read(const std::string& host_path,
@@ -257,47 +342,65 @@ ArchiveAnswer RealArchiveReader::Read(const std::string& host_path,
   // Most uploads are no archive: one short read tells.
   char head[kArchiveHeadSize];
   size_t head_size = 0;
-  if (fs_.ReadStart(host_path, head, sizeof head, &head_size) != 0) return {};
+  if (const int error = fs_.ReadStart(host_path, head, sizeof head, &head_size))
+    return Unread(fs_, host_path, error);
   const std::string_view start(head, head_size);
   if (LooksLikeOtherArchive(start))
     return other_ != nullptr ? other_->Read(host_path, question) : ArchiveAnswer{};
   if (!LooksLikeArchive(start)) return {};
   if (question.on_archive) question.on_archive();
-  const LibArchive* lib = LoadLibArchive();
+  ArchiveAnswer stopped;
+  if (question.stop != nullptr && question.stop->Requested()) {
+    stopped.archive = true;
+    if (question.test) {
+      stopped.test = ArchiveTest::kGaveUp;
+      stopped.limit = ArchiveLimit::kStopRequested;
+    }
+    return stopped;
+  }
+  std::string why;
+  const LibArchive* lib = LoadLibArchive(&why);
   if (lib == nullptr) {
     // Without the library (the package depends on it, so a broken install) the other
     // reader may still read it; else it counts as an archive that could not be read.
     if (other_ != nullptr) {
       ArchiveAnswer other = other_->Read(host_path, question);
-      if (other.archive) return other;
+      if (other.archive || other.io_error != 0) {
+        other.unreadable = why;
+        return other;
+      }
     }
     ArchiveAnswer unread;
     unread.archive = true;
-    if (question.test) unread.test = ArchiveTest::kGaveUp;
+    unread.unreadable = why;
     return unread;
   }
-  Source source(*lib, fs_, clock_);
-  if (fs_.Open(host_path, FsOpen::kRead, &source.handle) != 0) return {};
+  Source source(*lib, fs_, clock_, limits_, question.stop);
+  if (const int error = fs_.Open(host_path, FsOpen::kRead, &source.handle))
+    return Unread(fs_, host_path, error);
   ArchiveAnswer answer;
   bool unsupported = false;
-  if (fs_.Size(source.handle, &source.size) == 0) {
+  if (const int error = fs_.Size(source.handle, &source.size)) {
+    answer.io_error = error;
+  } else {
     source.deadline_ms = clock_.MonotonicMs() + limits_.milliseconds;
     source.block.resize(question.test ? kTestBlock : kLookBlock);
     archive* a = NewReader(source);
-    // An archive no reader recognises is none.
     if (lib->read_open1(a) == ARCHIVE_OK) {
       Reading reading{a, source, limits_};
       Findings findings;
       ReadMembers(reading, question, findings);
-      answer = Answer(question, findings);
-      unsupported = findings.unsupported && !findings.stopped;
+      answer = Answer(question, source, findings);
+      unsupported = findings.unsupported && !source.Stopped();
+    } else {
+      answer = OpenFailed(question, source, a);
     }
     lib->read_free(a);
   }
   fs_.Close(source.handle);
   if (unsupported && other_ != nullptr) {
     ArchiveAnswer other = other_->Read(host_path, question);
-    if (other.archive) return other;
+    if (other.archive || other.io_error != 0) return other;
   }
   return answer;
 }

@@ -12,6 +12,7 @@
 
 class Clock;
 class FileSystem;
+class StopRequest;
 
 // What to read of a file: either, both, or nothing at all.
 struct ArchiveQuestion {
@@ -22,6 +23,8 @@ struct ArchiveQuestion {
   // for lets it go here. Not called for a file those bytes show to be none; it may be
   // called more than once.
   std::function<void()> on_archive = {};
+  // Once it reports a request, the reading ends (ArchiveLimit::kStopRequested).
+  const StopRequest* stop = nullptr;
 };
 
 enum class ArchiveTest : uint8_t {
@@ -30,7 +33,18 @@ enum class ArchiveTest : uint8_t {
   kFailed,      // damaged or truncated, or a member that cannot be read
   kUntestable,  // sound as far as it goes, but a member is encrypted or packed by a
                 // method nothing here unpacks
-  kGaveUp,      // too many members, bytes or milliseconds; or the file could not be read
+  kGaveUp,      // past a limit (ArchiveAnswer::limit): a bomb, or one too big to test
+};
+
+// The limit past which a reader gave up, for the sysop's log.
+enum class ArchiveLimit : uint8_t {
+  kNone,
+  kMembers,        // ArchiveLimits::members
+  kBytes,          // ArchiveLimits::unpacked_bytes
+  kTime,           // ArchiveLimits::milliseconds, or an outside program's time or CPU
+  kRatio,          // unpacked past ArchiveLimits::ratio_from_bytes at more than ratio to 1
+  kListing,        // the outside lister's output cap
+  kStopRequested,  // the run was asked to end
 };
 
 // Bytes of the description member read at most.
@@ -41,6 +55,13 @@ struct ArchiveAnswer {
   bool described = false;   // a description member was read whole (or its first bytes)
   std::string description;  // its bytes, at most kDescriptionMemberMax
   ArchiveTest test = ArchiveTest::kNotTested;
+  ArchiveLimit limit = ArchiveLimit::kNone;  // with kGaveUp
+  // A DOS error code when the host failed to read the file (its open, size or a read):
+  // the answer says nothing else then, as nothing of the file could be judged.
+  int io_error = 0;
+  // Not empty: the reader's library could not be loaded, and says why (the archive is
+  // then answered untested and undescribed).
+  std::string unreadable;
 };
 
 class ArchiveReader {
@@ -57,6 +78,10 @@ struct ArchiveLimits {
   int64_t members = 100'000;
   uint64_t unpacked_bytes = uint64_t{8} << 30;
   int64_t milliseconds = 30'000;  // on the clock's monotonic time
+  // A bomb: once more than ratio_from_bytes are unpacked, more than ratio bytes
+  // unpacked for each byte of the archive read.
+  uint64_t ratio_from_bytes = uint64_t{1} << 30;
+  uint64_t ratio = 1'000;
 };
 
 class RealArchiveReader : public ArchiveReader {

@@ -197,14 +197,20 @@ LsarListing ParseLsarListing(std::string_view json, size_t max_members) {
         if (!p.Take(']')) {
           do {
             LsarMember member;
-            if (listing.members.size() >= max_members || !Member(p, &member)) return {};
+            if (listing.members.size() >= max_members) {
+              LsarListing many;
+              many.too_many = true;
+              return many;
+            }
+            if (!Member(p, &member)) return {};
             listing.members.push_back(std::move(member));
           } while (p.Take(','));
           if (!p.Take(']')) return {};
         }
       } else if (key == "lsarError") {
         std::string word;
-        if (!p.Word(&word) || word != "0") return {};
+        if (!p.Word(&word)) return {};
+        listing.damaged = listing.damaged || word != "0";
       } else if (!p.Skip(1)) {
         return {};
       }

@@ -16,9 +16,11 @@ struct LsarMember {
 };
 
 struct LsarListing {
-  bool read = false;  // the listing parsed, and names no error
+  bool read = false;          // the listing parsed, and holds a list of members
+  bool damaged = false;       // it names an error: the members are those listed before it
+  bool too_many = false;      // more than max_members: none are kept
   std::vector<LsarMember> members;
 };
 
-// At most max_members are kept; a listing with more is read as failed.
+// At most max_members are kept; a listing with more is read with too_many set.
 LsarListing ParseLsarListing(std::string_view json, size_t max_members);

@@ -16,6 +16,7 @@
 
 #include "platform/archive/archive_detect.h"
 #include "platform/archive/lsar_listing.h"
+#include "platform/process/stop_request.h"
 
 namespace {
 
@@ -81,17 +82,79 @@ bool ReadFirstFile(int dir, int depth, std::string* bytes) {
   return found;
 }
 
+ArchiveAnswer GaveUp(const ArchiveQuestion& question, ArchiveLimit limit) {
+  ArchiveAnswer answer;
+  answer.archive = true;
+  if (question.test) {
+    answer.test = ArchiveTest::kGaveUp;
+    answer.limit = limit;
+  }
+  return answer;
+}
+
+// A run that a limit or the stop request ended: the limit it passed.
+ArchiveLimit LimitPassed(const ProcessResult& result) {
+  switch (result.end) {
+    case ProcessEnd::kTimedOut:
+      return ArchiveLimit::kTime;
+    case ProcessEnd::kOutputCut:
+      return ArchiveLimit::kListing;
+    case ProcessEnd::kStopped:
+      return ArchiveLimit::kStopRequested;
+    case ProcessEnd::kSignalled:
+      return result.signal == SIGXCPU || result.signal == SIGKILL ? ArchiveLimit::kTime
+                                                                   : ArchiveLimit::kNone;
+    default:
+      return ArchiveLimit::kNone;
+  }
+}
+
+// The test's verdict from its exit and what it printed for each member ("NAME... OK.",
+// "... Checksum failed!", "... Unpacking failed!", "... Unsupported!"): a member whose
+// method the lister lacks is untestable, not damage.
+ArchiveTest TestVerdict(const ProcessResult& tested) {
+  if (tested.exit_code == 0) return ArchiveTest::kPassed;
+  const std::string_view out(tested.output);
+  bool unsupported = false;
+  bool damaged = false;
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string_view::npos) end = out.size();
+    std::string_view text = out.substr(start, end - start);
+    if (text.ends_with('\r')) text.remove_suffix(1);
+    start = end + 1;
+    if (text.ends_with("... Unsupported!")) {
+      unsupported = true;
+    } else if (text.ends_with("failed!") || text.find("failed! (") != std::string_view::npos) {
+      damaged = true;
+    }
+  }
+  return unsupported && !damaged ? ArchiveTest::kUntestable : ArchiveTest::kFailed;
+}
+
 }  // namespace
 
 ArchiveAnswer UnarReader::Read(const std::string& host_path, const ArchiveQuestion& question) {
   if (!question.description && !question.test) return {};
   if (!runner_.Runnable(setup_.lister) || !runner_.Runnable(setup_.unpacker)) return {};
   if (question.on_archive) question.on_archive();  // asked for a file taken for an archive
-  ProcessRequest list{setup_.lister, {"-j", "-nr", Argument(host_path)}, "/", true, setup_.limits};
+  const int wake_fd = question.stop != nullptr ? question.stop->WakeFd() : -1;
+  if (question.stop != nullptr && question.stop->Requested())
+    return GaveUp(question, ArchiveLimit::kStopRequested);
+  ProcessRequest list{setup_.lister, {"-j", "-nr", Argument(host_path)}, "/", true, setup_.limits,
+                      wake_fd};
   const ProcessResult listed = runner_.Run(list);
-  if (listed.end != ProcessEnd::kExited || listed.exit_code != 0) return {};
+  if (const ArchiveLimit limit = LimitPassed(listed); limit != ArchiveLimit::kNone)
+    return GaveUp(question, limit);
+  if (listed.end != ProcessEnd::kExited) return {};
+  // A damaged archive is listed as far as it can be, and the lister exits with an error:
+  // the members it printed still count, and the test then fails.
   const LsarListing listing = ParseLsarListing(listed.output, setup_.members);
-  if (!listing.read) return {};
+  if (listing.too_many) return GaveUp(question, ArchiveLimit::kMembers);
+  if (!listing.read || (listing.members.empty() && (listing.damaged || listed.exit_code != 0)))
+    return {};
+  const bool damaged = listing.damaged || listed.exit_code != 0;
 
   ArchiveAnswer answer;
   answer.archive = true;
@@ -116,10 +179,13 @@ ArchiveAnswer UnarReader::Read(const std::string& host_path, const ArchiveQuesti
                              std::to_string(best->index)},
                             directory,
                             false,
-                            setup_.limits};
+                            setup_.limits,
+                            wake_fd};
       const ProcessResult unpacked = runner_.Run(unpack);
-      // A member past the file size cap still leaves its first bytes.
-      const bool usable = (unpacked.end == ProcessEnd::kExited && unpacked.exit_code == 0) ||
+      // A member past the file size cap still leaves its first bytes, and so does one
+      // unpacked from an archive damaged after it (the unpacker then exits with an error).
+      const bool usable = (unpacked.end == ProcessEnd::kExited &&
+                           (unpacked.exit_code == 0 || damaged)) ||
                           (unpacked.end == ProcessEnd::kSignalled && unpacked.signal == SIGXFSZ);
       const int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (usable && dir >= 0) {
@@ -131,20 +197,20 @@ ArchiveAnswer UnarReader::Read(const std::string& host_path, const ArchiveQuesti
     }
   }
 
+  if (question.stop != nullptr && question.stop->Requested())
+    return GaveUp(question, ArchiveLimit::kStopRequested);
   if (question.test) {
-    if (encrypted) {
+    if (damaged) {
+      answer.test = ArchiveTest::kFailed;
+    } else if (encrypted) {
       answer.test = ArchiveTest::kUntestable;
     } else {
-      ProcessRequest test{
-          setup_.lister, {"-t", "-nr", Argument(host_path)}, "/", false, setup_.limits};
+      ProcessRequest test{setup_.lister, {"-t", "-nr", Argument(host_path)}, "/", true,
+                          setup_.limits, wake_fd};
       const ProcessResult tested = runner_.Run(test);
-      answer.test = tested.end == ProcessEnd::kExited
-                        ? (tested.exit_code == 0 ? ArchiveTest::kPassed : ArchiveTest::kFailed)
-                        : ArchiveTest::kGaveUp;
-    }
-    if (answer.test == ArchiveTest::kGaveUp) {
-      answer.described = false;
-      answer.description.clear();
+      const ArchiveLimit limit = LimitPassed(tested);
+      if (limit != ArchiveLimit::kNone) return GaveUp(question, limit);
+      answer.test = tested.end == ProcessEnd::kExited ? TestVerdict(tested) : ArchiveTest::kFailed;
     }
   }
   return answer;

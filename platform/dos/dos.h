@@ -204,6 +204,8 @@ class RecordFile {
   int Lock();
   // Lock, only when no other process holds the lock; *taken tells whether it was taken.
   int TryLock(bool* taken);
+  // Lock, unless wake_fd is or becomes readable before the lock is had (*taken false).
+  int LockUnlessWoken(int wake_fd, bool* taken);
   int Unlock();
   // Holds the exclusive lock of one record's bytes only: another process locking the
   // same record (or the whole file) waits, one locking another record does not.

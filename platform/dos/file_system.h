@@ -116,6 +116,13 @@ class FileSystem {
     *taken = true;
     return Lock(handle);
   }
+  // Waits for the lock as Lock does, unless wake_fd (-1: none) is or becomes readable
+  // first (a stop request's descriptor): then it returns at once with *taken false.
+  virtual int LockUnlessWoken(int handle, int wake_fd, bool* taken) {
+    (void)wake_fd;
+    *taken = true;
+    return Lock(handle);
+  }
   virtual int Unlock(int handle) = 0;
   // The same for bytes [offset, offset + size) only; it waits while any of them is
   // locked by another process (a whole-file lock covers them all), and other processes'
@@ -180,6 +187,7 @@ class RealFileSystem : public FileSystem {
   int Truncate(int handle, uint64_t size) override;
   int Lock(int handle) override;
   int TryLock(int handle, bool* taken) override;
+  int LockUnlessWoken(int handle, int wake_fd, bool* taken) override;
   int Unlock(int handle) override;
   int LockRange(int handle, uint64_t offset, uint64_t size) override;
   int UnlockRange(int handle, uint64_t offset, uint64_t size) override;

@@ -3,6 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -10,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -17,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/dos/checked_move.h"
@@ -410,6 +415,88 @@ int RealFileSystem::Truncate(int handle, uint64_t size) {
 }
 
 int RealFileSystem::Lock(int handle) { return SetLock(handle, F_WRLCK, true); }
+
+namespace {
+
+// Sent to the thread that waits for a lock, to end its wait: its handler does nothing and
+// asks no restart, so the wait returns EINTR.
+int WakeSignal() { return SIGRTMIN + 1; }
+
+extern "C" void IgnoreWake(int) {}
+
+void InstallWakeHandler() {
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_handler = IgnoreWake;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    return sigaction(WakeSignal(), &action, nullptr) == 0;
+  }();
+  (void)installed;
+}
+
+// The lock's wait, ended by EINTR once abandon is set.
+int WaitForLock(int handle, const std::atomic<bool>& abandon, bool* taken) {
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  for (int command : {F_OFD_SETLKW, F_SETLKW}) {
+    for (;;) {
+      if (abandon.load()) return kDosOk;
+      if (fcntl(handle, command, &lock) == 0) {
+        *taken = true;
+        return kDosOk;
+      }
+      if (errno == EINTR) continue;
+      if (command == F_OFD_SETLKW && errno == EINVAL) break;
+      return LastError();
+    }
+  }
+  return kDosOk;
+}
+
+}  // namespace
+
+// The wait is made on a thread of its own while this one watches wake_fd, since a lock's
+// wait cannot be watched with other descriptors; a signal to that thread ends it.
+int RealFileSystem::LockUnlessWoken(int handle, int wake_fd, bool* taken) {
+  *taken = false;
+  if (wake_fd < 0) {
+    *taken = true;
+    return Lock(handle);
+  }
+  if (int error = TryLock(handle, taken); error != kDosOk || *taken) return error;
+  pollfd wake{wake_fd, POLLIN, 0};
+  if (poll(&wake, 1, 0) > 0) return kDosOk;
+  int done[2];
+  if (pipe2(done, O_CLOEXEC) != 0) return LastError();
+  InstallWakeHandler();
+  std::atomic<bool> abandon{false};
+  bool got = false;
+  int result = kDosOk;
+  std::thread waiter([&] {
+    result = WaitForLock(handle, abandon, &got);
+    const char byte = 1;
+    ssize_t ignored = write(done[1], &byte, 1);
+    (void)ignored;
+  });
+  pollfd looks[2] = {{done[0], POLLIN, 0}, {wake_fd, POLLIN, 0}};
+  while (poll(looks, 2, -1) < 0 && errno == EINTR) {
+  }
+  if ((looks[0].revents & POLLIN) == 0) {
+    abandon.store(true);
+    // Until the thread has seen it: a signal that lands before its wait begins is lost,
+    // so it goes again.
+    do {
+      pthread_kill(waiter.native_handle(), WakeSignal());
+    } while (poll(looks, 1, 10) <= 0);
+  }
+  waiter.join();
+  close(done[0]);
+  close(done[1]);
+  *taken = got;
+  return result;
+}
 
 int RealFileSystem::TryLock(int handle, bool* taken) {
   int error = SetLock(handle, F_WRLCK, false);

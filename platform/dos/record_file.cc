@@ -189,6 +189,19 @@ int RecordFile::Lock() {
   return kDosOk;
 }
 
+int RecordFile::LockUnlessWoken(int wake_fd, bool* taken) {
+  *taken = false;
+  if (state_->handle < 0) return kDosFileNotOpen;
+  if (state_->locked) {
+    *taken = true;
+    return kDosOk;
+  }
+  if (int error = dos_.fs().LockUnlessWoken(state_->handle, wake_fd, taken)) return error;
+  state_->locked = *taken;
+  state_->known_end = -1;
+  return kDosOk;
+}
+
 int RecordFile::TryLock(bool* taken) {
   *taken = false;
   if (state_->handle < 0) return kDosFileNotOpen;

@@ -111,6 +111,7 @@ ProcessResult RealProcessRunner::Run(const ProcessRequest& request) {
   bool exited = false;
   bool cut = false;
   bool late = false;
+  bool woken = false;
   int status = 0;
   while (!exited || output >= 0) {
     if (!exited) {
@@ -119,30 +120,35 @@ ProcessResult RealProcessRunner::Run(const ProcessRequest& request) {
       // A child that cannot be waited for has no status to trust.
       if (done < 0 && exited) status = W_EXITCODE(127, 0);
     }
-    if (cut || clock_.MonotonicMs() >= deadline) {
-      late = !cut;
+    if (cut || woken || clock_.MonotonicMs() >= deadline) {
+      late = !cut && !woken;
       break;
     }
     if (exited && output < 0) break;
-    pollfd looks[2];
+    pollfd looks[3];
     nfds_t count = 0;
     if (output >= 0) looks[count++] = {output, POLLIN, 0};
     if (!exited && pidfd >= 0) looks[count++] = {pidfd, POLLIN, 0};
+    const nfds_t wake_at = count;
+    if (request.wake_fd >= 0) looks[count++] = {request.wake_fd, POLLIN, 0};
     const int64_t left = deadline - clock_.MonotonicMs();
     const int wait_ms = static_cast<int>(std::clamp<int64_t>(left, 0, kSliceMs));
     // Without a pidfd the child's end is seen in slices.
     const int ready = poll(looks, count, exited || pidfd >= 0 ? wait_ms : std::min(wait_ms, 10));
     if (ready > 0 && output >= 0 && looks[0].revents != 0 && !Drain(output, request, result, &cut))
       Close(output);
+    woken = ready > 0 && request.wake_fd >= 0 && looks[wake_at].revents != 0;
   }
-  if (late || cut || !exited) {
+  if (late || cut || woken || !exited) {
     kill(-pid, SIGKILL);
     if (!exited) waitpid(pid, &status, 0);
     exited = true;
   }
   Close(output);
   Close(pidfd);
-  if (cut) {
+  if (woken) {
+    result.end = ProcessEnd::kStopped;
+  } else if (cut) {
     result.end = ProcessEnd::kOutputCut;
   } else if (late) {
     result.end = ProcessEnd::kTimedOut;

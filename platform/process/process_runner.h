@@ -25,6 +25,9 @@ struct ProcessRequest {
   std::string directory;          // the working directory
   bool capture_output = false;    // standard output to a pipe; else /dev/null
   ProcessLimits limits;
+  // Once this descriptor is readable (a stop request's, StopRequest::WakeFd) the program is
+  // killed with its process group; -1: none.
+  int wake_fd = -1;
 };
 
 enum class ProcessEnd : uint8_t {
@@ -33,6 +36,7 @@ enum class ProcessEnd : uint8_t {
   kSignalled,   // ended by a signal (a limit of its own, such as the file size)
   kTimedOut,    // killed at the time limit, with its process group
   kOutputCut,   // killed when its output passed the cap
+  kStopped,     // killed when the wake descriptor became readable
 };
 
 struct ProcessResult {

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -67,16 +68,29 @@ struct LeavingCase {
   // The run's database lock requests are held for the case to let go, and its clock is
   // the case's to set.
   bool steps_clock = false;
+  // The uploads filed held, untested: the archives not read as the run was asked to end.
+  size_t held = 0;
 };
+
+// SIGTERM while the run's request for the lock at its first step is held (the lock is
+// free): filing goes on, as it waits for nothing, but no archive is read any more.
+void BoardSendsSigterm(e2e::DoorProcess& door, DatabaseLock& lock) {
+  lock.Release();
+  ASSERT_TRUE(door.AwaitLockRequest()) << "the run ended before its first step";
+  door.Signal(SIGTERM);
+}
 
 // The run's first poll counts its first minute mark, leaving 4 minutes. The others pass
 // one at a time, each while the run's request to lock the database for a file is held,
 // after that file's polls and before the next file's: the second to fifth files' first
 // polls each see one, so the fifth file is filed but not announced. The uploads are
 // archives: the run lets the lock go before it reads one, so each file's step asks for
-// the lock anew (five plain files would be one batch under one request).
+// the lock anew (five plain files would be one batch under one request). The first
+// file's step asks twice: it finds the file no duplicate before it reads it.
 void MinutesPassWhileFiling(e2e::DoorProcess& door, DatabaseLock& lock) {
   lock.Release();  // the run's requests for it are held instead
+  ASSERT_TRUE(door.AwaitLockRequest()) << "the run ended before its first step";
+  door.LetLockRequestGo();
   for (const char* time : {"1992-04-05 10:16:00", "1992-04-05 10:17:00", "1992-04-05 10:18:00",
                            "1992-04-05 10:19:00"}) {
     ASSERT_TRUE(door.AwaitLockRequest()) << "the run ended before " << time;
@@ -132,13 +146,23 @@ TEST_P(LeavingEarly, EveryUploadIsFiledAndCreditedThenTheRunEnds) {
   EXPECT_TRUE(e2e::FilesIn(board.upload).empty());
   std::vector<FileListRecord> records = board.ReadDatabase();
   ASSERT_EQ(records.size(), kUploads.size());
+  size_t held = 0;
   for (const FileListRecord& record : records) {
+    held += (record.FileFlags & kFileFlagHeld) != 0 ? 1 : 0;
     EXPECT_EQ(record.Description.str(), "?") << record.FileName.str();
     EXPECT_EQ(record.Uploader.str(), "John Smith");
     EXPECT_TRUE(fs::exists(board.files / record.FileName.str())) << record.FileName.str();
   }
+  EXPECT_EQ(held, c.held);
   std::vector<std::string> log = board.SysopLogLines();
-  ASSERT_EQ(log.size(), 1 + kUploads.size() + 1);
+  ASSERT_EQ(log.size(), 1 + kUploads.size() + c.held + 1);
+  for (size_t i = 0; i < c.held; ++i) {
+    EXPECT_EQ(std::count(log.begin(), log.end(),
+                         " - Tamberlo held \"" + kUploads[i] +
+                             "\": it could not be tested: the run was asked to end"),
+              1)
+        << kUploads[i];
+  }
   const std::string totals =
       e2e::Cat(" - Totaling 5 files in ", std::to_string(kilobytes), " Kbytes - finished ");
   EXPECT_TRUE(log.back().starts_with(totals)) << log.back();
@@ -151,9 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LeavingEarly,
     testing::Values(LeavingCase{"CallerHangsUp",
                                 [](e2e::DoorProcess& door, DatabaseLock&) { door.Hangup(); }, 1, 1},
-                    LeavingCase{"BoardSendsSigterm",
-                                [](e2e::DoorProcess& door, DatabaseLock&) { door.Signal(SIGTERM); },
-                                1, 1},
+                    LeavingCase{"BoardSendsSigterm", BoardSendsSigterm, 1, 1, true, 5},
                     LeavingCase{"TimeRunsOut", MinutesPassWhileFiling, 2, 4, true}),
     CaseName());
 

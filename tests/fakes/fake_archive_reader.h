@@ -8,6 +8,10 @@
 
 #include "platform/archive/archive_reader.h"
 
+// An answer of the four fields most tests set.
+ArchiveAnswer ArchiveAnswered(bool archive, bool described, std::string description,
+                              ArchiveTest test, ArchiveLimit limit = ArchiveLimit::kNone);
+
 class FakeArchiveReader : public ArchiveReader {
  public:
   // By host path; any other file is no archive. Only what is asked comes back; the

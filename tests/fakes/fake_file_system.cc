@@ -243,6 +243,7 @@ int FakeFileSystem::StatOf(const std::string& path, bool follow, FsStat* stat) {
 
 int FakeFileSystem::Open(const std::string& path, FsOpen mode, int* handle) {
   Record("Open", Absolute(path));
+  if (int error = Injected("Open")) return error;
   Node* parent;
   Node* node;
   if (int error = Existing(path, &parent, &node)) return error;
@@ -264,6 +265,7 @@ int FakeFileSystem::Close(int handle) {
 
 int FakeFileSystem::Size(int handle, uint64_t* size) {
   Record("Size", std::to_string(handle));
+  if (int error = Injected("Size")) return error;
   auto it = handles_.find(handle);
   if (it == handles_.end()) return kDosFileNotOpen;
   Node* node = Find(it->second.path);
@@ -284,6 +286,7 @@ int FakeFileSystem::StatSize(int handle, uint64_t* size) {
 int FakeFileSystem::ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) {
   Record("ReadAt", std::to_string(handle));
   *done = 0;
+  if (int error = Injected("ReadAt")) return error;
   auto it = handles_.find(handle);
   if (it == handles_.end()) return kDosFileNotOpen;
   Node* node = Find(it->second.path);
@@ -296,6 +299,7 @@ int FakeFileSystem::ReadAt(int handle, uint64_t offset, void* data, size_t size,
 int FakeFileSystem::ReadStart(const std::string& path, void* data, size_t size, size_t* done) {
   Record("ReadStart", Absolute(path));
   *done = 0;
+  if (int error = Injected("ReadStart")) return error;
   Node* parent;
   Node* node;
   if (int error = Existing(path, &parent, &node)) return error;

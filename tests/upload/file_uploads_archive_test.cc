@@ -21,9 +21,9 @@ using testing::ElementsAre;
 
 namespace {
 
-const ArchiveAnswer kDescribed{true, true, "A maze game\r\nfor two players\r\n",
-                               ArchiveTest::kPassed};
-const ArchiveAnswer kDamaged{true, true, "A damaged game", ArchiveTest::kFailed};
+const ArchiveAnswer kDescribed =
+    ArchiveAnswered(true, true, "A maze game\r\nfor two players\r\n", ArchiveTest::kPassed);
+const ArchiveAnswer kDamaged = ArchiveAnswered(true, true, "A damaged game", ArchiveTest::kFailed);
 
 class ArchiveFilingTest : public testing::Test {
  protected:
@@ -124,21 +124,112 @@ TEST_F(ArchiveFilingTest, TheHeldLineFollowsTheFiledLine) {
                           " - Totaling 1 files in 0 Kbytes - finished 10:15 am"));
 }
 
-TEST_F(ArchiveFilingTest, OnlyAFailedTestHolds) {
+// A failed test holds the file, and so does one that gave up at a limit: a bomb must not
+// look like a sound file. What is untestable or untested does not hold it.
+TEST_F(ArchiveFilingTest, AFailedTestOrOneGivenUpHolds) {
   const struct {
     const char* name;
     ArchiveTest test;
-  } cases[] = {{"PASSED.ZIP", ArchiveTest::kPassed},
-               {"LOCKED.ZIP", ArchiveTest::kUntestable},
-               {"HUGE.ZIP", ArchiveTest::kGaveUp},
-               {"PLAIN.ZIP", ArchiveTest::kNotTested}};
+    ArchiveLimit limit;
+    const char* held_line;  // nullptr: not held
+  } cases[] = {
+      {"PASSED.ZIP", ArchiveTest::kPassed, ArchiveLimit::kNone, nullptr},
+      {"LOCKED.ZIP", ArchiveTest::kUntestable, ArchiveLimit::kNone, nullptr},
+      {"PLAIN.ZIP", ArchiveTest::kNotTested, ArchiveLimit::kNone, nullptr},
+      {"BROKEN.ZIP", ArchiveTest::kFailed, ArchiveLimit::kNone, "it failed its archive test"},
+      {"MANY.ZIP", ArchiveTest::kGaveUp, ArchiveLimit::kMembers,
+       "it could not be tested: more than 100,000 members"},
+      {"HUGE.ZIP", ArchiveTest::kGaveUp, ArchiveLimit::kBytes,
+       "it could not be tested: more than 8 GiB unpacked"},
+      {"SLOW.ZIP", ArchiveTest::kGaveUp, ArchiveLimit::kTime,
+       "it could not be tested: more than 30 seconds"},
+      {"BOMB.ZIP", ArchiveTest::kGaveUp, ArchiveLimit::kRatio,
+       "it could not be tested: it unpacks to more than 1,000 times its size"},
+      {"LISTED.ARJ", ArchiveTest::kGaveUp, ArchiveLimit::kListing,
+       "it could not be tested: a listing of more than 4 MiB"},
+      {"LATE.ZIP", ArchiveTest::kGaveUp, ArchiveLimit::kStopRequested,
+       "it could not be tested: the run was asked to end"},
+  };
   for (const auto& c : cases) {
     tree.AddUpload(c.name, 100);
-    Answer(c.name, {c.test != ArchiveTest::kNotTested, false, "", c.test});
+    Answer(c.name, ArchiveAnswered(c.test != ArchiveTest::kNotTested, false, "", c.test, c.limit));
   }
   Run();
-  for (const auto& c : cases) EXPECT_EQ(Record(c.name).FileFlags, 0x01) << c.name;
-  EXPECT_EQ(NewLogLines().size(), 5u);
+  const std::vector<std::string> lines = NewLogLines();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Record(c.name).FileFlags, c.held_line != nullptr ? 0x03 : 0x01);
+    if (c.held_line != nullptr) {
+      EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                           " - Tamberlo held \"" + std::string(c.name) + "\": " + c.held_line),
+                1);
+    }
+  }
+  EXPECT_EQ(lines.size(), std::size(cases) + 7 + 1);  // filed, held and the totals
+}
+
+// A duplicate is deleted unread: a bomb sent twice costs nothing the second time.
+TEST_F(ArchiveFilingTest, ADuplicateIsNotRead) {
+  WriteFileBytes(tree.files / "GAME.ZIP", "the area's copy");
+  tree.AddUpload("game.zip", 100);
+  tree.AddUpload("NEW.ZIP", 100);
+  Answer("game.zip", kDamaged);
+  Answer("NEW.ZIP", kDescribed);
+  Run();
+  ASSERT_EQ(t.archives.asked.size(), 1u);
+  EXPECT_EQ(t.archives.asked[0].host_path, (tree.upload / "NEW.ZIP").string());
+  EXPECT_FALSE(fs::exists(tree.upload / "game.zip"));
+}
+
+// The host failing to read an upload ends the run with the report before that upload is
+// filed: the rerun files it whole. What was filed before it stays filed.
+TEST_F(ArchiveFilingTest, AHostErrorReadingAnArchiveEndsTheRunBeforeItIsFiled) {
+  tree.AddUpload("A.ZIP", 100);
+  tree.AddUpload("B.ZIP", 100);
+  ArchiveAnswer unread;
+  unread.io_error = kDosReadFault;
+  Answer("A.ZIP", kDescribed);
+  Answer("B.ZIP", unread);
+  t.AnswerEveryPrompt();
+  try {
+    FileUploads(t.door, t.archives, tree.Line());
+    ADD_FAILURE() << "the run went on";
+  } catch (const RuntimeError& failure) {
+    EXPECT_EQ(failure.error, kDosReadFault);
+    EXPECT_EQ(failure.site.segment, kSiteArchiveRead.segment);
+    EXPECT_EQ(failure.site.offset, kSiteArchiveRead.offset);
+  }
+  EXPECT_TRUE(fs::exists(tree.upload / "B.ZIP"));
+  for (const FileListRecord& r : tree.ReadDatabase()) EXPECT_NE(r.FileName, "B.ZIP");
+}
+
+// Without the archive reader's library, SYSOP.LOG says so once, and the archives are filed
+// untested, not held.
+TEST_F(ArchiveFilingTest, AReaderThatCannotLoadIsSaidOnce) {
+  ArchiveAnswer unreadable;
+  unreadable.archive = true;
+  unreadable.unreadable = "libarchive.so.13: cannot open shared object file";
+  for (const char* name : {"A.ZIP", "B.ZIP"}) {
+    tree.AddUpload(name, 100);
+    Answer(name, unreadable);
+  }
+  Run();
+  const std::vector<std::string> lines = NewLogLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       " - Tamberlo cannot read archives (libarchive.so.13: cannot open shared "
+                       "object file): they are filed untested"),
+            1);
+  EXPECT_EQ(lines.size(), 4u);  // the line, two filed, the totals
+  EXPECT_EQ(Record("A.ZIP").FileFlags, 0x01);
+}
+
+// Once the run is asked to end, the reader is told, and reads no further.
+TEST_F(ArchiveFilingTest, TheReaderIsToldOfAStopRequest) {
+  tree.AddUpload("A.ZIP", 100);
+  Answer("A.ZIP", kDescribed);
+  Run();
+  ASSERT_EQ(t.archives.asked.size(), 1u);
+  EXPECT_EQ(t.archives.asked[0].question.stop, &t.door.stop);
 }
 
 class HeldCallerArchiveTest : public ArchiveFilingTest {

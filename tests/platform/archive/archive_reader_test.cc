@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "platform/archive/archive_detect.h"
+#include "platform/dos/dos.h"
 #include "tests/fakes/fake_archive_reader.h"
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_file_system.h"
+#include "tests/fakes/fake_stop_request.h"
 #include "tests/support/archive_maker.h"
 
 namespace {
@@ -63,6 +65,7 @@ struct Case {
 };
 
 std::string Zip(const std::vector<TestMember>& members) { return MakeArchive(members); }
+
 
 std::string ImplodedZip() {
   // A stored zip whose second member claims a method nothing here unpacks (6, implode).
@@ -229,6 +232,7 @@ TEST_F(ArchiveReaderTest, GivesUpAtItsLimitsAndThenDescribesNothing) {
   EXPECT_TRUE(answer.archive);
   EXPECT_FALSE(answer.described);
   EXPECT_EQ(answer.test, ArchiveTest::kGaveUp);
+  EXPECT_EQ(answer.limit, ArchiveLimit::kMembers);
   // Looking for the description alone stops at the root's FILE_ID.DIZ, within the limit.
   EXPECT_EQ(Read(zip, {true, false}, few_members).description, kDiz);
 
@@ -237,6 +241,7 @@ TEST_F(ArchiveReaderTest, GivesUpAtItsLimitsAndThenDescribesNothing) {
   answer = Read(zip, {true, true}, few_bytes);
   EXPECT_FALSE(answer.described);
   EXPECT_EQ(answer.test, ArchiveTest::kGaveUp);
+  EXPECT_EQ(answer.limit, ArchiveLimit::kBytes);
 
   few_members.members = 4;
   EXPECT_EQ(Read(zip, {true, true}, few_members).test, ArchiveTest::kPassed);
@@ -251,9 +256,97 @@ TEST_F(ArchiveReaderTest, GivesUpWhenItsTimeIsUp) {
   EXPECT_TRUE(answer.archive);
   EXPECT_FALSE(answer.described);
   EXPECT_EQ(answer.test, ArchiveTest::kGaveUp);
+  EXPECT_EQ(answer.limit, ArchiveLimit::kTime);
   limits.milliseconds = 600'000;
   EXPECT_EQ(RealArchiveReader(disk, running, limits).Read(kPath, {true, true}).test,
             ArchiveTest::kPassed);
+}
+
+// A bomb: a small archive that unpacks to far more than it holds ends its test once past
+// the ratio's first bytes, long before the unpacked bytes' limit.
+TEST_F(ArchiveReaderTest, GivesUpOnABombAtItsRatio) {
+  const std::string zip = Zip({{"FILE_ID.DIZ", kDiz}, {"ZEROS", std::string(8 << 20, '\0')}});
+  ASSERT_LT(zip.size(), 64u * 1024);
+  ArchiveLimits limits;
+  limits.ratio_from_bytes = 1 << 20;
+  limits.ratio = 100;
+  disk.bytes_read = 0;
+  ArchiveAnswer answer = Read(zip, {true, true}, limits);
+  EXPECT_TRUE(answer.archive);
+  EXPECT_FALSE(answer.described);
+  EXPECT_EQ(answer.test, ArchiveTest::kGaveUp);
+  EXPECT_EQ(answer.limit, ArchiveLimit::kRatio);
+  limits.ratio = 100'000;  // a ratio it stays within
+  EXPECT_EQ(Read(zip, {true, true}, limits).test, ArchiveTest::kPassed);
+  limits.ratio = 100;
+  limits.ratio_from_bytes = 16 << 20;  // unpacks less than the ratio's first bytes
+  EXPECT_EQ(Read(zip, {true, true}, limits).test, ArchiveTest::kPassed);
+}
+
+// A compressed tar cut short fails already at its open when the cut lies within the first
+// block the decoder fills: its first bytes showed an archive, so it is damaged, not none,
+// and its description is kept when the data reaches that far.
+TEST_F(ArchiveReaderTest, ACompressedTarCutShortIsDamaged) {
+  const std::string data = WordyText(120'000, 7);
+  for (const char* filter : {"gzip", "bzip2", "xz"}) {
+    const std::string whole =
+        MakeArchive({{"FILE_ID.DIZ", kDiz}, {"GAME.TXT", data}}, "ustar", filter);
+    for (int percent : {10, 50, 90}) {
+      SCOPED_TRACE(std::string(filter) + " cut at " + std::to_string(percent) + "%");
+      const ArchiveAnswer answer = Read(whole.substr(0, whole.size() * percent / 100));
+      EXPECT_TRUE(answer.archive);
+      EXPECT_EQ(answer.test, ArchiveTest::kFailed);
+      EXPECT_EQ(answer.io_error, 0);
+      if (answer.described) {
+        EXPECT_EQ(answer.description, kDiz);
+      }
+    }
+  }
+  // What no format takes stays no archive, though its first bytes look like one.
+  EXPECT_FALSE(Read("MZ" + std::string(3000, 'x')).archive);
+}
+
+// The host failing to read the file is no verdict on the archive: the answer carries the
+// error, for the run to report.
+TEST_F(ArchiveReaderTest, AHostErrorIsReportedAndNotTakenForDamage) {
+  const std::string zip = Zip({{"FILE_ID.DIZ", kDiz}, {"GAME.EXE", WordyText(300'000, 8)}});
+  for (const char* operation : {"ReadStart", "Open", "Size", "ReadAt"}) {
+    SCOPED_TRACE(operation);
+    disk.fail_next[operation] = kDosReadFault;
+    const ArchiveAnswer answer = Read(zip);
+    EXPECT_EQ(answer.io_error, kDosReadFault);
+    EXPECT_FALSE(answer.described);
+    EXPECT_EQ(answer.test, ArchiveTest::kNotTested);
+  }
+  // An upload gone, or swapped for a link, when it is read is left to the filing step.
+  disk.fail_next["ReadStart"] = kDosAccessDenied;
+  disk.AddFile("/up/TARGET", zip);
+  disk.AddLink(kPath, "/up/TARGET");
+  const ArchiveAnswer linked = RealArchiveReader(disk, clock).Read(kPath, {true, true});
+  EXPECT_EQ(linked.io_error, 0);
+  EXPECT_FALSE(linked.archive);
+}
+
+// Once the run is asked to end, no archive is read further.
+TEST_F(ArchiveReaderTest, AStopRequestEndsTheReading) {
+  const std::string zip = Zip({{"FILE_ID.DIZ", kDiz}, {"GAME.EXE", WordyText(3'000'000, 9)}});
+  FakeStopRequest stop;
+  for (bool before : {true, false}) {
+    SCOPED_TRACE(before ? "before the archive is opened" : "while it is read");
+    stop.requested = before;
+    disk.bytes_read = 0;
+    disk.on_call = [&](std::string_view operation) {
+      if (operation == "ReadAt") stop.requested = true;
+    };
+    ArchiveQuestion question{true, true};
+    question.stop = &stop;
+    const ArchiveAnswer answer = Read(zip, question);
+    disk.on_call = nullptr;
+    EXPECT_TRUE(answer.archive);
+    EXPECT_EQ(answer.test, ArchiveTest::kGaveUp);
+    EXPECT_EQ(answer.limit, ArchiveLimit::kStopRequested);
+    EXPECT_LT(disk.bytes_read, zip.size());
+  }
 }
 
 TEST_F(ArchiveReaderTest, AFileThatCannotBeOpenedIsNoArchive) {
@@ -331,7 +424,7 @@ TEST(ArchiveDetectTest, KnowsAnArjByItsMainHeader) {
 // it takes the file for an archive.
 TEST_F(ArchiveReaderTest, HandsWhatLibarchiveCannotReadToTheOtherReader) {
   const std::string arj("\x60\xEA\x29\x00\x22\x0B\x01\x02", 8);
-  const ArchiveAnswer other_answer{true, true, "From the other reader", ArchiveTest::kFailed};
+  const ArchiveAnswer other_answer = ArchiveAnswered(true, true, "From the other reader", ArchiveTest::kFailed);
   struct {
     const char* what;
     std::string bytes;
@@ -346,12 +439,12 @@ TEST_F(ArchiveReaderTest, HandsWhatLibarchiveCannotReadToTheOtherReader) {
        ImplodedZip(),
        false,
        true,
-       {true, true, kDiz, ArchiveTest::kUntestable}},
+       ArchiveAnswered(true, true, kDiz, ArchiveTest::kUntestable)},
       {"a zip libarchive reads",
        Zip({{"FILE_ID.DIZ", kDiz}}),
        true,
        false,
-       {true, true, kDiz, ArchiveTest::kPassed}},
+       ArchiveAnswered(true, true, kDiz, ArchiveTest::kPassed)},
   };
   for (const auto& c : cases) {
     FakeArchiveReader other;
@@ -371,7 +464,7 @@ TEST_F(ArchiveReaderTest, HandsWhatLibarchiveCannotReadToTheOtherReader) {
 
 TEST(FakeArchiveReaderTest, AnswersWhatWasSetAndRecordsTheQuestions) {
   FakeArchiveReader reader;
-  reader.answers["/up/A.ZIP"] = {true, true, "Described", ArchiveTest::kFailed};
+  reader.answers["/up/A.ZIP"] = ArchiveAnswered(true, true, "Described", ArchiveTest::kFailed);
   ArchiveAnswer answer = reader.Read("/up/A.ZIP", {false, true});
   EXPECT_FALSE(answer.described);
   EXPECT_EQ(answer.test, ArchiveTest::kFailed);

@@ -14,6 +14,7 @@
 #include "platform/dos/file_system.h"
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_process_runner.h"
+#include "tests/fakes/fake_stop_request.h"
 #include "tests/support/arj_maker.h"
 #include "tests/support/board_tree.h"
 #include "tests/support/temp_dir.h"
@@ -143,28 +144,43 @@ TEST_F(UnarReaderTest, ALinkInThePrivateDirectoryIsNotFollowed) {
   EXPECT_EQ(std::distance(fs::directory_iterator(temp.path), fs::directory_iterator()), 1);
 }
 
-TEST_F(UnarReaderTest, ARunPastItsLimitsGivesNoDescription) {
+// A run past a limit is an archive given up on, which the filing run holds: a bomb must
+// not look like a sound file.
+TEST_F(UnarReaderTest, ARunPastItsLimitsGivesUpWithTheLimitNamed) {
   const ProcessResult timed_out{ProcessEnd::kTimedOut, -1, 0, {}};
   const ProcessResult cut{ProcessEnd::kOutputCut, -1, 0, kListing.substr(0, 40)};
+  const ProcessResult out_of_cpu{ProcessEnd::kSignalled, -1, SIGXCPU, {}};
   struct {
     const char* what;
     std::vector<ProcessResult> results;
     bool archive;
     ArchiveTest test;
+    ArchiveLimit limit;
   } cases[] = {
-      {"the listing out of time", {timed_out}, false, ArchiveTest::kNotTested},
-      {"the listing past the output cap", {cut}, false, ArchiveTest::kNotTested},
-      {"the listing failed", {Exited(1, R"({"lsarError": 11})")}, false, ArchiveTest::kNotTested},
+      {"the listing out of time", {timed_out}, true, ArchiveTest::kGaveUp, ArchiveLimit::kTime},
+      {"the listing out of CPU time", {out_of_cpu}, true, ArchiveTest::kGaveUp,
+       ArchiveLimit::kTime},
+      {"the listing past the output cap", {cut}, true, ArchiveTest::kGaveUp,
+       ArchiveLimit::kListing},
+      {"the listing of too many members",
+       {Exited(0, R"({"lsarContents": [{"XADIndex": 0}, {"XADIndex": 1}, {"XADIndex": 2},
+                                       {"XADIndex": 3}, {"XADIndex": 4}]})")},
+       true,
+       ArchiveTest::kGaveUp,
+       ArchiveLimit::kMembers},
+      {"the listing failed", {Exited(1, R"({"lsarError": 11})")}, false, ArchiveTest::kNotTested,
+       ArchiveLimit::kNone},
       {"the unpacker out of time",
        {Exited(0, kListing), timed_out, Exited(0)},
        true,
-       ArchiveTest::kPassed},
+       ArchiveTest::kPassed,
+       ArchiveLimit::kNone},
       {"the test out of time",
        {Exited(0, kListing), Exited(0), timed_out},
        true,
-       ArchiveTest::kGaveUp},
+       ArchiveTest::kGaveUp,
+       ArchiveLimit::kTime},
   };
-  runner.unpack = [](const fs::path& dir) { WriteFileBytes(dir / "FILE_ID.DIZ", "text"); };
   for (const auto& c : cases) {
     runner = UnpackingRunner{};
     runner.programs = {kLister, kUnpacker};
@@ -173,12 +189,32 @@ TEST_F(UnarReaderTest, ARunPastItsLimitsGivesNoDescription) {
     runner.unpack = [&](const fs::path& dir) {
       if (!timed_unpack) WriteFileBytes(dir / "FILE_ID.DIZ", "text");
     };
-    const ArchiveAnswer answer = Read();
+    UnarSetup setup;
+    setup.temp_base = temp.path.string();
+    setup.members = 4;
+    const ArchiveAnswer answer = UnarReader(runner, setup).Read(kArchive, {true, true});
     EXPECT_EQ(answer.archive, c.archive) << c.what;
     EXPECT_FALSE(answer.described) << c.what;
     EXPECT_EQ(answer.test, c.test) << c.what;
+    EXPECT_EQ(answer.limit, c.limit) << c.what;
     EXPECT_TRUE(fs::is_empty(temp.path)) << c.what;
   }
+}
+
+// A stop request kills the program under way and starts no other.
+TEST_F(UnarReaderTest, AStopRequestEndsTheReading) {
+  FakeStopRequest stop;
+  runner.results = {Exited(0, kListing), {ProcessEnd::kStopped, -1, 0, {}}};
+  runner.unpack = [&](const fs::path&) { stop.requested = true; };
+  UnarSetup setup;
+  setup.temp_base = temp.path.string();
+  ArchiveQuestion question{true, true};
+  question.stop = &stop;
+  const ArchiveAnswer answer = UnarReader(runner, setup).Read(kArchive, question);
+  EXPECT_EQ(answer.test, ArchiveTest::kGaveUp);
+  EXPECT_EQ(answer.limit, ArchiveLimit::kStopRequested);
+  ASSERT_EQ(runner.requests.size(), 2u);  // the listing and the unpacking, no test
+  EXPECT_TRUE(fs::is_empty(temp.path));
 }
 
 TEST_F(UnarReaderTest, TheTestsVerdict) {
@@ -193,9 +229,17 @@ TEST_F(UnarReaderTest, TheTestsVerdict) {
     size_t runs;
   } cases[] = {
       {"sound", plain, Exited(0), ArchiveTest::kPassed, 2},
-      {"a checksum failed", plain, Exited(1), ArchiveTest::kFailed, 2},
-      {"the tester crashed", plain, {ProcessEnd::kSignalled, -1, 11, {}}, ArchiveTest::kGaveUp, 2},
+      {"a checksum failed", plain, Exited(1, "A... Checksum failed!\n1 failed.\n"),
+       ArchiveTest::kFailed, 2},
+      {"a member the tester cannot unpack", plain, Exited(1, "A... Unsupported!\n1 failed.\n"),
+       ArchiveTest::kUntestable, 2},
+      {"one unsupported and one damaged", plain,
+       Exited(1, "A... Unsupported!\nB... Unpacking failed!\n"), ArchiveTest::kFailed, 2},
+      {"the tester crashed", plain, {ProcessEnd::kSignalled, -1, 11, {}}, ArchiveTest::kFailed, 2},
       {"an encrypted member", encrypted, Exited(1), ArchiveTest::kUntestable, 1},
+      {"a listing cut short by damage",
+       R"({"lsarContents": [{"XADFileName": "A", "XADIndex": 0}], "lsarError": 2})",
+       Exited(0), ArchiveTest::kFailed, 1},
   };
   for (const auto& c : cases) {
     runner.requests.clear();
@@ -267,6 +311,43 @@ TEST_F(UnarProgramsTest, ADamagedArjFailsItsTest) {
   EXPECT_TRUE(answer.archive);
   EXPECT_EQ(answer.description, diz);
   EXPECT_EQ(answer.test, ArchiveTest::kFailed);
+}
+
+// The listing of a cut archive names the members before the cut, and lsar exits with an
+// error: the description is still read, and the test fails.
+TEST_F(UnarProgramsTest, ATruncatedArjIsDescribedAndFailsItsTest) {
+  const std::string arj = MakeArj({{"FILE_ID.DIZ", diz}, {"DATA.BIN", UnpackableBytes(60'000, 2)}});
+  const ArchiveAnswer answer = Read(Write(arj.substr(0, arj.size() * 2 / 3)));
+  EXPECT_TRUE(answer.archive);
+  EXPECT_EQ(answer.description, diz);
+  EXPECT_EQ(answer.test, ArchiveTest::kFailed);
+}
+
+// A stored zip whose member named `name` is marked with the method given.
+std::string ZipWithMethod(const std::vector<TestMember>& members, const std::string& name,
+                          char method) {
+  std::string zip = MakeArchive(members, "zip", "", "zip:compression=store");
+  for (const char* mark : {"PK\x03\x04", "PK\x01\x02"}) {
+    const bool local = std::string_view(mark)[2] == '\x03';
+    const size_t method_at = local ? 8 : 10;
+    const size_t name_at = local ? 30 : 46;
+    for (size_t at = zip.find(mark); at != std::string::npos; at = zip.find(mark, at + 4))
+      if (zip.compare(at + name_at, name.size(), name) == 0) zip[at + method_at] = method;
+  }
+  return zip;
+}
+
+// A member in a method that neither reader unpacks (97, WavPack) is untestable in both:
+// the archive is sound as far as it goes, and is not held.
+TEST_F(UnarProgramsTest, AMethodNeitherReaderUnpacksIsUntestable) {
+  const fs::path path =
+      Write(ZipWithMethod({{"FILE_ID.DIZ", diz}, {"SONG.WV", data}}, "SONG.WV", 97));
+  for (bool with_other : {false, true}) {
+    const ArchiveAnswer answer =
+        with_other ? Read(path) : RealArchiveReader(disk, clock).Read(path.string(), {true, true});
+    EXPECT_EQ(answer.description, diz) << with_other;
+    EXPECT_EQ(answer.test, ArchiveTest::kUntestable) << with_other;
+  }
 }
 
 // Deflate64 reads a deflate stream without 258-byte matches as deflate does: a zip whose
