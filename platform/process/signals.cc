@@ -7,7 +7,11 @@
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU and SIGVTALRM mean nothing to the run; their default
+// action would kill it with the terminal left raw and the caller's answer lost, so they
+// are taken as SIGTERM is.
+constexpr int kStopSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,  SIGUSR1,
+                                SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM};
 
 volatile sig_atomic_t stop_requested = 0;
 // The write end of the wake pipe: one byte written makes its read end readable for good.

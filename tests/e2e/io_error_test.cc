@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/archive_maker.h"
 #include "tests/support/case_name.h"
 #include "tests/support/e2e_run.h"
 #include "tests/support/passthrough_mount.h"
@@ -177,6 +178,29 @@ TEST(LogSizeQuery, ThatFailsLeavesTheLogWhole) {
   EXPECT_NE(run.out.find("Runtime error 101 at 0001:0088.\r\n"), std::string::npos) << run.out;
   const std::string log = ReadFileBytes(board.SysopLog());
   EXPECT_TRUE(log.starts_with(log_before)) << "the log was cut to " << log.size() << " bytes";
+}
+
+// A read of an archive upload failing (past its first bytes, which show it an archive)
+// is the run's I/O error, not damage nor a plain upload: the run ends with the report
+// before that upload is filed, so a rerun files it whole.
+TEST(ArchiveDiskFault, EndsTheRunBeforeTheUploadIsFiled) {
+  BoardTree board;
+  const std::string zip =
+      MakeArchive({{"FILE_ID.DIZ", "A game"}, {"GAME.EXE", WordyText(3'000'000, 1)}});
+  ASSERT_GT(zip.size(), 600'000u);
+  WriteFileBytes(board.upload / "GAME.ZIP", zip);
+  e2e::Snapshot before = e2e::Take(board);
+  e2e::RunSpec spec = e2e::BoardRun(board);
+  spec.failing_syscall = SYS_pread64;
+  spec.failing_offset = 300'000;  // past every other file the run reads
+
+  const e2e::RunResult run = e2e::Run(spec);
+
+  EXPECT_EQ(run.exit_code, 161) << run.out << run.err;
+  EXPECT_NE(run.out.find("Runtime error 161 at 0001:00D8.\r\n"), std::string::npos) << run.out;
+  e2e::ExpectNothingLost(board, before);
+  EXPECT_EQ(e2e::FilesIn(board.upload), std::vector<std::string>{"GAME.ZIP"});
+  EXPECT_TRUE(board.ReadDatabase().empty());
 }
 
 }  // namespace

@@ -179,4 +179,30 @@ INSTANTIATE_TEST_SUITE_P(
                     LeavingCase{"TimeRunsOut", MinutesPassWhileFiling, 2, 4, true}),
     CaseName());
 
+// SIGTERM while the run waits for another node's database lock ends the wait at once:
+// the lock is never let go here, and the run still ends, with the signal's code, every
+// upload left in the upload directory for the next run.
+TEST(LeavingAtALockWait, SigtermEndsTheWaitAndLeavesTheUploads) {
+  if (!fs::exists(e2e::kFakeTime)) GTEST_SKIP() << "libfaketime is not installed";
+  BoardTree board;
+  for (const std::string& name : kUploads) WriteFileBytes(board.upload / name, "plain " + name);
+  e2e::Snapshot before = e2e::Take(board);
+  e2e::RunSpec spec = e2e::BoardRun(board);
+  spec.terminal = true;
+  DatabaseLock lock(board.Database());
+  ASSERT_TRUE(lock.taken());
+  e2e::DoorProcess door(spec);
+  ASSERT_TRUE(door.Await(kMatching)) << "the run did not reach its first file";
+  door.Signal(SIGTERM);
+  const e2e::RunResult& run = door.Wait();
+  ASSERT_FALSE(run.hung) << run.out;
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_code, 1) << run.out;
+  EXPECT_EQ(run.modes_after, run.modes_before) << "the terminal was not restored";
+  e2e::ExpectNothingLost(board, before);
+  EXPECT_EQ(e2e::FilesIn(board.upload).size(), kUploads.size());
+  EXPECT_TRUE(board.ReadDatabase().empty());
+  EXPECT_EQ(board.ReadUser(1).UploadCount, 0);
+}
+
 }  // namespace

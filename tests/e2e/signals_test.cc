@@ -1,6 +1,7 @@
 // SIGTERM (the board or the system stopping the node), SIGHUP (the line or the node's
 // terminal hung up), SIGINT and SIGQUIT end a run as a lost carrier does: exit code 1, the
-// records answered so far written, and the node's terminal back in the modes it had.
+// records answered so far written, and the node's terminal back in the modes it had. So do
+// SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU and SIGVTALRM, which mean nothing to the run.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -55,7 +56,8 @@ TEST_P(Signalled, EndsLikeCarrierLossAndRestoresTheTerminal) {
   EXPECT_EQ(answered, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Signalled, testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+INSTANTIATE_TEST_SUITE_P(Table, Signalled, testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1,
+                                                         SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM),
                          [](const testing::TestParamInfo<int>& info) {
                            return std::string("SIG") + sigabbrev_np(info.param);
                          });

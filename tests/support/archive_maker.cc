@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -23,9 +24,11 @@ uint32_t Little(const std::string& bytes, size_t at, int width) {
 
 }  // namespace
 
-std::string MakeArchive(const std::vector<TestMember>& members, std::string_view format,
-                        std::string_view filter, std::string_view options,
-                        std::string_view passphrase) {
+namespace {
+
+std::string Make(const std::vector<TestMember>& members, std::string_view format,
+                 std::string_view filter, std::string_view options, std::string_view passphrase,
+                 const std::string& zeros_path, uint64_t zeros) {
   std::string out;
   archive* a = archive_write_new();
   Check(a, archive_write_set_format_by_name(a, std::string(format).c_str()), "format");
@@ -57,9 +60,39 @@ std::string MakeArchive(const std::vector<TestMember>& members, std::string_view
     }
     archive_entry_free(entry);
   }
+  if (!zeros_path.empty()) {
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, zeros_path.c_str());
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_perm(entry, 0644);
+    archive_entry_set_size(entry, static_cast<la_int64_t>(zeros));
+    Check(a, archive_write_header(a, entry), "header");
+    const std::string block(1 << 20, '\0');
+    for (uint64_t left = zeros; left > 0;) {
+      const size_t size = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
+      if (archive_write_data(a, block.data(), size) != static_cast<la_ssize_t>(size))
+        Check(a, ARCHIVE_FATAL, "data");
+      left -= size;
+    }
+    archive_entry_free(entry);
+  }
   Check(a, archive_write_close(a), "close");
   archive_write_free(a);
   return out;
+}
+
+}  // namespace
+
+std::string MakeArchive(const std::vector<TestMember>& members, std::string_view format,
+                        std::string_view filter, std::string_view options,
+                        std::string_view passphrase) {
+  return Make(members, format, filter, options, passphrase, {}, 0);
+}
+
+std::string MakeArchiveWithZeros(const std::vector<TestMember>& members,
+                                 const std::string& zeros_path, uint64_t zeros,
+                                 std::string_view format, std::string_view filter) {
+  return Make(members, format, filter, {}, {}, zeros_path, zeros);
 }
 
 std::string FlipMemberByte(std::string zip, std::string_view member_path) {

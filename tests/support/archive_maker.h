@@ -19,6 +19,12 @@ std::string MakeArchive(const std::vector<TestMember>& members, std::string_view
                         std::string_view filter = {}, std::string_view options = {},
                         std::string_view passphrase = {});
 
+// The archive of members, then one more member named zeros_path of `zeros` zero bytes,
+// written a block at a time (a bomb: far more unpacked than packed).
+std::string MakeArchiveWithZeros(const std::vector<TestMember>& members,
+                                 const std::string& zeros_path, uint64_t zeros,
+                                 std::string_view format, std::string_view filter = {});
+
 // The zip with one byte in the middle of the named member's packed data flipped.
 std::string FlipMemberByte(std::string zip, std::string_view member_path);
 
