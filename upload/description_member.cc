@@ -2,29 +2,14 @@
 
 #include <cstdint>
 
+#include "upload/escape_sequence.h"
+
 namespace {
 
 constexpr uint8_t kEndOfFile = 0x1A;
 constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kDelete = 0x7F;
 constexpr uint8_t kNoBreakSpace = 0xFF;  // code page 437's
-
-// Where the escape sequence starting at at ends (one past its last byte).
-size_t EscapeEnd(std::string_view bytes, size_t at) {
-  size_t next = at + 1;
-  if (next >= bytes.size()) return next;
-  const uint8_t kind = static_cast<uint8_t>(bytes[next]);
-  if (kind != '[') return kind >= 0x40 && kind <= 0x5F ? next + 1 : next;
-  // A control sequence: parameters, intermediates, then one final byte.
-  ++next;
-  while (next < bytes.size() && static_cast<uint8_t>(bytes[next]) >= 0x20 &&
-         static_cast<uint8_t>(bytes[next]) <= 0x3F)
-    ++next;
-  if (next < bytes.size() && static_cast<uint8_t>(bytes[next]) >= 0x40 &&
-      static_cast<uint8_t>(bytes[next]) <= 0x7E)
-    ++next;
-  return next;
-}
 
 bool Spacing(uint8_t c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' ||
@@ -40,7 +25,7 @@ Str<78> DescriptionFromMember(std::string_view bytes) {
     const uint8_t c = static_cast<uint8_t>(bytes[at]);
     if (c == kEndOfFile) break;
     if (c == kEscape) {
-      at = EscapeEnd(bytes, at);
+      at = EscapeSequenceEnd(bytes, at);
       continue;
     }
     ++at;
