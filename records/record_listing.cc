@@ -97,8 +97,10 @@ Fields FileListFields(size_t index, const FileListRecord& r) {
           NumberField("SizeBlocks", r.SizeBlocks),
           TextField("Uploader", r.Uploader.view()),
           TextField("UploadDate", r.UploadDate.view()),
+          {"UploadDateIso", IsoDate(r.UploadDate.view()).value_or(""), true},
           NumberField("UploadDay", r.UploadDay),
           NumberField("FileFlags", r.FileFlags),
+          {"Held", (r.FileFlags & kFileFlagHeld) != 0 ? "true" : "false"},
           NumberField("Spare", r.Spare)};
 }
 
@@ -117,17 +119,19 @@ std::string JsonLine(const Fields& fields) {
     line += '"';
     line += field.name;
     line += "\":";
-    line += field.text ? JsonText(field.value) : field.value;
+    // A date that is none (UploadDateIso of a bad UploadDate) is null.
+    const bool none = field.name == "UploadDateIso" && field.value.empty();
+    line += none ? "null" : field.text ? JsonText(field.value) : field.value;
   }
   return line + "}\n";
 }
 
 // CSV lines end in CR LF.
-std::string CsvLine(const Fields& fields) {
+std::string CsvLine(const Fields& fields, bool raw) {
   std::string line;
   for (const Field& field : fields) {
     if (!line.empty()) line += ',';
-    line += field.text ? CsvText(field.value) : field.value;
+    line += field.text ? CsvText(field.value, raw) : field.value;
   }
   return line + "\r\n";
 }
@@ -223,8 +227,12 @@ std::string Real6Number(const uint8_t* bytes) {
   return std::string(text, end);
 }
 
-std::string CsvText(std::string_view cp437) {
+std::string CsvText(std::string_view cp437, bool raw) {
   std::string shown = ShownText(cp437);
+  // ShownText gives TAB and CR as glyphs; they are looked for all the same.
+  if (!raw && !cp437.empty() &&
+      std::string_view("=+-@\t\r").find(cp437[0]) != std::string_view::npos)
+    shown.insert(shown.begin(), '\'');
   if (shown.find_first_of(",\"\r\n") == std::string::npos) return shown;
   std::string quoted = "\"";
   for (char c : shown) {
@@ -248,8 +256,17 @@ std::optional<uint16_t> ListingDay(std::string_view text) {
                                          static_cast<int16_t>(year)));
 }
 
+std::optional<std::string> IsoDate(std::string_view text) {
+  if (!ListingDay(text)) return std::nullopt;
+  const int year = (text[6] - '0') * 10 + (text[7] - '0');
+  return std::string(year >= 85 ? "19" : "20") + std::string(text.substr(6, 2)) + "-" +
+         std::string(text.substr(0, 2)) + "-" + std::string(text.substr(3, 2));
+}
+
 Listing ListRecords(std::string_view bytes, RecordKind kind, ListingFormat format,
                     const ListingFilter& filter) {
+  const bool raw = format == ListingFormat::kCsvRaw;
+  if (raw) format = ListingFormat::kCsv;
   const bool users = kind == RecordKind::kUsers;
   const size_t size = users ? kUserRecordSize : kFileListRecordSize;
   const size_t count = bytes.size() / size;
@@ -287,7 +304,7 @@ Listing ListRecords(std::string_view bytes, RecordKind kind, ListingFormat forma
       }
     }
     if (format == ListingFormat::kJsonLines) listing.out += JsonLine(fields);
-    if (format == ListingFormat::kCsv) listing.out += CsvLine(fields);
+    if (format == ListingFormat::kCsv) listing.out += CsvLine(fields, raw);
   }
   if (format == ListingFormat::kTable) {
     std::vector<bool> right(rows.front().size(), false);

@@ -9,7 +9,9 @@
 #include <string_view>
 
 enum class RecordKind { kFileList, kUsers };
-enum class ListingFormat { kTable, kJsonLines, kCsv };
+// kCsv neutralises text that a spreadsheet would take for a formula (CsvText); kCsvRaw
+// writes every text as it is.
+enum class ListingFormat { kTable, kJsonLines, kCsv, kCsvRaw };
 
 // Which records are listed: those that pass every test set here. Records keep their
 // index in the file.
@@ -38,8 +40,13 @@ std::optional<uint16_t> ListingDay(std::string_view mm_dd_yy);
 // A JSON string literal of code page 437 text: control codes escaped, the rest as UTF-8.
 std::string JsonText(std::string_view cp437);
 // A CSV field of code page 437 text as ShownText gives it, in double quotes (inner ones
-// doubled) when it holds a comma, a double quote or a line end.
-std::string CsvText(std::string_view cp437);
+// doubled) when it holds a comma, a double quote or a line end. Unless raw, text that
+// begins with =, +, -, @, TAB or CR (which a spreadsheet takes for a formula) gets a
+// single quote before it, as is the common rule.
+std::string CsvText(std::string_view cp437, bool raw = false);
+// The date MM/DD/YY (a two-digit year from 85 is 19YY, below it 20YY) as ISO 8601's
+// YYYY-MM-DD; nothing for text that is not such a date.
+std::optional<std::string> IsoDate(std::string_view mm_dd_yy);
 // Code page 437 text as UTF-8, control codes shown as their glyphs.
 std::string ShownText(std::string_view cp437);
 // A 6-byte real as a JSON number, in its shortest exact form.

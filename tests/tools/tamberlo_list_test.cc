@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,7 +67,8 @@ TEST(TamberloListTest, JsonLinesCarryEveryFieldOfTheRecord) {
   EXPECT_EQ(listing.out,
             "{\"record\":0,\"FileName\":\"FOO.ZIP\",\"Description\":\"A fine file\",\"Tally\":3,"
             "\"Reserved\":9,\"SizeBlocks\":12,\"Uploader\":\"John Smith\",\"UploadDate\":"
-            "\"04/05/92\",\"UploadDay\":2651,\"FileFlags\":3,\"Spare\":0}\n");
+            "\"04/05/92\",\"UploadDateIso\":\"1992-04-05\",\"UploadDay\":2651,\"FileFlags\":3,"
+            "\"Held\":true,\"Spare\":0}\n");
 }
 
 TEST(TamberloListTest, UserFileShowsNameCountersAndValidationFlag) {
@@ -126,11 +128,12 @@ TEST(TamberloListTest, Real6NumbersInShortestExactForm) {
 TEST(TamberloListTest, CsvHasAHeaderRowAndTheFieldsOfJson) {
   std::string files = FileListRecordBytes(Upload("FOO.ZIP", "Fast, \"small\"")) +
                       FileListRecordBytes(Upload("BAR.ZIP", "?"));
-  EXPECT_EQ(ListRecords(files, RecordKind::kFileList, ListingFormat::kCsv).out,
-            "record,FileName,Description,Tally,Reserved,SizeBlocks,Uploader,UploadDate,"
-            "UploadDay,FileFlags,Spare\r\n"
-            "0,FOO.ZIP,\"Fast, \"\"small\"\"\",3,9,12,John Smith,04/05/92,2651,3,0\r\n"
-            "1,BAR.ZIP,?,3,9,12,John Smith,04/05/92,2651,3,0\r\n");
+  EXPECT_EQ(
+      ListRecords(files, RecordKind::kFileList, ListingFormat::kCsv).out,
+      "record,FileName,Description,Tally,Reserved,SizeBlocks,Uploader,UploadDate,"
+      "UploadDateIso,UploadDay,FileFlags,Held,Spare\r\n"
+      "0,FOO.ZIP,\"Fast, \"\"small\"\"\",3,9,12,John Smith,04/05/92,1992-04-05,2651,3,true,0\r\n"
+      "1,BAR.ZIP,?,3,9,12,John Smith,04/05/92,1992-04-05,2651,3,true,0\r\n");
   std::string users = UserBytes("SMITH, JOHN", {0x80, 0, 0, 0, 0, 0}, 7, true);
   EXPECT_EQ(ListRecords(users, RecordKind::kUsers, ListingFormat::kCsv).out,
             "record,UserName,UploadKilobytes,UploadCount,HeldForValidation\r\n"
@@ -151,9 +154,55 @@ TEST(TamberloListTest, CsvTextIsQuotedOnlyWhenItMustBe) {
       {"say \"hi\"", "\"say \"\"hi\"\"\""},
       {"\"", "\"\"\"\""},
       {"caf\x82", "caf\xC3\xA9"},                               // é
-      {std::string("\r\n\0", 3), "\xE2\x99\xAA\xE2\x97\x99 "},  // glyphs, never a line end
+      {std::string("\n\r\0", 3), "\xE2\x97\x99\xE2\x99\xAA "},  // glyphs, never a line end
   };
   for (const Case& c : cases) EXPECT_EQ(CsvText(c.cp437), c.csv) << c.csv;
+}
+
+// A caller's text that a spreadsheet would take for a formula gets a quote before it;
+// raw, it stays as it is.
+TEST(TamberloListTest, CsvTextNeutralisesAFormula) {
+  struct Case {
+    const char* what;
+    std::string cp437;
+    std::string csv;
+    std::string raw;
+  } cases[] = {
+      {"a hyperlink", "=HYPERLINK(\"http://evil/\",\"click\")",
+       "\"'=HYPERLINK(\"\"http://evil/\"\",\"\"click\"\")\"",
+       "\"=HYPERLINK(\"\"http://evil/\"\",\"\"click\"\")\""},
+      {"a command", "+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0", "+cmd|' /C calc'!A0"},
+      {"a minus", "-2+3", "'-2+3", "-2+3"},
+      {"an at sign", "@SUM(1+1)", "'@SUM(1+1)", "@SUM(1+1)"},
+      {"a tab", "\tx", "'\xE2\x97\x8Bx", "\xE2\x97\x8Bx"},
+      {"a carriage return", "\rx", "'\xE2\x99\xAAx", "\xE2\x99\xAAx"},
+      {"a sign inside", "A=B", "A=B", "A=B"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CsvText(c.cp437), c.csv) << c.what;
+    EXPECT_EQ(CsvText(c.cp437, true), c.raw) << c.what;
+  }
+  // In a listing: the description and the uploader alike; numbers are no text.
+  FileListRecord r = Upload("FOO.ZIP", "=1+1");
+  r.Uploader = "@SUM(1+1)";
+  const std::string bytes = FileListRecordBytes(r);
+  const std::string csv = ListRecords(bytes, RecordKind::kFileList, ListingFormat::kCsv).out;
+  EXPECT_NE(csv.find(",'=1+1,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",'@SUM(1+1),"), std::string::npos) << csv;
+  const std::string raw = ListRecords(bytes, RecordKind::kFileList, ListingFormat::kCsvRaw).out;
+  EXPECT_NE(raw.find(",=1+1,"), std::string::npos) << raw;
+}
+
+TEST(TamberloListTest, IsoDateOfTheBoardsDate) {
+  EXPECT_EQ(IsoDate("04/05/92"), "1992-04-05");
+  EXPECT_EQ(IsoDate("12/31/84"), "2084-12-31");
+  EXPECT_EQ(IsoDate("02/30/92"), std::nullopt);
+  EXPECT_EQ(IsoDate("4/5/92"), std::nullopt);
+  FileListRecord r = Upload("FOO.ZIP", "?");
+  r.UploadDate = "13/45/92";
+  EXPECT_NE(ListRecords(FileListRecordBytes(r), RecordKind::kFileList, ListingFormat::kJsonLines)
+                .out.find("\"UploadDateIso\":null"),
+            std::string::npos);
 }
 
 TEST(TamberloListTest, ListingDayReadsMmDdYyOrNothing) {
@@ -347,6 +396,7 @@ TEST_F(TamberloListBinaryTest, MissingFileOrBadCommandLineGiveExitCodeTwo) {
   EXPECT_EQ(missing.out, "");
   EXPECT_NE(missing.err.find("NOPE.DAT: No such file or directory"), std::string::npos);
   EXPECT_EQ(Run("--bogus x").exit_code, 2);
+  EXPECT_EQ(Run("/dev/zero").exit_code, 2);
   EXPECT_EQ(Run("").exit_code, 2);
   EXPECT_EQ(Run(Quoted(dir_.string())).exit_code, 2);
 }
@@ -413,6 +463,45 @@ TEST_F(TamberloListBinaryTest, AWrongFilterSaysWhatIsWrongWithExitCodeTwo) {
     EXPECT_EQ(run.out, "") << c.arguments;
     EXPECT_TRUE(run.err.starts_with("tamberlo-list: " + c.problem + "\nusage: tamberlo-list"))
         << run.err;
+  }
+}
+
+// The wrong argument is named; an option's value may be joined to it.
+TEST_F(TamberloListBinaryTest, ArgumentsAreReadAsGetoptLongReadsThem) {
+  Write("FILES.DAT", FileListRecordBytes(Upload("FOO.ZIP", "?")));
+  struct {
+    std::string arguments;
+    int exit_code;
+    std::string err_start;  // empty: nothing on standard error
+  } cases[] = {
+      {"--bogus " + Path("FILES.DAT"), 2, "tamberlo-list: unknown option --bogus\nusage: "},
+      {"-x " + Path("FILES.DAT"), 2, "tamberlo-list: unknown option -x\nusage: "},
+      {"--held=yes " + Path("FILES.DAT"), 2, "tamberlo-list: unknown option --held=yes\n"},
+      {"--uploader=john\\ smith " + Path("FILES.DAT"), 0, ""},
+      {"--since=04/05/92 --json " + Path("FILES.DAT"), 0, ""},
+      {Path("FILES.DAT") + " " + Path("FILES.DAT"), 2, "tamberlo-list: one FILE only: "},
+      {"--raw " + Path("FILES.DAT"), 2, "tamberlo-list: --raw applies to --csv only\n"},
+      {"--csv --raw " + Path("FILES.DAT"), 0, ""},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Run(c.arguments);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.arguments << "\n" << run.err;
+    EXPECT_TRUE(run.err.starts_with(c.err_start)) << c.arguments << "\n" << run.err;
+    if (c.err_start.empty()) {
+      EXPECT_EQ(run.err, "") << c.arguments;
+    }
+  }
+  EXPECT_NE(Run("--uploader=john\\ smith " + Path("FILES.DAT")).out.find("FOO.ZIP"),
+            std::string::npos);
+}
+
+// What is no regular file is not read: a FIFO would block, a device never end.
+TEST_F(TamberloListBinaryTest, AFifoOrADeviceIsNotARegularFile) {
+  ASSERT_EQ(mkfifo((dir_ / "FIFO").c_str(), 0600), 0);
+  for (const std::string& path : {Path("FIFO"), std::string("/dev/zero")}) {
+    const ToolRun run = Run(path);
+    EXPECT_EQ(run.exit_code, 2) << path;
+    EXPECT_NE(run.err.find(": not a regular file\n"), std::string::npos) << run.err;
   }
 }
 
