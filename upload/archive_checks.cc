@@ -41,8 +41,8 @@ std::string GaveUpWhy(ArchiveLimit limit) {
     case ArchiveLimit::kRatio:
       return why + "it unpacks to more than " + GroupedNumber(limits.ratio) + " times its size";
     case ArchiveLimit::kListing:
-      return why + "a listing of more than " +
-             GroupedNumber(outside.limits.output_bytes >> 20) + " MiB";
+      return why + "a listing of more than " + GroupedNumber(outside.limits.output_bytes >> 20) +
+             " MiB";
     case ArchiveLimit::kStopRequested:
       return why + "the run was asked to end";
     case ArchiveLimit::kNone:

@@ -93,8 +93,7 @@ std::string HeldLine(std::string_view name, std::string_view why) {
 }
 
 std::string UnreadableArchivesLine(std::string_view why) {
-  return " - Tamberlo cannot read archives (" + std::string(why) +
-         "): they are filed untested";
+  return " - Tamberlo cannot read archives (" + std::string(why) + "): they are filed untested";
 }
 
 std::string TotalsLine(int64_t files, int64_t kilobytes, const DosTime& time) {

@@ -25,8 +25,8 @@ struct UploadRun {
   bool NoUserFile = false;
   ArchiveSwitches archive_switches;
   bool told_unreadable = false;  // SYSOP.LOG has said that archives cannot be read
-  UserRecord caller;      // read at the start: the name and the validation flag
-  FileListRecord record;  // prepared once, completed for each new file
+  UserRecord caller;             // read at the start: the name and the validation flag
+  FileListRecord record;         // prepared once, completed for each new file
   // Wider than the board's 16 bits, so a big run neither wraps nor goes negative.
   int32_t FiledCount = 0;
   int64_t TotalKilobytes = 0;

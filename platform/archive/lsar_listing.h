@@ -16,9 +16,9 @@ struct LsarMember {
 };
 
 struct LsarListing {
-  bool read = false;          // the listing parsed, and holds a list of members
-  bool damaged = false;       // it names an error: the members are those listed before it
-  bool too_many = false;      // more than max_members: none are kept
+  bool read = false;      // the listing parsed, and holds a list of members
+  bool damaged = false;   // it names an error: the members are those listed before it
+  bool too_many = false;  // more than max_members: none are kept
   std::vector<LsarMember> members;
 };
 

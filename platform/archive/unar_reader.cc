@@ -103,7 +103,7 @@ ArchiveLimit LimitPassed(const ProcessResult& result) {
       return ArchiveLimit::kStopRequested;
     case ProcessEnd::kSignalled:
       return result.signal == SIGXCPU || result.signal == SIGKILL ? ArchiveLimit::kTime
-                                                                   : ArchiveLimit::kNone;
+                                                                  : ArchiveLimit::kNone;
     default:
       return ArchiveLimit::kNone;
   }
@@ -184,9 +184,9 @@ ArchiveAnswer UnarReader::Read(const std::string& host_path, const ArchiveQuesti
       const ProcessResult unpacked = runner_.Run(unpack);
       // A member past the file size cap still leaves its first bytes, and so does one
       // unpacked from an archive damaged after it (the unpacker then exits with an error).
-      const bool usable = (unpacked.end == ProcessEnd::kExited &&
-                           (unpacked.exit_code == 0 || damaged)) ||
-                          (unpacked.end == ProcessEnd::kSignalled && unpacked.signal == SIGXFSZ);
+      const bool usable =
+          (unpacked.end == ProcessEnd::kExited && (unpacked.exit_code == 0 || damaged)) ||
+          (unpacked.end == ProcessEnd::kSignalled && unpacked.signal == SIGXFSZ);
       const int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (usable && dir >= 0) {
         answer.described = ReadFirstFile(dir, 0, &answer.description);
@@ -205,8 +205,8 @@ ArchiveAnswer UnarReader::Read(const std::string& host_path, const ArchiveQuesti
     } else if (encrypted) {
       answer.test = ArchiveTest::kUntestable;
     } else {
-      ProcessRequest test{setup_.lister, {"-t", "-nr", Argument(host_path)}, "/", true,
-                          setup_.limits, wake_fd};
+      ProcessRequest test{
+          setup_.lister, {"-t", "-nr", Argument(host_path)}, "/", true, setup_.limits, wake_fd};
       const ProcessResult tested = runner_.Run(test);
       const ArchiveLimit limit = LimitPassed(tested);
       if (limit != ArchiveLimit::kNone) return GaveUp(question, limit);

@@ -125,6 +125,30 @@ TEST(LibraryEndToEnd, IsLoadedOnlyForAnArchive) {
   }
 }
 
+// A duplicate is deleted unread: a run whose only archive is one never loads the library
+// (seen while it asks for the other upload's description).
+TEST(LibraryEndToEnd, IsNotLoadedForADuplicate) {
+  if (!fs::exists(e2e::kFakeTime)) GTEST_SKIP() << "libfaketime is not installed";
+  BoardTree tree;
+  const std::string zip = MakeArchive({{"README.TXT", "Read me"}});
+  WriteFileBytes(tree.files / "GAME.ZIP", zip);
+  WriteFileBytes(tree.upload / "GAME.ZIP", zip);
+  WriteFileBytes(tree.upload / "NOTES.TXT", "notes");
+  e2e::RunSpec spec = e2e::BoardRun(tree);
+  std::optional<bool> mapped;
+  spec.watch = [&](pid_t pid, const std::string&, const std::string& line) {
+    if (mapped || line.find("Enter the description for ") == std::string::npos) return;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    const std::string text((std::istreambuf_iterator<char>(maps)), {});
+    mapped = text.find("/libarchive.so") != std::string::npos;
+  };
+  const e2e::RunResult run = e2e::Run(spec);
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  ASSERT_TRUE(mapped.has_value()) << run.line;
+  EXPECT_FALSE(*mapped);
+  EXPECT_FALSE(fs::exists(tree.upload / "GAME.ZIP"));
+}
+
 // With Debian's arj and unar: an ARJ is described and tested as a ZIP is.
 TEST(ArjEndToEnd, AnArjsDescriptionIsFiledUnaskedAndADamagedOneIsHeld) {
   if (!fs::exists(e2e::kFakeTime)) GTEST_SKIP() << "libfaketime is not installed";

@@ -91,8 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, HostileArchive,
     testing::Values(
         HostileCase{"SoundZip",
-                    [] { return MakeArchive({{"FILE_ID.DIZ", kDiz}, {"A.TXT", "a"}}); }, nullptr,
-                    true},
+                    [] {
+                      return MakeArchive({{"FILE_ID.DIZ", kDiz}, {"A.TXT", "a"}});
+                    },
+                    nullptr, true},
         HostileCase{"TgzCutShort", [] { return Cut(SmallTar("gzip"), 60); },
                     "it failed its archive test", true},
         // Cut inside bzip2's first block, which is decoded whole or not at all.
@@ -106,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "it failed its archive test", false},
         HostileCase{"ArjCutShort", [] { return Arj(70); }, "it failed its archive test", true},
         HostileCase{"ZipWithAMethodNothingUnpacks",
-                    [] { return ZipWithMethod(UnpackableBytes(3000, 5), "SONG.WV", 97); },
-                    nullptr, true},
+                    [] { return ZipWithMethod(UnpackableBytes(3000, 5), "SONG.WV", 97); }, nullptr,
+                    true},
         HostileCase{"ZipOfMoreThan100000Members",
                     [] {
                       std::vector<TestMember> members = {{"FILE_ID.DIZ", kDiz}};
@@ -121,8 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return MakeArchiveWithZeros({{"FILE_ID.DIZ", kDiz}}, "ZEROS.DAT",
                                                   (uint64_t{5} << 30) / 4, "ustar", "zstd");
                     },
-                    "it could not be tested: it unpacks to more than 1,000 times its size",
-                    false}),
+                    "it could not be tested: it unpacks to more than 1,000 times its size", false}),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

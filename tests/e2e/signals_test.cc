@@ -56,8 +56,9 @@ TEST_P(Signalled, EndsLikeCarrierLossAndRestoresTheTerminal) {
   EXPECT_EQ(answered, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Signalled, testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1,
-                                                         SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM),
+INSTANTIATE_TEST_SUITE_P(Table, Signalled,
+                         testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2,
+                                         SIGALRM, SIGXCPU, SIGVTALRM),
                          [](const testing::TestParamInfo<int>& info) {
                            return std::string("SIG") + sigabbrev_np(info.param);
                          });

@@ -66,7 +66,6 @@ struct Case {
 
 std::string Zip(const std::vector<TestMember>& members) { return MakeArchive(members); }
 
-
 std::string ImplodedZip() {
   // A stored zip whose second member claims a method nothing here unpacks (6, implode).
   std::string zip = MakeArchive({{"FILE_ID.DIZ", kDiz}, {"OLD.TXT", std::string(300, 'o')}}, "zip",
@@ -424,7 +423,8 @@ TEST(ArchiveDetectTest, KnowsAnArjByItsMainHeader) {
 // it takes the file for an archive.
 TEST_F(ArchiveReaderTest, HandsWhatLibarchiveCannotReadToTheOtherReader) {
   const std::string arj("\x60\xEA\x29\x00\x22\x0B\x01\x02", 8);
-  const ArchiveAnswer other_answer = ArchiveAnswered(true, true, "From the other reader", ArchiveTest::kFailed);
+  const ArchiveAnswer other_answer =
+      ArchiveAnswered(true, true, "From the other reader", ArchiveTest::kFailed);
   struct {
     const char* what;
     std::string bytes;
@@ -435,15 +435,9 @@ TEST_F(ArchiveReaderTest, HandsWhatLibarchiveCannotReadToTheOtherReader) {
       {"an ARJ", arj, true, true, other_answer},
       {"an ARJ the other cannot read", arj, false, true, {}},
       {"a member packed by a method libarchive lacks", ImplodedZip(), true, true, other_answer},
-      {"the same, the other reader unable",
-       ImplodedZip(),
-       false,
-       true,
+      {"the same, the other reader unable", ImplodedZip(), false, true,
        ArchiveAnswered(true, true, kDiz, ArchiveTest::kUntestable)},
-      {"a zip libarchive reads",
-       Zip({{"FILE_ID.DIZ", kDiz}}),
-       true,
-       false,
+      {"a zip libarchive reads", Zip({{"FILE_ID.DIZ", kDiz}}), true, false,
        ArchiveAnswered(true, true, kDiz, ArchiveTest::kPassed)},
   };
   for (const auto& c : cases) {

@@ -158,9 +158,15 @@ TEST_F(UnarReaderTest, ARunPastItsLimitsGivesUpWithTheLimitNamed) {
     ArchiveLimit limit;
   } cases[] = {
       {"the listing out of time", {timed_out}, true, ArchiveTest::kGaveUp, ArchiveLimit::kTime},
-      {"the listing out of CPU time", {out_of_cpu}, true, ArchiveTest::kGaveUp,
+      {"the listing out of CPU time",
+       {out_of_cpu},
+       true,
+       ArchiveTest::kGaveUp,
        ArchiveLimit::kTime},
-      {"the listing past the output cap", {cut}, true, ArchiveTest::kGaveUp,
+      {"the listing past the output cap",
+       {cut},
+       true,
+       ArchiveTest::kGaveUp,
        ArchiveLimit::kListing},
       {"the listing of too many members",
        {Exited(0, R"({"lsarContents": [{"XADIndex": 0}, {"XADIndex": 1}, {"XADIndex": 2},
@@ -168,7 +174,10 @@ TEST_F(UnarReaderTest, ARunPastItsLimitsGivesUpWithTheLimitNamed) {
        true,
        ArchiveTest::kGaveUp,
        ArchiveLimit::kMembers},
-      {"the listing failed", {Exited(1, R"({"lsarError": 11})")}, false, ArchiveTest::kNotTested,
+      {"the listing failed",
+       {Exited(1, R"({"lsarError": 11})")},
+       false,
+       ArchiveTest::kNotTested,
        ArchiveLimit::kNone},
       {"the unpacker out of time",
        {Exited(0, kListing), timed_out, Exited(0)},
@@ -238,8 +247,8 @@ TEST_F(UnarReaderTest, TheTestsVerdict) {
       {"the tester crashed", plain, {ProcessEnd::kSignalled, -1, 11, {}}, ArchiveTest::kFailed, 2},
       {"an encrypted member", encrypted, Exited(1), ArchiveTest::kUntestable, 1},
       {"a listing cut short by damage",
-       R"({"lsarContents": [{"XADFileName": "A", "XADIndex": 0}], "lsarError": 2})",
-       Exited(0), ArchiveTest::kFailed, 1},
+       R"({"lsarContents": [{"XADFileName": "A", "XADIndex": 0}], "lsarError": 2})", Exited(0),
+       ArchiveTest::kFailed, 1},
   };
   for (const auto& c : cases) {
     runner.requests.clear();
