@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "base/ascii.h"
 #include "platform/dos/dos.h"
@@ -71,6 +72,34 @@ TEST(DosErrorFromErrnoTest, MapsToDosNumbers) {
   // The disk's own failure is the critical error of what was asked of it.
   EXPECT_EQ(DosErrorFromErrno(EIO, FsAccess::kRead), 161);
   EXPECT_EQ(DosErrorFromErrno(EIO, FsAccess::kWrite), 160);
+}
+
+// The wait for a lock that another open file holds ends when the wake descriptor becomes
+// readable (whether before the wait begins or during it), untaken; or when the lock is
+// let go, taken.
+TEST_F(RealFileSystemTest, ALockWaitEndsWhenWokenOrWhenTheLockIsFree) {
+  Write("FILES.DAT", "records");
+  int holder = -1;
+  ASSERT_EQ(fs_.Open(Path("FILES.DAT"), FsOpen::kReadWrite, &holder), kDosOk);
+  ASSERT_EQ(fs_.Lock(holder), kDosOk);
+  int waiter = -1;
+  ASSERT_EQ(fs_.Open(Path("FILES.DAT"), FsOpen::kReadWrite, &waiter), kDosOk);
+  int wake[2];
+  ASSERT_EQ(pipe(wake), 0);
+  bool taken = true;
+  std::thread stopper([&] { EXPECT_EQ(write(wake[1], "x", 1), 1); });
+  EXPECT_EQ(fs_.LockUnlessWoken(waiter, wake[0], &taken), kDosOk);
+  stopper.join();
+  EXPECT_FALSE(taken);
+
+  int idle[2];
+  ASSERT_EQ(pipe(idle), 0);
+  std::thread releaser([&] { EXPECT_EQ(fs_.Close(holder), kDosOk); });
+  EXPECT_EQ(fs_.LockUnlessWoken(waiter, idle[0], &taken), kDosOk);
+  releaser.join();
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(fs_.Close(waiter), kDosOk);
+  for (int fd : {wake[0], wake[1], idle[0], idle[1]}) close(fd);
 }
 
 TEST_F(RealFileSystemTest, ListsWithTypes) {

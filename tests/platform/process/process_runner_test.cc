@@ -1,6 +1,7 @@
 #include "platform/process/process_runner.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -89,6 +90,19 @@ TEST_F(ProcessRunnerTest, TheFileSizeLimitStopsAWriter) {
 }
 
 // The limit is on the injected clock: a second passes at each look.
+// A stop request's descriptor, readable, kills the program with its group at once.
+TEST_F(ProcessRunnerTest, AReadableWakeDescriptorStopsTheProgram) {
+  int wake[2];
+  ASSERT_EQ(pipe(wake), 0);
+  ASSERT_EQ(write(wake[1], "x", 1), 1);
+  ProcessRequest request = Request("/bin/sleep", {"600"});
+  request.wake_fd = wake[0];
+  const ProcessResult result = runner.Run(request);
+  EXPECT_EQ(result.end, ProcessEnd::kStopped);
+  close(wake[0]);
+  close(wake[1]);
+}
+
 TEST(ProcessRunnerTimeTest, AProgramPastTheTimeLimitIsKilledWithItsGroup) {
   RunningClock clock;
   RealProcessRunner runner(clock);
