@@ -13,6 +13,7 @@
 #include "upload/archive_checks.h"
 #include "upload/caller_number.h"
 #include "upload/code_sites.h"
+#include "upload/database_lock.h"
 #include "upload/describe_uploads.h"
 #include "upload/dsz_log.h"
 #include "upload/filing_batch.h"
@@ -324,11 +325,14 @@ bool FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, Uploa
 // name in the upload directory, under the database's lock: a run that ends at any point
 // leaves the rest under the names they were filed as, so the next run gives them the
 // same names and takes none for a duplicate of a file this run moved in.
-void NameAliasesOnHost(Door& door, const CommandLine& line, UploadRun& run) {
+// False when a stop request ended the wait for the lock: nothing is filed then.
+bool NameAliasesOnHost(Door& door, const CommandLine& line, UploadRun& run) {
   door.dos.IndexDirectory(line[1]);  // read before the lock: it may be large
   std::vector<std::string> aliased = door.dos.AliasedFiles(line[1]);
-  if (aliased.empty()) return;
-  CheckIo(run.database.Lock(), kSiteDatabaseLock);
+  if (aliased.empty()) return true;
+  bool taken = false;
+  CheckIo(LockDatabase(door, run.database, &taken), kSiteDatabaseLock);
+  if (!taken) return false;
   {
     DosStep step(door.dos);
     for (const std::string& alias : aliased) {
@@ -342,10 +346,11 @@ void NameAliasesOnHost(Door& door, const CommandLine& line, UploadRun& run) {
     }
   }
   CheckIo(run.database.Unlock(), kSiteDatabaseUnlock);
+  return true;
 }
 
 void ScanUploads(Door& door, ArchiveReader& archives, const CommandLine& line, UploadRun& run) {
-  NameAliasesOnHost(door, line, run);
+  if (!NameAliasesOnHost(door, line, run)) return;
   DosSearch scan(door.dos);
   DosDirEntry found;
   // Every entry, of any kind: the step files the regular files and names the others in
