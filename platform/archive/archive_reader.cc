@@ -24,13 +24,11 @@ constexpr size_t kLookBlock = 16 * 1024;
 
 // The file as libarchive reads it.
 struct Source {
-  Source(const LibArchive& lib, FileSystem& fs, Clock& clock, const ArchiveLimits& limits,
-         const StopRequest* stop)
-      : lib(lib), fs(fs), clock(clock), limits(limits), stop(stop) {}
+  Source(const LibArchive& lib, FileSystem& fs, Clock& clock, const StopRequest* stop)
+      : lib(lib), fs(fs), clock(clock), stop(stop) {}
   const LibArchive& lib;
   FileSystem& fs;
   Clock& clock;
-  const ArchiveLimits& limits;
   const StopRequest* stop;
   int handle = -1;
   uint64_t size = 0;
@@ -42,7 +40,7 @@ struct Source {
 
   bool Stopped() const { return limit != ArchiveLimit::kNone || io_error != 0; }
   // Notes the time limit or a stop request once either is due.
-  bool OutOfTime() {
+  bool TimeUpOrStopped() {
     if (limit == ArchiveLimit::kNone) {
       if (stop != nullptr && stop->Requested()) {
         limit = ArchiveLimit::kStopRequested;
@@ -56,7 +54,7 @@ struct Source {
 
 la_ssize_t ReadBlock(archive* a, void* data, const void** block) {
   Source& source = *static_cast<Source*>(data);
-  if (source.OutOfTime()) {
+  if (source.TimeUpOrStopped()) {
     source.lib.set_error(a, ETIMEDOUT, "limit reached");
     return -1;
   }
@@ -130,8 +128,8 @@ bool Unsupported(const LibArchive& lib, archive* a) {
 
 // A ZIP method that the other reader unpacks: PKZIP 1.x's shrink (1), reduce (2 to 5) and
 // implode (6), and Deflate64 (9). libarchive names the method it lacks as in
-// "Unsupported ZIP compression method (97: wav-pack)"; a lacking of any other kind (not
-// a ZIP method) is left to the other reader too.
+// "Unsupported ZIP compression method (97: wav-pack)"; whatever else it lacks (no ZIP
+// method) is left to the other reader too.
 bool OtherReaderUnpacks(const LibArchive& lib, archive* a) {
   const char* message = lib.error_string(a);
   if (message == nullptr) return true;
@@ -165,7 +163,7 @@ bool PastUnpackedLimits(Reading& r) {
              r.unpacked / r.limits.ratio > std::max<uint64_t>(source.size, 1)) {
     source.limit = ArchiveLimit::kRatio;
   }
-  return source.limit != ArchiveLimit::kNone || source.OutOfTime();
+  return source.limit != ArchiveLimit::kNone || source.TimeUpOrStopped();
 }
 
 // Reads the current member's data: to its end, or (to_end false) until kept holds
@@ -256,7 +254,7 @@ void ReadMembers(Reading& r, const ArchiveQuestion& question, Findings& f) {
       r.source.limit = ArchiveLimit::kMembers;
       return;
     }
-    if (r.source.OutOfTime()) return;
+    if (r.source.TimeUpOrStopped()) return;
     if (rc == ARCHIVE_FATAL) {
       // An archive whose headers are encrypted cannot be read without its password.
       if (r.source.lib.read_has_encrypted_entries(r.a) > 0) {
@@ -375,7 +373,7 @@ ArchiveAnswer RealArchiveReader::Read(const std::string& host_path,
     unread.unreadable = why;
     return unread;
   }
-  Source source(*lib, fs_, clock_, limits_, question.stop);
+  Source source(*lib, fs_, clock_, question.stop);
   if (const int error = fs_.Open(host_path, FsOpen::kRead, &source.handle))
     return Unread(fs_, host_path, error);
   ArchiveAnswer answer;
