@@ -22,5 +22,5 @@ struct LsarListing {
   std::vector<LsarMember> members;
 };
 
-// At most max_members are kept; a listing with more is read with too_many set.
+// At most max_members are kept; a listing with more keeps none and sets too_many.
 LsarListing ParseLsarListing(std::string_view json, size_t max_members);

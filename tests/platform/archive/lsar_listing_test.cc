@@ -43,8 +43,24 @@ TEST(LsarListingTest, AnErrorMalformedTextOrTooManyMembersReadsAsNoListing) {
           "",
       })
     EXPECT_FALSE(ParseLsarListing(json, 10).read) << json;
-  EXPECT_FALSE(ParseLsarListing(R"({"lsarContents": [{"XADIndex": 0}, {"XADIndex": 1}]})", 1).read);
+  const LsarListing many =
+      ParseLsarListing(R"({"lsarContents": [{"XADIndex": 0}, {"XADIndex": 1}]})", 1);
+  EXPECT_FALSE(many.read);
+  EXPECT_TRUE(many.too_many);
+  EXPECT_TRUE(many.members.empty());
   EXPECT_TRUE(ParseLsarListing(R"({"lsarContents": [], "lsarError": 0})", 1).read);
+}
+
+// A damaged archive's listing names an error after the members read before it: they are
+// kept, and the listing says it is damaged.
+TEST(LsarListingTest, TheMembersBeforeAnErrorAreKept) {
+  const LsarListing listing = ParseLsarListing(
+      R"({"lsarContents": [{"XADFileName": "FILE_ID.DIZ", "XADIndex": 0}], "lsarError": 2})", 10);
+  EXPECT_TRUE(listing.read);
+  EXPECT_TRUE(listing.damaged);
+  ASSERT_EQ(listing.members.size(), 1u);
+  EXPECT_EQ(listing.members[0].name, "FILE_ID.DIZ");
+  EXPECT_FALSE(ParseLsarListing(R"({"lsarContents": [], "lsarError": 0})", 1).damaged);
 }
 
 }  // namespace
