@@ -1,6 +1,7 @@
 #include "upload/upload_check.h"
 
 #include "platform/dos/dos.h"
+#include "upload/archive_checks.h"
 #include "upload/description_member.h"
 #include "upload/text_helpers.h"
 
@@ -38,6 +39,10 @@ std::string_view Kind(FsType type) {
 }
 
 CheckVerdict ArchiveVerdict(const ArchiveAnswer& answer) {
+  if (answer.io_error != 0) {
+    return {CheckExit::kCouldNotCheck,
+            "it cannot be read (DOS error " + NumberText(answer.io_error).str() + ")"};
+  }
   if (!answer.archive) return {CheckExit::kKeep, "no archive"};
   switch (answer.test) {
     case ArchiveTest::kFailed:
@@ -47,8 +52,8 @@ CheckVerdict ArchiveVerdict(const ArchiveAnswer& answer) {
     case ArchiveTest::kUntestable:
       return {CheckExit::kKeep, "an archive with members nothing here can test"};
     case ArchiveTest::kGaveUp:
-      return {CheckExit::kCouldNotCheck,
-              "the archive test gave up (too many members, bytes or seconds, or a read failed)"};
+      // Past a limit, as a bomb: held, as the door files it.
+      return {CheckExit::kHold, GaveUpWhy(answer.limit)};
     case ArchiveTest::kNotTested:
       break;
   }

@@ -8,6 +8,7 @@
 
 #include "platform/archive/archive_reader.h"
 #include "platform/process/program_end.h"
+#include "tests/fakes/fake_archive_reader.h"
 #include "tests/support/board_tree.h"
 #include "tests/support/door_fixture.h"
 #include "upload/file_uploads.h"
@@ -46,8 +47,8 @@ TEST_F(FilingReportTest, EachUploadIsReportedWithItsOutcome) {
   tree.AddUpload("BROKEN.ZIP", 100);
   tree.AddUpload("Long File Name.txt", 2048);
   fs::create_symlink("/etc/passwd", tree.upload / "PASSWD.ZIP");
-  t.archives.answers[(tree.upload / "BROKEN.ZIP").string()] = {true, true, "A damaged game",
-                                                               ArchiveTest::kFailed};
+  t.archives.answers[(tree.upload / "BROKEN.ZIP").string()] =
+      ArchiveAnswered(true, true, "A damaged game", ArchiveTest::kFailed);
   WriteFileBytes(tree.root / "b" / "beta.log",
                  TransferLogLine('R', "C:\\UPLOAD\\GAME.ZIP", "A maze game") + "\r\n");
   Run();

@@ -54,7 +54,7 @@ TEST(UploadCheckTest, TheGravestVerdictStandsTheFirstOfEqualOnes) {
     fs.AddDir("/up");
     fs.AddFile("/up/GAME.ZIP", "PK");
     FakeArchiveReader archives;
-    archives.answers["/up/GAME.ZIP"] = {true, false, "", c.test};
+    archives.answers["/up/GAME.ZIP"] = ArchiveAnswered(true, false, "", c.test);
     std::vector<FixedCheck> checks;
     for (const CheckVerdict& verdict : c.more) checks.emplace_back(verdict);
     std::vector<UploadCheck*> more;
@@ -64,6 +64,27 @@ TEST(UploadCheckTest, TheGravestVerdictStandsTheFirstOfEqualOnes) {
     EXPECT_EQ(result.verdict.reason, c.expected.reason) << c.name;
     for (const FixedCheck& check : checks) EXPECT_EQ(check.seen.size(), 1u) << c.name;
   }
+}
+
+// An archive past a limit is held as the door holds it, naming the limit; one the host
+// cannot read could not be checked, and is no plain file.
+TEST(UploadCheckTest, ABombIsHeldAndAnUnreadUploadCouldNotBeChecked) {
+  FakeFileSystem fs;
+  fs.AddDir("/up");
+  fs.AddFile("/up/GAME.ZIP", "PK");
+  FakeArchiveReader archives;
+  archives.answers["/up/GAME.ZIP"] =
+      ArchiveAnswered(true, false, "", ArchiveTest::kGaveUp, ArchiveLimit::kRatio);
+  CheckResult result = CheckUpload(fs, archives, {}, "/up/GAME.ZIP", false, {});
+  EXPECT_EQ(result.verdict.exit, CheckExit::kHold);
+  EXPECT_EQ(result.verdict.reason,
+            "it could not be tested: it unpacks to more than 1,000 times its size");
+  ArchiveAnswer unread;
+  unread.io_error = 161;
+  archives.answers["/up/GAME.ZIP"] = unread;
+  result = CheckUpload(fs, archives, {}, "/up/GAME.ZIP", false, {});
+  EXPECT_EQ(result.verdict.exit, CheckExit::kCouldNotCheck);
+  EXPECT_EQ(result.verdict.reason, "it cannot be read (DOS error 161)");
 }
 
 }  // namespace
