@@ -203,4 +203,49 @@ TEST(ArchiveDiskFault, EndsTheRunBeforeTheUploadIsFiled) {
   EXPECT_TRUE(board.ReadDatabase().empty());
 }
 
+struct ArchiveReadCase {
+  const char* name;
+  const char* fail_at;  // RunSpec::fail_at
+  const char* report;
+  int exit_code;
+};
+
+void PrintTo(const ArchiveReadCase& c, std::ostream* os) { *os << c.name; }
+
+class ArchiveReadFault : public testing::TestWithParam<ArchiveReadCase> {};
+
+// Each error of the host's while an archive upload is read, at its first bytes or
+// further on, ends the run with its report at the archive's read, the upload unfiled.
+TEST_P(ArchiveReadFault, EndsTheRunWithItsReportBeforeTheUploadIsFiled) {
+  const ArchiveReadCase& c = GetParam();
+  BoardTree board;
+  WriteFileBytes(board.upload / "GAME.ZIP",
+                 MakeArchive({{"FILE_ID.DIZ", "A game"}, {"GAME.EXE", WordyText(100'000, 2)}}));
+  e2e::Snapshot before = e2e::Take(board);
+  e2e::RunSpec spec = e2e::BoardRun(board);
+  spec.fail_at = c.fail_at;
+
+  const e2e::RunResult run = e2e::Run(spec);
+
+  ASSERT_FALSE(run.hung) << run.out;
+  EXPECT_EQ(run.exit_code, c.exit_code) << run.out << run.err;
+  EXPECT_NE(run.out.find(std::string("Runtime error ") + c.report + ".\r\n"), std::string::npos)
+      << run.out;
+  e2e::ExpectNothingLost(board, before);
+  EXPECT_EQ(e2e::FilesIn(board.upload), std::vector<std::string>{"GAME.ZIP"});
+  EXPECT_TRUE(board.ReadDatabase().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ArchiveReadFault,
+    testing::Values(
+        ArchiveReadCase{"EnomemAtItsFirstBytes", "pread 1 ENOMEM GAME.ZIP", "203 at 0001:00D8",
+                        203},
+        ArchiveReadCase{"EioFurtherOn", "pread 2 EIO GAME.ZIP", "161 at 0001:00D8", 161},
+        ArchiveReadCase{"EaccesFurtherOn", "pread 2 EACCES GAME.ZIP", "005 at 0001:00D8", 5},
+        ArchiveReadCase{"EnospcFurtherOn", "pread 2 ENOSPC GAME.ZIP", "101 at 0001:00D8", 101}),
+    [](const testing::TestParamInfo<ArchiveReadCase>& info) {
+      return std::string(info.param.name);
+    });
+
 }  // namespace
