@@ -191,8 +191,8 @@ struct CallerLine {
     path = ttyname(slave);
   }
   ~CallerLine() {
-    close(slave);
-    close(master);
+    if (slave >= 0) close(slave);
+    if (master >= 0) close(master);
   }
   CallerLine(const CallerLine&) = delete;
   CallerLine& operator=(const CallerLine&) = delete;

@@ -41,27 +41,6 @@ struct CallersLine {
   int ours = -1;
 };
 
-// A pty in raw mode; the benchmark holds the master.
-struct RawPty {
-  RawPty() {
-    Check(openpty(&master, &slave, nullptr, nullptr, nullptr) == 0, "openpty");
-    struct termios raw {};
-    tcgetattr(slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-    fcntl(slave, F_SETFD, FD_CLOEXEC);
-    path = ttyname(slave);
-  }
-  ~RawPty() {
-    if (slave >= 0) close(slave);
-    if (master >= 0) close(master);
-  }
-  int master = -1;
-  int slave = -1;
-  std::string path;
-};
-
 // Reads fd until `text` has come (empty: any byte); the time then, or -1.
 double AwaitOn(int fd, const std::string& text) {
   std::string got;
@@ -294,7 +273,7 @@ struct MadeLine {
     }
   }
   Kind kind;
-  std::optional<RawPty> pty;
+  std::optional<CallerLine> pty;
   std::optional<Listener> listener;
   CallersLine line;
 };
@@ -391,7 +370,7 @@ struct Node {
 int main() {
   PrintMachine();
   Board board;
-  RawPty terminal;  // the node's local terminal
+  CallerLine terminal;  // the node's local terminal
   std::vector<Series> all;
 
   // A caller's key to its echo, on each kind of line.
