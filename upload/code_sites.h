@@ -30,6 +30,8 @@ inline constexpr CodeSite kSiteDatabaseOpen{0x0001, 0x0050};
 inline constexpr CodeSite kSiteDatabaseRecent{0x0001, 0x0052};
 inline constexpr CodeSite kSiteDatabaseLock{0x0001, 0x0054};
 inline constexpr CodeSite kSiteDatabaseAppend{0x0001, 0x0058};
+// A record left without its file by a step that ended before its move, taken over.
+inline constexpr CodeSite kSiteDatabaseTakeOver{0x0001, 0x005A};
 inline constexpr CodeSite kSiteDatabaseUnlock{0x0001, 0x005C};
 inline constexpr CodeSite kSiteDatabaseClose{0x0001, 0x0060};
 // SYSOP.LOG.

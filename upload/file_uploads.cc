@@ -164,28 +164,98 @@ std::string HostName(const UploadRun& run, const DosDirEntry& found) {
   return slash == std::string::npos ? found.host_path : found.host_path.substr(slash + 1);
 }
 
-// One upload's step, made while the database is locked: the look at the entry (it is
-// still there, and a regular file), the duplicate test, the record, the log line and the
-// move. received_dir: parameter 1;
+// The run's report of a file filed, and the credit so far.
+void ReportFiled(UploadRun& run, const std::string& name, const std::string& host_name,
+                 uint64_t size, const Str<78>& description, const ArchiveFindings& findings) {
+  const bool held = HeldForValidation(run.caller) || findings.held;
+  Report(run, {name, host_name, size, held ? UploadOutcome::kHeld : UploadOutcome::kFiled,
+               findings.held ? findings.held_why
+               : held        ? "the caller's uploads wait for validation"
+                             : "",
+               description.empty() ? "?" : description.str()});
+  if (run.report != nullptr) {
+    run.report->credit_files = run.FiledCount;
+    run.report->credit_kilobytes = run.TotalKilobytes;
+  }
+}
+
+// The record of a file about to be moved into the area, whose name no file there has: a
+// record of that name near the database's end names no file then, as the step that wrote
+// it ended before its move (a node killed between the two, on any node), and is taken
+// over with this file's fields; otherwise a new one is appended. Either way the file has
+// one record, naming this caller.
+void WriteRecord(UploadRun& run, const std::string& name, uint32_t size, const Str<78>& description,
+                 bool held) {
+  run.record.FileName = std::string_view(name);
+  run.record.SizeBlocks = SizeBlocks(size);
+  run.record.Description = description.empty() ? Str<78>("?") : description;
+  run.record.FileFlags =
+      held ? run.record.FileFlags | kFileFlagHeld : run.record.FileFlags & ~kFileFlagHeld;
+  std::array<uint8_t, kFileListRecordSize> bytes{};
+  EncodeFileListRecord(run.record, bytes.data());
+  CheckIo(CatchUpRecentRecords(run), kSiteDatabaseRecent);
+  const int64_t left = RecentRecordOf(run, name);
+  if (left >= 0) {
+    std::array<uint8_t, kFileListRecordSize> was{};
+    CheckIo(run.database.ReadNow(left, was.data()), kSiteDatabaseRecent);
+    if (DecodeFileListRecord(was.data()).FileName == std::string_view(name)) {
+      CheckIo(run.database.Seek(left), kSiteDatabaseTakeOver);
+      CheckIo(run.database.Write(bytes.data()), kSiteDatabaseTakeOver);
+      return;
+    }
+  }
+  // At the database's end as it is now: another node may have appended meanwhile.
+  CheckIo(run.database.Append(bytes.data()), kSiteDatabaseAppend);
+  NoteRecentRecord(run, name, run.database.Position() - 1);
+}
+
+void CountFiled(UploadRun& run, const std::string& name, uint32_t size,
+                const ArchiveFindings& findings) {
+  int64_t kilobytes = Kilobytes(size);
+  run.TotalKilobytes += kilobytes;
+  WriteLog(run, FiledLine(name, kilobytes), kSiteFiledLine);
+  if (findings.held) WriteLog(run, HeldLine(name, findings.held_why), kSiteFailedTestLine);
+  ++run.FiledCount;
+}
+
+// Whether the upload is already in the area under its name, as a second name of the same
+// file: a move made by a link whose unlink of the upload did not follow (the run ended
+// between the two, on a file system that cannot rename without replacing).
+bool LinkedIntoTheArea(Door& door, const CommandLine& line, const std::string& name,
+                       const FsStat& upload) {
+  if (upload.links < 2) return false;
+  FsStat filed;
+  return DosLookAt(door.dos, line[2] + name, &filed) == kDosOk && filed.type == FsType::kFile &&
+         filed.device == upload.device && filed.inode == upload.inode;
+}
+
+// The rest of such a move: the upload's name is removed, and the file counts as filed by
+// this run (the one that linked it ended before its credit). Its record was written
+// before the link; one is appended only where none is found.
+void FinishLinkedMove(Door& door, const CommandLine& line, UploadRun& run, const std::string& name,
+                      const std::string& host_name, const FsStat& upload,
+                      const Str<78>& description, const ArchiveFindings& findings) {
+  uint32_t size = upload.size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(upload.size);
+  CheckIo(CatchUpRecentRecords(run), kSiteDatabaseRecent);
+  if (RecentRecordOf(run, name) < 0) {
+    WriteRecord(run, name, size, description, HeldForValidation(run.caller) || findings.held);
+  }
+  CountFiled(run, name, size, findings);
+  NameHostName(run, host_name, name);
+  CheckIo(DosDelete(door.dos, line[1] + name), kSiteUploadMove);
+  ReportFiled(run, name, host_name, upload.size, description, findings);
+}
+
+// One upload's step, made while the database is locked, after the look at the entry
+// (it is still there, and a regular file): the duplicate test, the record, the log line
+// and the move. received_dir: parameter 1;
 // realiased: name is a new alias, which the upload is given on the host before it is filed;
 // host_name: the upload's name as the caller sent it, for the run's report.
 Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
                    const std::string& received_dir, const std::string& name, bool realiased,
                    const std::string& host_name, const TransferLogEntry* log_entry,
-                   const Str<78>& log_description, Examination& examination) {
+                   const FsStat& stat, const Str<78>& log_description, Examination& examination) {
   std::string received = received_dir + name;
-  // The step's one look at the entry, a link not followed: what the scan listed may have
-  // been taken by another node or swapped for something else since.
-  FsStat stat;
-  int error = DosLookAt(door.dos, received, &stat);
-  if (error == kDosFileNotFound) return Outcome::kGone;
-  CheckIo(error, kSiteUploadScanNext);
-  if (stat.type != FsType::kFile) {
-    WriteLog(run, LeftLine(name, WhyLeft(stat.type)), kSiteLeftLine);
-    NameHostName(run, host_name, name);
-    Report(run, {name, host_name, 0, UploadOutcome::kLeft, std::string(WhyLeft(stat.type)), {}});
-    return Outcome::kLeft;
-  }
   uint32_t size = stat.size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(stat.size);
   // A DSZ-style log names each file the caller sent: what it does not report received
   // whole is no upload of this caller's, or one that did not arrive whole.
@@ -208,7 +278,7 @@ Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
     if (examination.lock_let_go()) return Outcome::kStepAgain;
   }
   if (realiased) {
-    error = DosNameOnHost(door.dos, received);
+    int error = DosNameOnHost(door.dos, received);
     if (error == kDosFileNotFound) return Outcome::kGone;
     CheckIo(error, kSiteUploadAlias);
   }
@@ -223,38 +293,29 @@ Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
   const ArchiveFindings& findings = *examination.findings;
   const Str<78>& description = log_description.empty() ? findings.description : log_description;
   const bool held = HeldForValidation(run.caller) || findings.held;
-  // A record of this name that an earlier run for this caller appended without moving
-  // the file (it is not in the area) is this file's: it gets no second one.
-  if (!TakeRecentRecord(run, name)) {
-    run.record.FileName = std::string_view(name);
-    run.record.SizeBlocks = SizeBlocks(size);
-    run.record.Description = description.empty() ? Str<78>("?") : description;
-    run.record.FileFlags =
-        held ? run.record.FileFlags | kFileFlagHeld : run.record.FileFlags & ~kFileFlagHeld;
-    std::array<uint8_t, kFileListRecordSize> bytes{};
-    EncodeFileListRecord(run.record, bytes.data());
-    // At the database's end as it is now: another node may have appended meanwhile.
-    CheckIo(run.database.Append(bytes.data()), kSiteDatabaseAppend);
-  }
-
-  int64_t kilobytes = Kilobytes(size);
-  run.TotalKilobytes += kilobytes;
-  WriteLog(run, FiledLine(name, kilobytes), kSiteFiledLine);
-  if (findings.held) WriteLog(run, HeldLine(name, findings.held_why), kSiteFailedTestLine);
+  WriteRecord(run, name, size, description, held);
+  CountFiled(run, name, size, findings);
   NameHostName(run, host_name, name);
-  ++run.FiledCount;
 
   // The record is written before the move, so a failed move leaves a record and the file
   // still in the upload directory.
   CheckIo(DosRename(door.dos, received, target), kSiteUploadMove);
-  Report(run, {name, host_name, stat.size, held ? UploadOutcome::kHeld : UploadOutcome::kFiled,
-               findings.held ? findings.held_why
-               : held        ? "the caller's uploads wait for validation"
-                             : "",
-               description.empty() ? "?" : description.str()});
-  if (run.report != nullptr) {
-    run.report->credit_files = run.FiledCount;
-    run.report->credit_kilobytes = run.TotalKilobytes;
+  ReportFiled(run, name, host_name, stat.size, description, findings);
+  return Outcome::kFiled;
+}
+
+// The step's one look at the entry, a link not followed: what the scan listed may have
+// been taken by another node or swapped for something else since.
+Outcome LookAt(Door& door, UploadRun& run, const std::string& received, const std::string& name,
+               const std::string& host_name, FsStat* stat) {
+  int error = DosLookAt(door.dos, received, stat);
+  if (error == kDosFileNotFound) return Outcome::kGone;
+  CheckIo(error, kSiteUploadScanNext);
+  if (stat->type != FsType::kFile) {
+    WriteLog(run, LeftLine(name, WhyLeft(stat->type)), kSiteLeftLine);
+    NameHostName(run, host_name, name);
+    Report(run, {name, host_name, 0, UploadOutcome::kLeft, std::string(WhyLeft(stat->type)), {}});
+    return Outcome::kLeft;
   }
   return Outcome::kFiled;
 }
@@ -307,12 +368,28 @@ bool FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, Uploa
     // filing into the area cannot put a file of this name there, nor take this upload, in
     // between.
     if (!BeginBatch(batch)) return false;
-    // An alias named no file of the area when the scan gave it; another node may have
-    // filed one of that name since.
-    const std::string name = door.dos.CurrentName(line[1], found.name);
-    const Outcome outcome = FileLocked(door, line, run, received_dir, name, name != found.name,
-                                       host_name, log_entry, log_description, examination);
-    if (outcome == Outcome::kStepAgain) continue;
+    FsStat stat;
+    Outcome outcome = LookAt(door, run, received_dir + found.name, found.name, host_name, &stat);
+    std::string name = found.name;
+    if (outcome == Outcome::kFiled) {
+      if (LinkedIntoTheArea(door, line, name, stat)) {
+        if (!examination.findings) {
+          examination.findings = examination.examine();
+          if (examination.lock_let_go()) continue;
+        }
+        const ArchiveFindings& findings = *examination.findings;
+        const Str<78>& description =
+            log_description.empty() ? findings.description : log_description;
+        FinishLinkedMove(door, line, run, name, host_name, stat, description, findings);
+      } else {
+        // An alias named no file of the area when the scan gave it; another node may have
+        // filed one of that name since.
+        name = door.dos.CurrentName(line[1], found.name);
+        outcome = FileLocked(door, line, run, received_dir, name, name != found.name, host_name,
+                             log_entry, stat, log_description, examination);
+        if (outcome == Outcome::kStepAgain) continue;
+      }
+    }
     FileDone(batch);
     if (outcome == Outcome::kFiled && run.DebugOn) {
       WriteLog(run, DebugMoveLine(line[2], name), kSiteDebugMoveLine);

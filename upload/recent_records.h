@@ -1,19 +1,31 @@
-// The records that an earlier run for this caller appended without moving their files (a
-// run killed between a record and its move): looked for once, at the start, among the
-// database's last records, so that such a file filed again takes up its record instead of
-// getting a second one.
+// The records near the database's end, by name, so that a file whose step ended after
+// its record and before its move (a node killed between the two, on any node) takes that
+// record over when a file of its name is filed, instead of getting a second one: read once
+// at the start, then brought up to date under the lock with what other nodes appended.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
-#include "upload/upload_run.h"
-
-// How far back from the database's end a record is looked for.
+// How far back from the database's end at the start a record is looked for.
 inline constexpr int kRecentRecords = 256;
 
-// Notes the names of the caller's records among the last kRecentRecords (the record's
-// uploader as run.record has it); a DOS error when the database cannot be read.
+struct RecentRecords {
+  std::unordered_map<std::string, int64_t> last_of;  // name -> its last record's number
+  int64_t read_to = 0;                               // records noted: those before it
+};
+
+struct UploadRun;
+
+// Notes the names of the last kRecentRecords records, of every uploader; a DOS error when
+// the database cannot be read.
 int ReadRecentRecords(UploadRun& run);
-// True when a noted record names the file, which is then no longer noted: the caller
-// knows the file is not in the area, so the record is the one its move never followed.
-bool TakeRecentRecord(UploadRun& run, std::string_view name);
+// Under the database's lock: notes the records appended since the last look (by other
+// nodes), up to the end the file system gives under the lock.
+int CatchUpRecentRecords(UploadRun& run);
+// The number of the last record noted of that name; -1 when none.
+int64_t RecentRecordOf(const UploadRun& run, std::string_view name);
+// This run's own record of the name, just written at number.
+void NoteRecentRecord(UploadRun& run, std::string_view name, int64_t number);

@@ -11,6 +11,7 @@
 #include "records/file_list_record.h"
 #include "records/user_record.h"
 #include "upload/archive_checks.h"
+#include "upload/recent_records.h"
 #include "upload/run_report.h"
 #include "upload/transfer_log.h"
 
@@ -35,8 +36,7 @@ struct UploadRun {
   std::vector<TransferLogEntry> LogEntries;
   // The log is a DSZ-style one: only the files it reports received whole are filed.
   bool dsz_log = false;
-  // The caller's records near the database's end at the start (recent_records.h).
-  std::vector<Str<12>> recent_names;
+  RecentRecords recent;  // the database's last records by name (recent_records.h)
   // The host names of the uploads given an alias this run, by alias, as they were before.
   std::map<std::string, std::string> host_names;
   RunReport* report = nullptr;  // what the run did, for the result file; may be none

@@ -224,6 +224,35 @@ int DosLookAt(Dos& dos, std::string_view dos_path, FsStat* stat) {
   return dos.fs().LinkStat(mapped.host_path, stat);
 }
 
+namespace {
+
+// Whether another entry of the directory, of an alias's form, is the same file as the
+// entry found: a name given by a link whose unlink of the old name did not follow (a run
+// ended between the two, on a file system that cannot rename without replacing).
+bool LinkedUnderAnAlias(Dos& dos, const Located& located) {
+  FileSystem& fs = dos.fs();
+  FsStat stat;
+  if (fs.LinkStat(located.HostPath(), &stat) != kDosOk || stat.type != FsType::kFile ||
+      stat.links < 2) {
+    return false;
+  }
+  const DirIndex* index = located.Current(dos.drive());
+  if (index == nullptr) return false;
+  for (uint32_t i = 0; i < index->size(); ++i) {
+    if (i == located.entry || !index->Live(i) || (*index)[i].type != FsType::kFile) continue;
+    const std::string_view host = index->Host(i);
+    if (!HasAliasForm(host)) continue;
+    FsStat other;
+    if (fs.LinkStat(JoinHostPath(located.dir(), host), &other) == kDosOk &&
+        other.device == stat.device && other.inode == stat.inode) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 int DosNameOnHost(Dos& dos, std::string_view dos_path) {
   DosDrive& drive = dos.drive();
   Located located = Locate(drive, dos_path);
@@ -234,6 +263,13 @@ int DosNameOnHost(Dos& dos, std::string_view dos_path) {
   if (!located.aliased || CompareUpper(located.host, located.alias) == 0) return kDosOk;
   const std::string dir = located.dir();
   const std::string& alias = located.alias;
+  // The naming was made but for the unlink of the old name: it is finished, and the file
+  // is found under its alias's name.
+  if (LinkedUnderAnAlias(dos, located)) {
+    if (int error = dos.fs().Unlink(located.HostPath())) return error;
+    NoteRemoved(drive, located);
+    return kDosFileNotFound;
+  }
   if (int error = dos.fs().Rename(JoinHostPath(dir, located.host), JoinHostPath(dir, alias))) {
     return error;
   }

@@ -187,7 +187,7 @@ class RecordFile {
   // Reads record number `record` from the file as it is now, not from what was read
   // ahead before, and moves on past it; records read after it come fresh too.
   int ReadNow(int64_t record, uint8_t* bytes);
-  // Writes the record at the position and moves on.
+  // Writes the record at the position and moves on (one write of the whole record).
   int Write(const uint8_t* record);
   // Writes only the size bytes at offset within record number `record`, so a write
   // leaves every other field as whoever wrote it last left it.
@@ -215,6 +215,11 @@ class RecordFile {
   // any file system: for a write that must land before the next one does.
   int Sync();
   int64_t SizeInRecords(int* error);
+  // The whole records as the file system holds them now, under the held lock: asked of
+  // it once a lock (as an Append's size is, and the next Append goes there), then known
+  // from this run's own appends.
+  int64_t RecordsUnderLock(int* error);
+  int64_t Position() const;  // the record the next Read or Write is of
   bool AtEnd();
   int Close();
 
@@ -305,7 +310,9 @@ int DosRename(Dos& dos, std::string_view from, std::string_view to);
 int DosLookAt(Dos& dos, std::string_view dos_path, FsStat* stat);
 // Gives the entry that the path names under an alias the alias as its host name too (a
 // rename inside its directory that never replaces), so that a later run finds it under
-// the same name; nothing for an entry under its own name. 2 when it has gone.
+// the same name; nothing for an entry under its own name. 2 when it has gone, also when
+// an earlier naming was half made (a link under an alias's form there is the same file):
+// the old name is removed, and the file is the entry of the other name.
 int DosNameOnHost(Dos& dos, std::string_view dos_path);
 // Opens the file and takes its size in bytes (4 GiB and over shows as FFFFFFFFh).
 int DosFileSize(Dos& dos, std::string_view dos_path, uint32_t* size);

@@ -54,6 +54,7 @@ struct FsStat {
   uint64_t size = 0;
   uint64_t device = 0;
   uint64_t inode = 0;
+  uint64_t links = 1;    // names of the file: more than one after a move half made by a link
   int64_t mtime_ns = 0;  // last change of the contents (of a directory: of its entries)
   int64_t ctime_ns = 0;
 };

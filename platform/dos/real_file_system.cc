@@ -139,6 +139,7 @@ void FillStat(const struct stat& st, FsStat* stat_out) {
   stat_out->size = static_cast<uint64_t>(st.st_size);
   stat_out->device = st.st_dev;
   stat_out->inode = st.st_ino;
+  stat_out->links = st.st_nlink;
   stat_out->mtime_ns = Nanoseconds(st.st_mtim);
   stat_out->ctime_ns = Nanoseconds(st.st_ctim);
 }

@@ -25,9 +25,10 @@ struct RecordFile::State {
   int64_t locked_record = -1;  // by LockRecord, until UnlockRecord or Close
   bool local = false;          // on a file system known to be local (FileSystem::Local)
   bool unflushed = false;      // written since the last flush
-  // The file's end in bytes as the last Append under the held lock left it; -1 when not
-  // known. No other node appends while the lock is held, so the appends after the first
-  // one of a lock need not ask the file system. Any other write, lock or unlock forgets it.
+  // The file's end in bytes (at a record boundary) as asked under the held lock or as the
+  // last Append under it left it; -1 when not known. No other node appends while the lock
+  // is held, so the appends after that need not ask the file system. Any other write past
+  // it, lock or unlock forgets it.
   int64_t known_end = -1;
 
   bool Holds(int64_t record) const {
@@ -122,8 +123,14 @@ int RecordFile::Write(const uint8_t* record) {
   state_->DropAhead();
   uint64_t offset = static_cast<uint64_t>(state_->position) * record_size_;
   state_->unflushed = true;
-  state_->known_end = -1;
-  if (int error = dos_.fs().WriteAt(state_->handle, offset, record, record_size_)) return error;
+  // A record written over one within the known end leaves the end where it was.
+  if (state_->known_end < 0 || offset + record_size_ > static_cast<uint64_t>(state_->known_end)) {
+    state_->known_end = -1;
+  }
+  if (int error = dos_.fs().WriteAt(state_->handle, offset, record, record_size_)) {
+    state_->known_end = -1;
+    return error;
+  }
   ++state_->position;
   return kDosOk;
 }
@@ -268,6 +275,25 @@ int64_t RecordFile::SizeInRecords(int* error) {
   *error = dos_.fs().Size(state_->handle, &size);
   return static_cast<int64_t>(size / record_size_);
 }
+
+int64_t RecordFile::RecordsUnderLock(int* error) {
+  *error = kDosOk;
+  if (state_->handle < 0) {
+    *error = kDosFileNotOpen;
+    return 0;
+  }
+  if (!state_->locked || state_->known_end < 0) {
+    uint64_t size = 0;
+    if ((*error = dos_.fs().StatSize(state_->handle, &size)) != kDosOk) return 0;
+    // An Append goes to the last record boundary.
+    const uint64_t boundary = size / record_size_ * record_size_;
+    if (state_->locked) state_->known_end = static_cast<int64_t>(boundary);
+    return static_cast<int64_t>(boundary / record_size_);
+  }
+  return state_->known_end / record_size_;
+}
+
+int64_t RecordFile::Position() const { return state_->position; }
 
 bool RecordFile::AtEnd() {
   if (state_->handle >= 0 && state_->Holds(state_->position)) return false;

@@ -4,9 +4,12 @@
 // loaded the machine is.
 //
 // TAMBERLO_KILL_AT holds "WHEN CALL N [NAME]": WHEN is before or after, CALL is rename
-// (renameat2) or pwrite, N counts the calls from 1, and NAME, when given, counts only
-// the calls on a file whose last path component is NAME (a rename's new name, the file
-// a pwrite writes).
+// (renameat2), link (linkat), unlink (unlinkat) or pwrite, N counts the calls from 1, and
+// NAME, when given, counts only the calls on a file whose last path component is NAME (a
+// rename's or link's new name, the name unlinked, the file a pwrite writes).
+//
+// With TAMBERLO_NO_RENAME_NOREPLACE set, renameat2 refuses RENAME_NOREPLACE (EINVAL), as
+// GlusterFS does, so the program moves a file by a link and an unlink.
 //
 // TAMBERLO_FAIL_AT holds "CALL N ERRNO [NAME]": the N-th call of CALL (on NAME, as
 // above; a call on a descriptor counts by the file it names) returns -1 with errno ERRNO
@@ -17,6 +20,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <sys/stat.h>
@@ -147,6 +151,10 @@ extern "C" {
 int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
   using Fn = int (*)(int, const char*, int, const char*, unsigned);
   static Fn next = Next<Fn>("renameat2");
+  if ((flags & RENAME_NOREPLACE) != 0 && std::getenv("TAMBERLO_NO_RENAME_NOREPLACE") != nullptr) {
+    errno = EINVAL;
+    return -1;
+  }
   if (Failing("rename", to)) return -1;
   bool chosen = Chosen(Kill(), "rename", to);
   if (chosen && !Kill().after) Die();
@@ -166,7 +174,11 @@ int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags
   using Fn = int (*)(int, const char*, int, const char*, int);
   static Fn next = Next<Fn>("linkat");
   if (Failing("link", to)) return -1;
-  return next(from_dir, from, to_dir, to, flags);
+  bool chosen = Chosen(Kill(), "link", to);
+  if (chosen && !Kill().after) Die();
+  int result = next(from_dir, from, to_dir, to, flags);
+  if (chosen) Die();
+  return result;
 }
 
 int unlink(const char* path) {
@@ -180,7 +192,11 @@ int unlinkat(int dir, const char* path, int flags) {
   using Fn = int (*)(int, const char*, int);
   static Fn next = Next<Fn>("unlinkat");
   if (Failing("unlink", path)) return -1;
-  return next(dir, path, flags);
+  bool chosen = Chosen(Kill(), "unlink", path);
+  if (chosen && !Kill().after) Die();
+  int result = next(dir, path, flags);
+  if (chosen) Die();
+  return result;
 }
 
 int stat(const char* path, struct stat* st) {

@@ -303,12 +303,13 @@ DoorProcess::DoorProcess(const RunSpec& spec) : spec_(spec) {
       env["FAKETIME_TIMESTAMP_FILE"] = spec_.faketime_file.string();
     }
   }
-  if (!spec_.kill_at.empty() || !spec_.fail_at.empty()) {
+  if (!spec_.kill_at.empty() || !spec_.fail_at.empty() || spec_.no_rename_noreplace) {
     std::string preload = std::string(TAMBERLO_BIN_DIR) + "/libtamberlo_kill_point.so";
     if (!spec_.faketime.empty()) preload += std::string(" ") + kFakeTime;
     env["LD_PRELOAD"] = preload;
     if (!spec_.kill_at.empty()) env["TAMBERLO_KILL_AT"] = spec_.kill_at;
     if (!spec_.fail_at.empty()) env["TAMBERLO_FAIL_AT"] = spec_.fail_at;
+    if (spec_.no_rename_noreplace) env["TAMBERLO_NO_RENAME_NOREPLACE"] = "1";
   }
   for (const auto& [name, value] : spec_.env) env[name] = value;
   std::vector<std::string> env_strings;

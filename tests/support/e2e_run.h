@@ -110,6 +110,9 @@ struct RunSpec {
   // (the first statx of SYSOP.LOG), "rename 1 EINTR", "close 2 EINTR" (closed, then
   // reported interrupted, as Linux does); see tests/preload/kill_point.cc.
   std::string fail_at;
+  // renameat2 refuses RENAME_NOREPLACE (EINVAL), as on GlusterFS: moves are a link and an
+  // unlink (tests/preload/kill_point.cc).
+  bool no_rename_noreplace = false;
 };
 
 struct RunResult {
