@@ -97,6 +97,12 @@ class FileSystem {
   // system, of the server): taken under a lock, it counts what other machines wrote
   // before they released the lock.
   virtual int StatSize(int handle, uint64_t* size) = 0;
+  // As ReadAt, but the bytes as the file system holds them now rather than as this
+  // machine cached them: taken under a lock, they are what other machines wrote before
+  // they released it.
+  virtual int ReadFresh(int handle, uint64_t offset, void* data, size_t size, size_t* done) {
+    return ReadAt(handle, offset, data, size, done);
+  }
   // Reads up to size bytes; *done < size only at the end of the file.
   virtual int ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) = 0;
   // Up to size bytes from the start of the file at path, in one open, read and close: a
@@ -182,6 +188,7 @@ class RealFileSystem : public FileSystem {
   int Size(int handle, uint64_t* size) override;
   int StatSize(int handle, uint64_t* size) override;
   int ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) override;
+  int ReadFresh(int handle, uint64_t offset, void* data, size_t size, size_t* done) override;
   int ReadStart(const std::string& path, void* data, size_t size, size_t* done) override;
   int WriteAt(int handle, uint64_t offset, const void* data, size_t size) override;
   int Append(int handle, const void* data, size_t size) override;
@@ -210,6 +217,8 @@ class RealFileSystem : public FileSystem {
   void CloseDirHandle(int watch);
 
   int notify_ = -1;  // inotify instance, made on the first watch
+  // handle -> its descriptor for direct I/O (ReadFresh), -1 where refused; closed with it.
+  std::unordered_map<int, int> direct_twins_;
   // Each watched directory is also held open, so that a call on one of its entries
   // names it by handle rather than walking the whole path again. A handle is closed as
   // soon as its watch ends or reports the directory moved or gone, so it always names

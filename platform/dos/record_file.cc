@@ -112,9 +112,21 @@ int RecordFile::Read(uint8_t* record) {
   return kDosOk;
 }
 
+// The block read ahead from the record comes from the file system itself, past what
+// this machine cached of the file.
 int RecordFile::ReadNow(int64_t record, uint8_t* bytes) {
   if (int error = Seek(record)) return error;
-  state_->DropAhead();
+  State& s = *state_;
+  const size_t size = static_cast<size_t>(record_size_);
+  s.ahead.resize(std::max<size_t>(1, kReadAheadBytes / size) * size);
+  s.DropAhead();
+  size_t done;
+  uint64_t offset = static_cast<uint64_t>(s.position) * size;
+  if (int error = dos_.fs().ReadFresh(s.handle, offset, s.ahead.data(), s.ahead.size(), &done)) {
+    return error;
+  }
+  s.ahead_first = s.position;
+  s.ahead_count = static_cast<int64_t>(done / size);
   return Read(bytes);
 }
 

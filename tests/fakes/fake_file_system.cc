@@ -283,6 +283,12 @@ int FakeFileSystem::StatSize(int handle, uint64_t* size) {
   return kDosOk;
 }
 
+int FakeFileSystem::ReadFresh(int handle, uint64_t offset, void* data, size_t size, size_t* done) {
+  int error = ReadAt(handle, offset, data, size, done);
+  calls.back() = "ReadFresh " + std::to_string(handle);
+  return error;
+}
+
 int FakeFileSystem::ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) {
   Record("ReadAt", std::to_string(handle));
   *done = 0;

@@ -72,6 +72,7 @@ class FakeFileSystem : public FileSystem {
   int Size(int handle, uint64_t* size) override;
   int StatSize(int handle, uint64_t* size) override;
   int ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) override;
+  int ReadFresh(int handle, uint64_t offset, void* data, size_t size, size_t* done) override;
   int ReadStart(const std::string& path, void* data, size_t size, size_t* done) override;
   int WriteAt(int handle, uint64_t offset, const void* data, size_t size) override;
   int Append(int handle, const void* data, size_t size) override;

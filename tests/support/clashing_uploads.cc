@@ -39,7 +39,7 @@ std::string FiledLine(const std::string& name, uintmax_t bytes) {
 
 void ExpectClashingUploadsFiled(const BoardTree& board, const ClashingUploads& uploads,
                                 const std::vector<std::string>& uploaders,
-                                std::multiset<std::string> log_lines) {
+                                std::multiset<std::string> log_lines, bool alias_lines) {
   // Every record names a file of the area that is the upload it describes, once.
   std::string database = ReadFileBytes(board.Database());
   ASSERT_EQ(database.size() % kFileListRecordSize, 0u);
@@ -65,7 +65,9 @@ void ExpectClashingUploadsFiled(const BoardTree& board, const ClashingUploads& u
     expected_lines.insert(FiledLine(name, contents.size()));
     // An upload filed under an alias is named once by the name it was sent under.
     const std::string sent_as = origin.substr(origin.find(" sent ") + 6);
-    if (UpperAscii(sent_as) != name) expected_lines.insert(AliasLine(sent_as, name));
+    if (alias_lines && UpperAscii(sent_as) != name) {
+      expected_lines.insert(AliasLine(sent_as, name));
+    }
   }
   EXPECT_EQ(origin_of.size(), area_files.size()) << "a file of the area has no record";
 
@@ -88,6 +90,11 @@ void ExpectClashingUploadsFiled(const BoardTree& board, const ClashingUploads& u
 
   // The log: a filed line per record (and its host name's line for an alias), a
   // duplicate line per copy deleted, a totals line per node.
+  if (!alias_lines) {
+    std::erase_if(log_lines, [](const std::string& line) {
+      return line.starts_with(" - Tamberlo gave ") && line.find(" the DOS name ") != line.npos;
+    });
+  }
   int totals = 0;
   for (auto it = log_lines.begin(); it != log_lines.end();) {
     if (it->starts_with(" - Totaling ")) {

@@ -34,9 +34,11 @@ std::string FiledLine(const std::string& name, uintmax_t bytes);
 // by caller); every file of the area has a record; each long-named upload is filed; each
 // shared name once, the other nodes' copies deleted as the duplicates they were; and
 // log_lines, SYSOP.LOG's, are a filed line per record, a duplicate line per copy deleted
-// and a totals line per node.
+// and a totals line per node; alias_lines: and the line naming each upload filed under
+// an alias by the name it was sent under (false: a run killed after it gave the aliases
+// leaves its rerun without those names, and such lines are not looked at).
 void ExpectClashingUploadsFiled(const BoardTree& board, const ClashingUploads& uploads,
                                 const std::vector<std::string>& uploaders,
-                                std::multiset<std::string> log_lines);
+                                std::multiset<std::string> log_lines, bool alias_lines = true);
 
 }  // namespace e2e

@@ -209,7 +209,7 @@ TEST_F(RecordFileTest, ARecordIsLockedReadAfreshAndWrittenInPart) {
   ASSERT_EQ(file.WriteBytes(1, 2, reinterpret_cast<const uint8_t*>("X"), 1), kDosOk);
   ASSERT_EQ(file.UnlockRecord(1), kDosOk);
   EXPECT_EQ(CallsFrom(fs_, first),
-            (std::vector<std::string>{"LockRange 5 4+4", "ReadAt 5", "WriteAt 5", "Flush 5",
+            (std::vector<std::string>{"LockRange 5 4+4", "ReadFresh 5", "WriteAt 5", "Flush 5",
                                       "UnlockRange 5 4+4"}));
   EXPECT_EQ(fs_.Contents("/db/user.lst"), "AAAAbbXbCCCC");
   EXPECT_EQ(file.WriteBytes(1, 3, record.data(), 2), kDosAccessDenied);  // past the record

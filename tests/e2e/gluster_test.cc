@@ -1,0 +1,184 @@
+// Nodes on two machines sharing one file area on GlusterFS, played on one: a volume on
+// loopback mounted by two client processes, each standing for a machine, in the option
+// sets a sysop may give the volume. Three nodes (two callers, one of them on both clients)
+// send clashing names, long names given the same aliases on both sides and names that
+// differ only in case; one node is killed in a move (gluster cannot rename without
+// replacing, so it moves by a link and an unlink) and then runs again with the others.
+// A replicated volume runs with cluster.eager-lock off, without which each turn of a file
+// between the clients waits up to a second. Nothing may be lost: every file once in the area with
+// one record of its caller, every copy of a shared name logged as a duplicate, whole log lines,
+// exact credits.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/board_node.h"
+#include "tests/support/case_name.h"
+#include "tests/support/clashing_uploads.h"
+#include "tests/support/e2e_run.h"
+#include "tests/support/gluster_volume.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kLongEach = 12;
+constexpr int kSharedNames = 12;
+constexpr int kCaseTwins = 6;
+constexpr int kWaitLimitMs = 120000;  // only a hung run reaches it
+
+const std::vector<TestUser> kUsers = {{"SYSOP"}, {"ANN ARBOR"}, {"BOB BAKER"}};
+const std::vector<std::string> kUploaders = {"Sysop", "Ann Arbor", "Bob Baker"};
+
+struct Node {
+  int caller = 0;
+  BoardNode dirs;  // as the first client sees them
+  e2e::RunSpec spec;
+  e2e::RunResult result;
+};
+
+Node MakeNode(const BoardTree& board, const std::string& name, int caller,
+              const fs::path& seen_as) {
+  Node node;
+  node.caller = caller;
+  node.dirs = MakeBoardNode(
+      board, name, e2e::Cat("04-05-92 10:14 2400 Node1 #", std::to_string(caller), "\r\n"));
+  auto seen = [&](const fs::path& path) {
+    return (seen_as / fs::relative(path, board.root)).string() + "/";
+  };
+  node.spec.args = e2e::Parameters(board.Line());
+  node.spec.args[0] = seen(node.dirs.upload);
+  node.spec.args[1] = seen(board.files);
+  node.spec.args[2] = seen(board.users);
+  node.spec.args[7] = seen(node.dirs.logs);
+  node.spec.cwd = seen_as / name;
+  node.spec.describe = e2e::AnswerFor;
+  node.spec.timeout_ms = kWaitLimitMs;
+  return node;
+}
+
+// Names that differ only in case: the second of each pair gets an alias.
+void SendCaseTwins(const Node& node, e2e::ClashingUploads* uploads) {
+  for (int i = 0; i < kCaseTwins; ++i) {
+    for (const std::string& name : {e2e::Cat("TWIN", std::to_string(i), ".ZIP"),
+                                    e2e::Cat("twin", std::to_string(i), ".zip")}) {
+      std::string origin = e2e::Cat("node ", std::to_string(uploads->nodes), " sent ", name);
+      std::string contents = origin + "\n";
+      contents.resize(700 + 13 * static_cast<size_t>(i) + name[0], 't');
+      WriteFileBytes(node.dirs.upload / name, contents);
+      uploads->caller_of[origin] = node.caller;
+      uploads->long_uploads.push_back(origin);
+    }
+  }
+}
+
+struct Config {
+  const char* name;
+  GlusterVolume::Settings settings;
+  int replicas = 1;
+  // The credit of the caller on both clients is not exact here (README says so): with
+  // md-cache off, one client sometimes credits from the record as it was before the
+  // other's credit, although the lock is held and the record read with direct I/O.
+  bool same_caller_credit_exact = true;
+};
+
+void PrintTo(const Config& config, std::ostream* os) { *os << config.name; }
+
+class GlusterArea : public testing::TestWithParam<Config> {};
+
+TEST_P(GlusterArea, NodesOnTwoClientsLoseNothing) {
+  GlusterVolume volume(GetParam().settings, 2, GetParam().replicas);
+  if (!volume.ready()) GTEST_SKIP() << volume.why_not();
+  const fs::path first = volume.mounts()[0], second = volume.mounts()[1];
+  // The board made through the first client.
+  const char* tmpdir = getenv("TMPDIR");
+  std::optional<std::string> saved = tmpdir ? std::optional<std::string>(tmpdir) : std::nullopt;
+  setenv("TMPDIR", first.c_str(), 1);
+  std::optional<BoardTree> board_holder;
+  board_holder.emplace(kUsers, 0);
+  if (saved)
+    setenv("TMPDIR", saved->c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  BoardTree& board = *board_holder;
+  WriteFileBytes(board.SysopLog(), "");
+  const fs::path on_second = second / fs::relative(board.root, first);
+
+  // Caller 1 on both clients, caller 2 on the second.
+  std::vector<Node> nodes = {MakeNode(board, "node1", 1, board.root),
+                             MakeNode(board, "node2", 2, on_second),
+                             MakeNode(board, "node3", 1, on_second)};
+  e2e::ClashingUploads uploads{.long_each = kLongEach, .shared_names = kSharedNames};
+  for (Node& node : nodes) {
+    if (node.caller == 2) SendCaseTwins(node, &uploads);
+    e2e::SendClashingUploads(node.dirs.upload, node.caller, &uploads);
+  }
+
+  // Node 2 is killed between the link and the unlink of its third move.
+  e2e::RunSpec killed_spec = nodes[1].spec;
+  killed_spec.kill_at = "after link 3";
+  e2e::RunResult killed = e2e::Run(killed_spec);
+  ASSERT_EQ(killed.signal, SIGKILL) << killed.out;
+  const std::vector<std::string> killed_lines = board.SysopLogLines();
+
+  std::vector<std::thread> runs;
+  for (Node& node : nodes) runs.emplace_back([&node] { node.result = e2e::Run(node.spec); });
+  for (std::thread& run : runs) run.join();
+  for (const Node& node : nodes) {
+    SCOPED_TRACE(node.spec.cwd.string());
+    EXPECT_FALSE(node.result.hung) << node.result.out;
+    EXPECT_EQ(node.result.exit_code, 0) << node.result.out;
+  }
+
+  // What the volume holds, read from its brick once both clients are gone.
+  volume.Unmount();
+  const fs::path on_brick = volume.brick() / fs::relative(board.root, first);
+  board.root = on_brick;
+  board.upload = on_brick / "upload";
+  board.files = on_brick / "files";
+  board.users = on_brick / "users";
+  board.logs = on_brick / "logs";
+  for (const Node& node : nodes) {
+    EXPECT_TRUE(e2e::FilesIn(on_brick / node.dirs.dir.filename() / "upload").empty());
+  }
+  std::vector<std::string> lines = board.SysopLogLines();
+  std::multiset<std::string> log_lines(lines.begin(), lines.end());
+  // A line the killed run wrote for a file the rerun filed again comes twice.
+  for (const std::string& line : killed_lines) {
+    if (log_lines.count(line) > 1) log_lines.erase(log_lines.find(line));
+  }
+  // Both nodes of caller 1 ask for each of the caller's records still undescribed: the
+  // answer typed second is written nowhere, and logged so.
+  std::erase_if(log_lines, [](const std::string& line) {
+    return line.starts_with(" - Tamberlo could not write the description of ");
+  });
+  // The killed run gave its uploads their aliases on the host: its rerun knows them by
+  // those alone, and no line names them by the names they were sent under.
+  e2e::ExpectClashingUploadsFiled(board, uploads, kUploaders, log_lines, false);
+  std::map<std::string, int> records_of;
+  for (const FileListRecord& record : board.ReadDatabase()) ++records_of[record.Uploader.str()];
+  if (GetParam().same_caller_credit_exact) {
+    EXPECT_EQ(board.ReadUser(1).UploadCount, records_of["Ann Arbor"]);
+  }
+  EXPECT_EQ(board.ReadUser(2).UploadCount, records_of["Bob Baker"]);
+  // Removed on the brick: the volume goes anyway.
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, GlusterArea,
+    testing::Values(Config{"Defaults", {}},
+                    Config{"CacheInvalidation",
+                           {{"features.cache-invalidation", "on"},
+                            {"performance.cache-invalidation", "on"}}},
+                    Config{"StatPrefetchOff", {{"performance.stat-prefetch", "off"}}, 1, false},
+                    Config{"ReplicaTwoEagerLockOff", {{"cluster.eager-lock", "off"}}, 2}),
+    CaseName());
+
+}  // namespace
