@@ -83,10 +83,6 @@ struct Config {
   const char* name;
   GlusterVolume::Settings settings;
   int replicas = 1;
-  // The credit of the caller on both clients is not exact here (README says so): with
-  // md-cache off, one client sometimes credits from the record as it was before the
-  // other's credit, although the lock is held and the record read with direct I/O.
-  bool same_caller_credit_exact = true;
 };
 
 void PrintTo(const Config& config, std::ostream* os) { *os << config.name; }
@@ -164,9 +160,7 @@ TEST_P(GlusterArea, NodesOnTwoClientsLoseNothing) {
   e2e::ExpectClashingUploadsFiled(board, uploads, kUploaders, log_lines, false);
   std::map<std::string, int> records_of;
   for (const FileListRecord& record : board.ReadDatabase()) ++records_of[record.Uploader.str()];
-  if (GetParam().same_caller_credit_exact) {
-    EXPECT_EQ(board.ReadUser(1).UploadCount, records_of["Ann Arbor"]);
-  }
+  EXPECT_EQ(board.ReadUser(1).UploadCount, records_of["Ann Arbor"]);
   EXPECT_EQ(board.ReadUser(2).UploadCount, records_of["Bob Baker"]);
   // Removed on the brick: the volume goes anyway.
 }
@@ -177,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Config{"CacheInvalidation",
                            {{"features.cache-invalidation", "on"},
                             {"performance.cache-invalidation", "on"}}},
-                    Config{"StatPrefetchOff", {{"performance.stat-prefetch", "off"}}, 1, false},
+                    Config{"StatPrefetchOff", {{"performance.stat-prefetch", "off"}}},
                     Config{"ReplicaTwoEagerLockOff", {{"cluster.eager-lock", "off"}}, 2}),
     CaseName());
 
