@@ -269,6 +269,19 @@ Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
     }
   }
   std::string target = line[2] + name;
+  // A shared area is not read again in every batch: what other nodes moved in since it
+  // was read is told by their records, read under the lock, and a file put there by hand
+  // by the look at the target's name on the host. Only a name one of those shows, or one
+  // whose record names no file of the area as read, has the area read again.
+  if (!door.dos.FollowsChanges(line[2])) {
+    CheckIo(CatchUpRecentRecords(run), kSiteDatabaseRecent);
+    FsStat there;
+    if (run.recent.others.count(name) != 0 || RecentRecordOf(run, name) >= 0 ||
+        DosLookAt(door.dos, target, &there) != kDosFileNotFound) {
+      door.dos.ReadAgain(line[2]);
+      run.recent.others.clear();
+    }
+  }
   const bool duplicate = FileExists(door.dos, target);
   // A duplicate is deleted unread. The short read that shows a file to be no archive is
   // made under the lock; an archive is read with the lock let go, as a test may take
@@ -383,7 +396,15 @@ bool FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, Uploa
         FinishLinkedMove(door, line, run, name, host_name, stat, description, findings);
       } else {
         // An alias named no file of the area when the scan gave it; another node may have
-        // filed one of that name since.
+        // filed one of that name since. On a shared area, with the area read again when
+        // another node has recorded anything since it was read.
+        if (found.name.find('~') != std::string::npos && !door.dos.FollowsChanges(line[2])) {
+          CheckIo(CatchUpRecentRecords(run), kSiteDatabaseRecent);
+          if (!run.recent.others.empty()) {
+            door.dos.ReadAgain(line[2]);
+            run.recent.others.clear();
+          }
+        }
         name = door.dos.CurrentName(line[1], found.name);
         outcome = FileLocked(door, line, run, received_dir, name, name != found.name, host_name,
                              log_entry, stat, log_description, examination);

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "upload/upload_run.h"
 
 namespace {
 
 // Notes records from run.recent.read_to up to end.
-int NoteRecords(UploadRun& run, int64_t end) {
+int NoteRecords(UploadRun& run, int64_t end, bool noting_others) {
   RecentRecords& recent = run.recent;
   if (recent.read_to >= end) return kDosOk;
   const uint8_t* bytes;
@@ -19,7 +20,9 @@ int NoteRecords(UploadRun& run, int64_t end) {
   if (error != kDosOk) return error;
   bytes = first.data();
   for (int64_t at = recent.read_to;;) {
-    recent.last_of[DecodeFileListRecord(bytes).FileName.str()] = at;
+    std::string name = DecodeFileListRecord(bytes).FileName.str();
+    if (noting_others) recent.others.insert(name);
+    recent.last_of[std::move(name)] = at;
     recent.read_to = ++at;
     if (at >= end) return kDosOk;
     error = run.database.ReadView(&bytes);
@@ -36,7 +39,7 @@ int ReadRecentRecords(UploadRun& run) {
   int64_t records = run.database.SizeInRecords(&error);
   if (error != kDosOk) return error;
   run.recent.read_to = std::max<int64_t>(0, records - kRecentRecords);
-  return NoteRecords(run, records);
+  return NoteRecords(run, records, false);
 }
 
 int CatchUpRecentRecords(UploadRun& run) {
@@ -49,7 +52,7 @@ int CatchUpRecentRecords(UploadRun& run) {
     run.recent = {};
     run.recent.read_to = std::max<int64_t>(0, records - kRecentRecords);
   }
-  return NoteRecords(run, records);
+  return NoteRecords(run, records, true);
 }
 
 int64_t RecentRecordOf(const UploadRun& run, std::string_view name) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 // How far back from the database's end at the start a record is looked for.
 inline constexpr int kRecentRecords = 256;
@@ -15,6 +16,9 @@ inline constexpr int kRecentRecords = 256;
 struct RecentRecords {
   std::unordered_map<std::string, int64_t> last_of;  // name -> its last record's number
   int64_t read_to = 0;                               // records noted: those before it
+  // Names recorded by other nodes since the start or since the run last asked for the
+  // area to be read again: on a shared area, the files they may have moved in unseen.
+  std::unordered_set<std::string> others;
 };
 
 struct UploadRun;

@@ -138,6 +138,17 @@ std::string Dos::CurrentName(std::string_view dos_dir, std::string_view name) {
   return drive_->CurrentName(host_dir, name);
 }
 
+bool Dos::FollowsChanges(std::string_view dos_dir) {
+  std::string host_dir;
+  if (ResolveWholeDir(*drive_, dos_dir, &host_dir) != kDosOk) return false;
+  return drive_->Watched(host_dir);
+}
+
+void Dos::ReadAgain(std::string_view dos_dir) {
+  std::string host_dir;
+  if (ResolveWholeDir(*drive_, dos_dir, &host_dir) == kDosOk) drive_->ReadAgain(host_dir);
+}
+
 std::vector<std::string> Dos::AliasedFiles(std::string_view dos_dir) {
   std::string host_dir;
   if (ResolveWholeDir(*drive_, dos_dir, &host_dir) != kDosOk) return {};

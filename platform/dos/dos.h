@@ -107,6 +107,13 @@ class Dos {
   // one given on the host by this run or an earlier one (DosNameOnHost).
   std::string CurrentName(std::string_view dos_dir, std::string_view name);
 
+  // Whether the directory's index follows the host's change reports (a local file
+  // system): then it shows every change any process made. Otherwise, within a step, it
+  // shows the directory as last read, with our own changes, until ReadAgain.
+  bool FollowsChanges(std::string_view dos_dir);
+  // The directory is read again at its next use, also within a step.
+  void ReadAgain(std::string_view dos_dir);
+
   // The DOS names of the directory's regular files that are shown under an alias, in
   // name order; hidden ones (a host name beginning with a dot) left out.
   std::vector<std::string> AliasedFiles(std::string_view dos_dir);
@@ -120,8 +127,8 @@ class Dos {
 // Several operations on the drive made as one step, while the caller holds a lock that
 // every other writer of the directories concerned takes too (the nodes filing into one
 // area, on one machine or several): the host's change reports are read once, as the step
-// begins, and a directory on a file system not known to be local is read again when the
-// step first uses it, since other machines' changes are never reported; the operations
+// begins; a directory on a file system not known to be local, whose other machines'
+// changes are never reported, is read again only when asked (Dos::ReadAgain); the operations
 // inside the step see the directories as they were then, with the step's own changes.
 // Nobody who takes the lock can change them meanwhile; a process that ignores
 // it could, as it could between any report and the next call, and our moves and

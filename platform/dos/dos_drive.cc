@@ -224,10 +224,11 @@ DirIndex* DosDrive::Index(const std::string& dir, int* error, bool drain) {
     *error = kDosOk;
     return found;
   }
-  // In a step, a directory that other machines share is read once, whatever its stamp
-  // says; within the step our own changes keep it current.
-  const bool read_anew = steps_ > 0 && found != nullptr && found->shared;
-  if (read_anew && found->read_in_step == step_) {
+  // In a step, a directory that other machines share is taken as it is, unless the one
+  // making the step asked for it to be read again (Dos::ReadAgain): what other nodes
+  // change there is told by what they record under the lock, and our own changes keep it
+  // current.
+  if (steps_ > 0 && found != nullptr && found->shared && !found->stale) {
     *error = kDosOk;
     return found;
   }
@@ -239,7 +240,7 @@ DirIndex* DosDrive::Index(const std::string& dir, int* error, bool drain) {
     Drop(dir);
     return nullptr;
   }
-  if (found != nullptr && !found->stale && !read_anew && found->stamp == StampOf(stat)) {
+  if (found != nullptr && !found->stale && found->stamp == StampOf(stat)) {
     return found;
   }
   std::unique_ptr<DirIndex>& slot = indexes_[dir];
@@ -485,6 +486,10 @@ uint32_t DosDrive::Lookup(const DirIndex& index, std::string_view name, uint32_t
       hash);
   if (exact != kNoEntry) return exact;
   return by_dos != kNoEntry ? by_dos : by_upper;
+}
+
+void DosDrive::ReadAgain(const std::string& dir) {
+  if (DirIndex* index = Find(dir)) index->stale = true;
 }
 
 bool DosDrive::Watched(const std::string& dir) const {

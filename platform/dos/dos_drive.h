@@ -53,8 +53,9 @@ class DosDrive {
   // its change stamp (times and size: one stat) before each use and read again when
   // another process changed it. One on a file system not known to be local (shared over
   // the network, where other machines' changes are never reported and a stamp may be one
-  // the kernel cached) is read again once in every step that uses it, and checked against
-  // its stamp outside steps. Our own renames and deletes update an index directly.
+  // the kernel cached) is taken as it is within a step unless ReadAgain asked for a new
+  // read, and checked against its stamp outside steps. Our own renames and deletes update an index
+  // directly.
   DirIndex* Index(const std::string& dir, int* error, bool drain = true);
   // The entry a DOS name names: the exact host spelling first, then the DOS name (an
   // alias or the upper-case form of a legal name), then any spelling of the host name;
@@ -84,6 +85,8 @@ class DosDrive {
   // The DOS names of the directory's regular files shown under an alias, sorted; hidden
   // ones (a host name beginning with a dot) left out.
   std::vector<std::string> AliasedFiles(const std::string& dir);
+  // The directory's index is read again at its next use, also within a step.
+  void ReadAgain(const std::string& dir);
   // True when the directory's index follows the host's change reports.
   bool Watched(const std::string& dir) const;
   static bool Watched(const DirIndex& index) { return index.watch >= 0 && !index.stale; }

@@ -115,7 +115,8 @@ TEST_F(DosIndexTest, ADirectoryWhoseSizeChangedIsReadAgain) {
 }
 
 // On a network file system nothing reports another machine's changes, and the stamp may
-// be one the kernel cached (frozen here): each step reads the directory again, once.
+// be one the kernel cached (frozen here): within a step the directory is as last read,
+// with our own changes, until the step asks for it to be read again.
 class SharedDirectoryTest : public DosIndexTest {
  protected:
   SharedDirectoryTest() {
@@ -125,13 +126,16 @@ class SharedDirectoryTest : public DosIndexTest {
   }
 };
 
-TEST_F(SharedDirectoryTest, EachStepSeesWhatOtherMachinesFiled) {
+TEST_F(SharedDirectoryTest, AStepSeesWhatOtherMachinesFiledOnceItReadsAgain) {
   fs_.AddFile("/up/a.zip", "ours");
   fs_.AddFile("/up/b.zip", "ours");
   ASSERT_EQ(dos_.IndexDirectory("/area/"), kDosOk);
+  EXPECT_FALSE(dos_.FollowsChanges("/area/"));
   fs_.AddFile("/area/A.ZIP", "theirs");
   {
     DosStep step(dos_);
+    EXPECT_FALSE(DosFileExists(dos_, "/area/A.ZIP"));  // as read
+    dos_.ReadAgain("/area/");
     EXPECT_TRUE(DosFileExists(dos_, "/area/A.ZIP"));
     EXPECT_EQ(DosDelete(dos_, "/up/A.ZIP"), kDosOk);
   }
@@ -143,11 +147,11 @@ TEST_F(SharedDirectoryTest, EachStepSeesWhatOtherMachinesFiled) {
   }
   EXPECT_EQ(fs_.Contents("/area/A.ZIP"), "theirs");
   EXPECT_EQ(fs_.Contents("/area/b.zip"), "ours");  // keeps its host spelling
-  // One reading of the area per step, however often the step looks at it; outside steps
-  // the stamp decides, as for a local directory.
-  EXPECT_EQ(fs_.Count("List /area"), 3);
+  // Read at the start and when asked; outside steps the stamp decides, as for a local
+  // directory.
+  EXPECT_EQ(fs_.Count("List /area"), 2);
   EXPECT_TRUE(DosFileExists(dos_, "/area/B.ZIP"));
-  EXPECT_EQ(fs_.Count("List /area"), 3);
+  EXPECT_EQ(fs_.Count("List /area"), 2);
 }
 
 TEST_F(SharedDirectoryTest, AnAliasAnotherMachineGaveMeanwhileIsReplaced) {
@@ -156,6 +160,7 @@ TEST_F(SharedDirectoryTest, AnAliasAnotherMachineGaveMeanwhileIsReplaced) {
   EXPECT_EQ(Scan(dos_, "/up/*.*"), std::vector<std::string>{"LONGNA~1.ZIP"});
   fs_.AddFile("/area/LONGNA~1.ZIP", "theirs");
   DosStep step(dos_);
+  dos_.ReadAgain("/area/");
   std::string name = dos_.CurrentName("/up/", "LONGNA~1.ZIP");
   EXPECT_EQ(name, "LONGNA~2.ZIP");
   EXPECT_FALSE(DosFileExists(dos_, "/area/" + name));
