@@ -44,6 +44,9 @@ add_custom_command(
   VERBATIM)
 add_custom_target(changelog ALL DEPENDS ${changelog})
 install(FILES ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The configuration file, every key commented out at its default, for the sysop to copy
+# to /etc/tamberlo/tamberlo.ini: nothing reads it where it is installed.
+install(FILES ${CMAKE_SOURCE_DIR}/config/tamberlo.ini DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 set(CPACK_PACKAGE_NAME tamberlo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

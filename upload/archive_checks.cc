@@ -6,8 +6,11 @@
 
 namespace {
 
-bool SwitchedOff(const Environment& environment, std::string_view name) {
-  return UpperText(environment.Get(name)) == "OFF";
+// The switch's value when set, else the configuration's.
+bool Switch(const Environment& environment, std::string_view name, bool configured) {
+  const std::string value = environment.Get(name);
+  if (value.empty()) return configured;
+  return UpperText(value) != "OFF";
 }
 
 // 100000 as "100,000".
@@ -23,8 +26,10 @@ std::string GroupedNumber(uint64_t value) {
 
 }  // namespace
 
-ArchiveSwitches ReadArchiveSwitches(const Environment& environment) {
-  return {!SwitchedOff(environment, kDescriptionSwitch), !SwitchedOff(environment, kTestSwitch)};
+ArchiveSwitches ReadArchiveSwitches(const Environment& environment,
+                                    const ArchivesSection& configured) {
+  return {Switch(environment, kDescriptionSwitch, configured.describe),
+          Switch(environment, kTestSwitch, configured.test)};
 }
 
 std::string GaveUpWhy(ArchiveLimit limit) {
@@ -70,5 +75,6 @@ ArchiveFindings ExamineUpload(ArchiveReader& archives, const ArchiveSwitches& sw
     findings.held = true;
     findings.held_why = GaveUpWhy(answer.limit);
   }
+  findings.archive = answer.archive;
   return findings;
 }

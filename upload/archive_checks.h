@@ -1,8 +1,9 @@
 // The filing run's look into an uploaded archive: an upload that the transfer log left
 // without a description takes the one its archive carries, and an archive is tested
-// before it is filed, a failed one to be held. Two environment switches turn these off:
-// DIZREAD=OFF the descriptions, ARCTEST=OFF the test (any case; any other value, or
-// none, leaves them on).
+// before it is filed, a failed one to be held. The configuration's [archives] describe
+// and test turn these on or off, and two environment switches win over it: DIZREAD the
+// descriptions, ARCTEST the test; OFF (any case) turns one off, any other value on, and
+// unset or empty leaves the configuration's.
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "base/str.h"
+#include "config/config.h"
 #include "platform/archive/archive_reader.h"
 #include "platform/process/environment.h"
 #include "platform/process/stop_request.h"
@@ -21,7 +23,8 @@ struct ArchiveSwitches {
   bool describe = true;
   bool test = true;
 };
-ArchiveSwitches ReadArchiveSwitches(const Environment& environment);
+ArchiveSwitches ReadArchiveSwitches(const Environment& environment,
+                                    const ArchivesSection& configured = {});
 
 struct ArchiveFindings {
   Str<78> description;  // from the archive's description member; empty: none
@@ -32,6 +35,7 @@ struct ArchiveFindings {
   std::string held_why;
   int io_error = 0;        // the host could not read the upload (a DOS error code)
   std::string unreadable;  // the archive reader's library could not be loaded: why
+  bool archive = false;    // read as an archive (when it was read at all)
 };
 
 // The upload at host_path, as the scan of the upload directory found it; described: the

@@ -42,6 +42,7 @@ inline constexpr CodeSite kSiteLeftLine{0x0001, 0x0084};
 inline constexpr CodeSite kSiteFiledLine{0x0001, 0x0088};
 inline constexpr CodeSite kSiteFailedTestLine{0x0001, 0x008C};  // held by its archive test
 inline constexpr CodeSite kSiteUnreadableArchivesLine{0x0001, 0x008E};
+inline constexpr CodeSite kSiteRuleLine{0x0001, 0x008A};  // a rule's or the scan's
 inline constexpr CodeSite kSiteDebugMoveLine{0x0001, 0x0090};
 inline constexpr CodeSite kSiteTotalsLine{0x0001, 0x0098};
 inline constexpr CodeSite kSiteDebugHeldLine{0x0001, 0x00A0};
@@ -56,6 +57,8 @@ inline constexpr CodeSite kSiteDuplicateDelete{0x0001, 0x00C8};
 inline constexpr CodeSite kSiteUploadMove{0x0001, 0x00D0};
 // An upload read as an archive before its step: its open, size or a read.
 inline constexpr CodeSite kSiteArchiveRead{0x0001, 0x00D8};
+// An upload a rule or the scan deletes.
+inline constexpr CodeSite kSiteRuleDelete{0x0001, 0x00E0};
 
 // Segment 0002 is the transfer log.
 inline constexpr CodeSite kSiteTransferLogOpen{0x0002, 0x0010};

@@ -39,5 +39,6 @@ CommandLineRequest ReadRequest(int argc, const char* const* argv) {
   const std::string_view first = argv[1];
   if (first == "--version") return CommandLineRequest::kVersion;
   if (first == "--help" || first == "-h") return CommandLineRequest::kHelp;
+  if (first == "--check-config") return CommandLineRequest::kCheckConfig;
   return CommandLineRequest::kRun;
 }

@@ -25,9 +25,10 @@ struct CommandLine {
 CommandLine ReadCommandLine(int argc, const char* const* argv);
 
 // What the command line asks for: the door's run, or, when the first parameter is
-// --version, or --help or -h (a board never passes an upload directory named so), the
-// version or the usage. Anything else is the run's command line.
-enum class CommandLineRequest { kRun, kVersion, kHelp };
+// --version, --help or -h (a board never passes an upload directory named so), or
+// --check-config: the version, the usage or the configuration's check (what a run would
+// do with it). Anything else is the run's command line.
+enum class CommandLineRequest { kRun, kVersion, kHelp, kCheckConfig };
 CommandLineRequest ReadRequest(int argc, const char* const* argv);
 
 // The usage that --help shows after the version line.
@@ -48,4 +49,6 @@ inline constexpr std::string_view kUsage =
     "    --result FILE     write the run's result to FILE as JSON\n"
     "    --drop-file PATH  DOOR32.SYS, DOOR.SYS or DORINFO1.DEF names the caller\n"
     "    --dsz-log PATH    read a DSZ-style transfer log (also DSZLOG=PATH)\n"
-    "  Without parameters it shows only its closing banner. See tamberlo(1).\n";
+    "  Without parameters it shows only its closing banner. tamberlo --check-config\n"
+    "  reads the configuration (tamberlo(5)) and says what a run would do. See\n"
+    "  tamberlo(1).\n";

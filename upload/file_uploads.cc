@@ -20,6 +20,7 @@
 #include "upload/filing_fields.h"
 #include "upload/recent_records.h"
 #include "upload/text_helpers.h"
+#include "upload/upload_checks.h"
 #include "upload/upload_run.h"
 
 // Paths are kept whole rather than cut to DOS's 79 characters: a host directory may be
@@ -137,14 +138,27 @@ std::string_view WhyLeft(FsType type) {
 
 // kStepAgain: the upload's archive checks let the database's lock go (it is an archive),
 // so its step is made again.
-enum class Outcome { kFiled, kDuplicate, kLeft, kGone, kStepAgain };
+enum class Outcome { kDeleted, kFiled, kDuplicate, kLeft, kGone, kStepAgain };
 
 // The upload's archive checks: once made, kept for a step made again.
 struct Examination {
   std::function<ArchiveFindings()> examine;  // may let the database's lock go
   std::function<bool()> lock_let_go;
   std::optional<ArchiveFindings> findings;
+  std::optional<ScanResult> scan;  // made by examine, when a scanner scans
 };
+
+// What the step knows of an upload when it judges it: size from its look at the entry.
+UploadFacts FactsOf(const DosDirEntry& found, const std::string& name, uint64_t size,
+                    const ArchiveFindings& findings) {
+  UploadFacts facts;
+  facts.dos_name = name;
+  facts.host_path = found.host_path;
+  facts.host_name = std::string_view(found.host_path).substr(found.host_path.rfind('/') + 1);
+  facts.size = size;
+  facts.archive = findings.archive;
+  return facts;
+}
 
 void Report(UploadRun& run, UploadResult result) {
   if (run.report != nullptr) run.report->uploads.push_back(std::move(result));
@@ -166,16 +180,18 @@ std::string HostName(const UploadRun& run, const DosDirEntry& found) {
 
 // The run's report of a file filed, and the credit so far.
 void ReportFiled(UploadRun& run, const std::string& name, const std::string& host_name,
-                 uint64_t size, const Str<78>& description, const ArchiveFindings& findings) {
-  const bool held = HeldForValidation(run.caller) || findings.held;
+                 uint64_t size, const Str<78>& description, const ArchiveFindings& findings,
+                 const std::string& rule_held_why) {
+  const bool held = HeldForValidation(run.caller) || findings.held || !rule_held_why.empty();
   Report(run, {name, host_name, size, held ? UploadOutcome::kHeld : UploadOutcome::kFiled,
-               findings.held ? findings.held_why
-               : held        ? "the caller's uploads wait for validation"
-                             : "",
+               findings.held            ? findings.held_why
+               : !rule_held_why.empty() ? rule_held_why
+               : held                   ? "the caller's uploads wait for validation"
+                                        : "",
                description.empty() ? "?" : description.str()});
   if (run.report != nullptr) {
-    run.report->credit_files = run.FiledCount;
-    run.report->credit_kilobytes = run.TotalKilobytes;
+    run.report->credit_files = run.FiledCount - run.UncreditedCount;
+    run.report->credit_kilobytes = run.TotalKilobytes - run.UncreditedKilobytes;
   }
 }
 
@@ -243,7 +259,7 @@ void FinishLinkedMove(Door& door, const CommandLine& line, UploadRun& run, const
   CountFiled(run, name, size, findings);
   NameHostName(run, host_name, name);
   CheckIo(DosDelete(door.dos, line[1] + name), kSiteUploadMove);
-  ReportFiled(run, name, host_name, upload.size, description, findings);
+  ReportFiled(run, name, host_name, upload.size, description, findings, "");
 }
 
 // One upload's step, made while the database is locked, after the look at the entry
@@ -254,7 +270,8 @@ void FinishLinkedMove(Door& door, const CommandLine& line, UploadRun& run, const
 Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
                    const std::string& received_dir, const std::string& name, bool realiased,
                    const std::string& host_name, const TransferLogEntry* log_entry,
-                   const FsStat& stat, const Str<78>& log_description, Examination& examination) {
+                   const FsStat& stat, const Str<78>& log_description, Examination& examination,
+                   const UploadChecks& checks, const DosDirEntry& found) {
   std::string received = received_dir + name;
   uint32_t size = stat.size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(stat.size);
   // A DSZ-style log names each file the caller sent: what it does not report received
@@ -304,16 +321,31 @@ Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
   }
 
   const ArchiveFindings& findings = *examination.findings;
+  const UploadVerdict verdict = JudgeUpload(checks, FactsOf(found, name, stat.size, findings),
+                                            run.record.UploadDay, examination.scan);
+  if (verdict.outcome == RuleOutcome::kDelete) {
+    CheckIo(DosDelete(door.dos, received), kSiteRuleDelete);
+    WriteLog(run, verdict.line, kSiteRuleLine);
+    NameHostName(run, host_name, name);
+    Report(run, {name, host_name, stat.size, UploadOutcome::kDeleted, verdict.why, {}});
+    return Outcome::kDeleted;
+  }
+  const bool stopped = verdict.outcome == RuleOutcome::kHold;
   const Str<78>& description = log_description.empty() ? findings.description : log_description;
-  const bool held = HeldForValidation(run.caller) || findings.held;
+  const bool held = HeldForValidation(run.caller) || findings.held || stopped;
   WriteRecord(run, name, size, description, held);
   CountFiled(run, name, size, findings);
+  if (!verdict.line.empty()) WriteLog(run, verdict.line, kSiteRuleLine);
   NameHostName(run, host_name, name);
+  if (!verdict.credited) {
+    ++run.UncreditedCount;
+    run.UncreditedKilobytes += Kilobytes(size);
+  }
 
   // The record is written before the move, so a failed move leaves a record and the file
   // still in the upload directory.
   CheckIo(DosRename(door.dos, received, target), kSiteUploadMove);
-  ReportFiled(run, name, host_name, stat.size, description, findings);
+  ReportFiled(run, name, host_name, stat.size, description, findings, stopped ? verdict.why : "");
   return Outcome::kFiled;
 }
 
@@ -354,7 +386,8 @@ ArchiveFindings Examine(Door& door, ArchiveReader& archives, UploadRun& run,
 // the entry itself. False when a stop request ended the wait for the database's lock:
 // this upload and the rest stay in the upload directory.
 bool FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, UploadRun& run,
-             const std::string& received_dir, const DosDirEntry& found, FilingBatch& batch) {
+             const UploadChecks& checks, const std::string& received_dir, const DosDirEntry& found,
+             FilingBatch& batch) {
   // An entry listed as no regular file is not announced as an upload, nor read.
   Str<78> log_description;
   Examination examination;
@@ -369,7 +402,14 @@ bool FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, Uploa
       examination.findings.emplace();
     } else {
       examination.examine = [&] {
-        return Examine(door, archives, run, found, log_description, batch);
+        ArchiveFindings findings = Examine(door, archives, run, found, log_description, batch);
+        // The scan too lets the lock go, and the step is made again after it.
+        if (checks.scanner == nullptr && !run.no_scanner_said && ScanAsked(checks.config)) {
+          run.no_scanner_said = true;
+          WriteLog(run, NoScannerLine(checks), kSiteRuleLine);
+        }
+        examination.scan = ScanUpload(checks, found.host_path, [&] { EndBatch(batch); });
+        return findings;
       };
     }
   } else {
@@ -407,7 +447,7 @@ bool FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, Uploa
         }
         name = door.dos.CurrentName(line[1], found.name);
         outcome = FileLocked(door, line, run, received_dir, name, name != found.name, host_name,
-                             log_entry, stat, log_description, examination);
+                             log_entry, stat, log_description, examination, checks, found);
         if (outcome == Outcome::kStepAgain) continue;
       }
     }
@@ -447,7 +487,8 @@ bool NameAliasesOnHost(Door& door, const CommandLine& line, UploadRun& run) {
   return true;
 }
 
-void ScanUploads(Door& door, ArchiveReader& archives, const CommandLine& line, UploadRun& run) {
+void ScanUploads(Door& door, ArchiveReader& archives, const CommandLine& line, UploadRun& run,
+                 const UploadChecks& checks) {
   if (!NameAliasesOnHost(door, line, run)) return;
   DosSearch scan(door.dos);
   DosDirEntry found;
@@ -465,7 +506,8 @@ void ScanUploads(Door& door, ArchiveReader& archives, const CommandLine& line, U
   FilingBatch batch(door, run.database);
   while (error == kDosOk) {
     bool hidden_file = (found.attributes & kAttrHidden) != 0 && found.type == FsType::kFile;
-    if (!hidden_file && !FileOne(door, archives, line, run, received_dir, found, batch)) break;
+    if (!hidden_file && !FileOne(door, archives, line, run, checks, received_dir, found, batch))
+      break;
     error = scan.FindNext(&found);
     if (error != kDosNoMoreFiles && error != kDosFileNotFound) CheckIo(error, kSiteUploadScanNext);
   }
@@ -485,7 +527,8 @@ void CreditCaller(UploadRun& run, const CommandLine& line) {
   CheckIo(user_file.LockRecord(number), kSiteCreditLock);
   std::array<uint8_t, kUserRecordSize> bytes{};
   CheckIo(user_file.ReadNow(number, bytes.data()), kSiteCreditRead);
-  AddUploadCredit(bytes.data(), run.TotalKilobytes, run.FiledCount);
+  AddUploadCredit(bytes.data(), run.TotalKilobytes - run.UncreditedKilobytes,
+                  run.FiledCount - run.UncreditedCount);
   // Both counters in one write, so a kill leaves the credit whole or not at all; the
   // bytes between them go back as read under the lock.
   CheckIo(user_file.WriteBytes(number, kUploadKilobytesAt, bytes.data() + kUploadKilobytesAt,
@@ -503,6 +546,11 @@ void CreditCaller(UploadRun& run, const CommandLine& line) {
 
 void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line, RunReport* report,
                  const DropFile* drop) {
+  FileUploads(door, archives, line, UploadChecks{}, report, drop);
+}
+
+void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
+                 const UploadChecks& checks, RunReport* report, const DropFile* drop) {
   // A caller who leaves before the credit (the line lost, the time used up, the board's
   // stop request) still has every upload filed and credited: until then such an end only
   // stops the talking.
@@ -512,7 +560,7 @@ void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line, R
   if (report != nullptr) report->credit_why = "the run ended before the credit";
   if (drop == nullptr) run.CallerNumber = FindCallerNumber(door, line);
   run.DebugOn = FileExists(door.dos, "Tamber.bug");
-  run.archive_switches = ReadArchiveSwitches(door.environment);
+  run.archive_switches = ReadArchiveSwitches(door.environment, checks.config.archives);
   if (drop != nullptr) {
     TakeDropFileCaller(door, run, line, *drop);
   } else {
@@ -543,7 +591,7 @@ void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line, R
   // already there. A missing destination shows at the first move.
   door.dos.IndexDirectory(line[2]);
 
-  ScanUploads(door, archives, line, run);
+  ScanUploads(door, archives, line, run, checks);
 
   if (report != nullptr && run.FiledCount == 0) report->credit_why = "nothing was filed";
   if (report != nullptr && HeldForValidation(run.caller)) {
@@ -559,7 +607,8 @@ void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line, R
       if (run.DebugOn) WriteLog(run, kDebugHeldLine, kSiteDebugHeldLine);
     } else if (!run.NoUserFile) {
       if (run.DebugOn) WriteLog(run, kDebugCreditedLine, kSiteDebugCreditedLine);
-      CreditCaller(run, line);
+      // Every file held uncredited: nothing to add.
+      if (run.UncreditedCount < run.FiledCount) CreditCaller(run, line);
     }
   }
   // The description pass needs the caller: after an end during filing it is left to the

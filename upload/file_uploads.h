@@ -8,6 +8,7 @@
 #include "upload/command_line.h"
 #include "upload/drop_file.h"
 #include "upload/run_report.h"
+#include "upload/upload_checks.h"
 
 // Paths join the parameters and names as they are: the directory parameters end in a
 // separator. Any failed file operation ends the program with the runtime error report at
@@ -18,5 +19,10 @@
 // drop, when given, names the caller in place of CALLERS.LOG: its record in USER.LST, or
 // by name where it gives no number; without a USER.LST the caller is the drop file's
 // name, and nothing is credited (the report says what to credit).
+// checks holds the sysop's configuration and the scanner each upload is checked with
+// before it is filed (upload_checks.h); without it, the defaults, and nothing scanned.
 void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
                  RunReport* report = nullptr, const DropFile* drop = nullptr);
+void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
+                 const UploadChecks& checks, RunReport* report = nullptr,
+                 const DropFile* drop = nullptr);

@@ -29,11 +29,14 @@
 #include "platform/term/real_terminal.h"
 #include "platform/term/terminal_restore.h"
 #include "screen/console.h"
+#include "upload/check_config.h"
 #include "upload/command_line.h"
+#include "upload/configuration.h"
 #include "upload/drop_file.h"
 #include "upload/line_environment.h"
 #include "upload/program_entry.h"
 #include "upload/result_file.h"
+#include "upload/scanner_choice.h"
 #include "upload/text_helpers.h"
 
 namespace {
@@ -72,6 +75,9 @@ int RunDoor(const CommandLine& line, const StopRequest& stop) {
   UnarReader other_formats(runner);
   RealArchiveReader archives(file_system, clock, {}, &other_formats);
   RunReport report;
+  const ScannerFactory scanners = [&](const ScanSection& scan) {
+    return ChooseScanner(scan, clock, runner);
+  };
   const int exit_code = RunToEnd(door, [&] {
     SessionStartUp(door);
     std::optional<DropFile> drop;
@@ -87,7 +93,7 @@ int RunDoor(const CommandLine& line, const StopRequest& stop) {
     }
     const DropFile* dropped = drop ? &*drop : nullptr;
     if (!line[1].empty()) OpenCallersLine(door, caller, waiter, CallersPort(line, dropped));
-    RunProgram(door, archives, line, &report, dropped);
+    RunProgram(door, archives, line, &report, dropped, scanners);
   });
   // However the run ended (a stop signal, a lost carrier, a runtime error), the board
   // gets what it did.
@@ -105,6 +111,21 @@ int RunDoor(const CommandLine& line, const StopRequest& stop) {
 const std::string kVersionLine = std::string(kClosingBanner.substr(0, kClosingBanner.find('\r'))) +
                                  " (package " TAMBERLO_VERSION ")\n";
 
+// For a sysop at a shell: the configuration read as a run would, and what it would do.
+int CheckConfig() {
+  RealEnvironment environment;
+  RealFileSystem file_system;
+  const LoadedConfig loaded = LoadConfig(environment, file_system);
+  if (!loaded.error.empty()) {
+    std::cout << "tamberlo: " << loaded.error << "\n";
+    return ExitStatus(ExitCode::kBadConfiguration);
+  }
+  RealClock clock;
+  RealProcessRunner runner(clock);
+  std::cout << ConfigReport(loaded, environment, ChooseScanner(loaded.config.scan, clock, runner));
+  return ExitStatus(ExitCode::kNormal);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,6 +137,8 @@ int main(int argc, char** argv) {
     case CommandLineRequest::kHelp:
       std::cout << kVersionLine << kUsage;
       return ExitStatus(ExitCode::kNormal);
+    case CommandLineRequest::kCheckConfig:
+      return CheckConfig();
     case CommandLineRequest::kRun:
       break;
   }

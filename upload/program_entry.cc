@@ -5,6 +5,7 @@
 
 #include "door/status_lines.h"
 #include "platform/process/program_end.h"
+#include "upload/configuration.h"
 #include "upload/directory_parameters.h"
 #include "upload/file_uploads.h"
 #include "upload/filing_fields.h"
@@ -44,8 +45,14 @@ void LogRuntimeError(Dos& dos, const CommandLine& line, const RuntimeError& fail
 }  // namespace
 
 void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line, RunReport* report,
-                const DropFile* drop) {
+                const DropFile* drop, const ScannerFactory& scanners) {
   if (!line[1].empty()) {
+    // Read before anything else: a mistake in it ends the run with nothing touched.
+    LoadedConfig loaded = LoadConfig(door.environment, door.dos.fs());
+    if (!loaded.error.empty()) {
+      WriteStdout(door.console, "Tamberlo: " + loaded.error + "; nothing filed.\r\n");
+      EndProgram(ExitCode::kBadConfiguration);
+    }
     door.session.MinutesLeft = SessionMinutes(drop);
     door.session.LocalMode = false;
     door.session.InactivityLimit = 3;
@@ -59,7 +66,17 @@ void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line, Ru
                                       line[2] + ") are one directory; nothing filed.\r\n");
         EndProgram(ExitCode::kSameDirectory);
       }
-      FileUploads(door, archives, settled, report, drop);
+      UploadChecks checks;
+      checks.config = std::move(loaded.config);
+      ScannerChoice choice;
+      if (scanners) {
+        choice = scanners(checks.config.scan);
+      } else {
+        choice.none = "no scanner in this run";
+      }
+      checks.scanner = choice.scanner.get();
+      checks.no_scanner = choice.scanner ? std::string() : choice.none;
+      FileUploads(door, archives, settled, checks, report, drop);
     } catch (const RuntimeError& failure) {
       LogRuntimeError(door.dos, line, failure);
       throw;

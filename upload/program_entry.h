@@ -1,7 +1,8 @@
 // The run after the door session's start-up: with an upload directory on the command
 // line, the session goes remote on the given port with a short time and inactivity
 // limit and the uploads are filed; the closing banner ends every run that returns. An
-// upload directory that is the destination ends the run with kSameDirectory first.
+// upload directory that is the destination ends the run with kSameDirectory first, and
+// a wrong configuration file (configuration.h) with kBadConfiguration before that.
 #pragma once
 
 #include <functional>
@@ -12,6 +13,7 @@
 #include "upload/command_line.h"
 #include "upload/drop_file.h"
 #include "upload/run_report.h"
+#include "upload/scanner_choice.h"
 
 inline constexpr std::string_view kClosingBanner =
     "Tamberlo v0.83\r\n"
@@ -19,8 +21,10 @@ inline constexpr std::string_view kClosingBanner =
 
 // report, when given, receives what the filing run did (run_report.h); drop, when given,
 // is the board's drop file: its port and time left count, and it names the caller.
+// scanners gives the run's virus scanner; empty: nothing is scanned.
 void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line,
-                RunReport* report = nullptr, const DropFile* drop = nullptr);
+                RunReport* report = nullptr, const DropFile* drop = nullptr,
+                const ScannerFactory& scanners = {});
 
 // The FOSSIL port of the run, from 0: the drop file's COM port where it names one, else
 // parameter 5's (kept in 8 bits: a parameter that is not a number gives 255).

@@ -99,6 +99,8 @@ std::string_view OutcomeName(UploadOutcome outcome) {
       return "held";
     case UploadOutcome::kLeft:
       return "left";
+    case UploadOutcome::kDeleted:
+      return "deleted";
   }
   return "left";
 }

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-enum class UploadOutcome { kFiled, kDuplicate, kHeld, kLeft };
+// kDeleted: by a rule of the configuration, or as infected (upload_checks.h).
+enum class UploadOutcome { kFiled, kDuplicate, kHeld, kLeft, kDeleted };
 
 struct UploadResult {
   std::string dos_name;   // as filed, an alias where needed

@@ -31,6 +31,10 @@ struct UploadRun {
   // Wider than the board's 16 bits, so a big run neither wraps nor goes negative.
   int32_t FiledCount = 0;
   int64_t TotalKilobytes = 0;
+  // Of those, the files held by a rule or the scan that the caller is not credited for.
+  int32_t UncreditedCount = 0;
+  int64_t UncreditedKilobytes = 0;
+  bool no_scanner_said = false;  // the line that nothing is scanned, once a run
   DosDate run_date{};
   DosTime run_time{};
   std::vector<TransferLogEntry> LogEntries;

@@ -4,16 +4,17 @@
 #pragma once
 
 enum class ExitCode : int {
-  kNormal = 0,            // also when started without parameters
-  kCarrierLost = 1,       // also SIGTERM, SIGHUP, SIGINT and SIGQUIT
-  kTimeUp = 2,            // the caller's time is used up
-  kInactive = 3,          // no key from the caller for the inactivity limit
-  kDirectoryChange = 6,   // the directory named by REZUV cannot be made current
-  kTransmitTimeout = 7,   // the serial driver reported a time-out on transmit
-  kNoCallerNumber = 8,    // the last line of CALLERS.LOG names no caller
-  kSameDirectory = 9,     // the upload directory is the destination directory
-  kInternalFailure = 10,  // an unexpected failure inside the program, such as no memory
-  kCtrlBreak = 255,       // Ctrl-Break at the local keyboard
+  kNormal = 0,             // also when started without parameters
+  kCarrierLost = 1,        // also SIGTERM, SIGHUP, SIGINT and SIGQUIT
+  kTimeUp = 2,             // the caller's time is used up
+  kInactive = 3,           // no key from the caller for the inactivity limit
+  kDirectoryChange = 6,    // the directory named by REZUV cannot be made current
+  kTransmitTimeout = 7,    // the serial driver reported a time-out on transmit
+  kNoCallerNumber = 8,     // the last line of CALLERS.LOG names no caller
+  kSameDirectory = 9,      // the upload directory is the destination directory
+  kInternalFailure = 10,   // an unexpected failure inside the program, such as no memory
+  kBadConfiguration = 11,  // the sysop's configuration file is wrong: its file and line shown
+  kCtrlBreak = 255,        // Ctrl-Break at the local keyboard
 };
 
 constexpr int ExitStatus(ExitCode code) { return static_cast<int>(code); }

@@ -22,7 +22,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # Installed under a prefix: the GNU directories.
 "$cmake" --install "$build" --prefix "$scratch/prefix" >/dev/null
 for file in bin/tamberlo bin/tamberlo-list bin/tamberlo-check share/man/man1/tamberlo.1.gz \
-    share/man/man1/tamberlo-list.1.gz share/man/man1/tamberlo-check.1.gz share/man/man5/tamberlo.5.gz share/doc/tamberlo/README.md; do
+    share/man/man1/tamberlo-list.1.gz share/man/man1/tamberlo-check.1.gz share/man/man5/tamberlo.5.gz share/doc/tamberlo/README.md \
+    share/doc/tamberlo/examples/tamberlo.ini; do
   [ -f "$scratch/prefix/$file" ] || fail "cmake --install left out $file"
 done
 
@@ -36,7 +37,7 @@ deb=${debs[0]}
 [ "$(dpkg-deb -f "$deb" Package)" = tamberlo ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libtinfo libarchive13; do
+for library in libc6 libtinfo libarchive13 libinih1; do
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Suggests)" = unar ] || fail "Suggests: unar"
@@ -54,7 +55,8 @@ bin=$scratch/root/usr/bin
 for file in usr/bin/tamberlo-check usr/share/man/man1/tamberlo-check.1.gz \
     usr/share/man/man1/tamberlo.1.gz usr/share/man/man1/tamberlo-list.1.gz \
     usr/share/man/man5/tamberlo.5.gz usr/share/doc/tamberlo/README.md \
-    usr/share/doc/tamberlo/copyright usr/share/doc/tamberlo/changelog.gz; do
+    usr/share/doc/tamberlo/copyright usr/share/doc/tamberlo/changelog.gz \
+    usr/share/doc/tamberlo/examples/tamberlo.ini; do
   [ -f "$scratch/root/$file" ] || fail "the package lacks $file"
 done
 
@@ -68,6 +70,11 @@ grep -q "Upload filing door for bulletin boards, release of 4/5/92" <<<"$banner"
 [ "$("$bin/tamberlo" --version)" = "Tamberlo v0.83 (package $version)" ] || fail "tamberlo --version"
 [ "$("$bin/tamberlo-check" --version)" = "tamberlo-check $version" ] || fail "tamberlo-check --version"
 "$bin/tamberlo" --help | grep -q "^usage: tamberlo " || fail "tamberlo --help"
+# The example configuration, as installed, reads as the defaults.
+check=$(cd "$scratch/board" && TAMBERLO_CONFIG="$scratch/root/usr/share/doc/tamberlo/examples/tamberlo.ini" \
+  "$bin/tamberlo" --check-config) || fail "tamberlo --check-config of the example: exit $?: $check"
+grep -q "^Configuration file: .*examples/tamberlo.ini" <<<"$check" || fail "--check-config: $check"
+grep -q "^  An empty upload is held.$" <<<"$check" || fail "--check-config: $check"
 help=$("$bin/tamberlo-list" --help) || fail "tamberlo-list --help exit $?"
 grep -q "^usage: tamberlo-list" <<<"$help" || fail "tamberlo-list --help: $help"
 

@@ -291,6 +291,8 @@ DoorProcess::DoorProcess(const RunSpec& spec) : spec_(spec) {
       {"TZ", "UTC"},
       {"TERM", spec_.terminal ? "xterm" : "dumb"},
       {"FOSSIL_COM1", line_value},
+      // Unless the test names its own: nothing scanned (the build writes this file).
+      {"TAMBERLO_CONFIG", std::string(TAMBERLO_BIN_DIR) + "/e2e-tamberlo.ini"},
       // The sanitizer build's runtime must otherwise come first of the preloaded libraries.
       {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
   if (!spec_.faketime.empty()) {

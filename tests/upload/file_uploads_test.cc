@@ -31,10 +31,10 @@ class FileUploadsTest : public testing::Test {
     EXPECT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
   }
 
-  void Run() {
+  void Run(const UploadChecks& checks = {}) {
     t.AnswerEveryPrompt();
     try {
-      FileUploads(t.door, t.archives, tree.Line());
+      FileUploads(t.door, t.archives, tree.Line(), checks);
     } catch (const RuntimeError& failure) {
       ADD_FAILURE() << RuntimeErrorReport(failure);
       throw;
@@ -186,7 +186,9 @@ class FileUploadsSizeTest : public FileUploadsTest, public testing::WithParamInt
 
 TEST_P(FileUploadsSizeTest, RoundsBlocksAndKilobytes) {
   tree.AddUpload("SIZED.BIN", GetParam().size);
-  Run();
+  UploadChecks checks;
+  checks.config.rules.empty = RuleOutcome::kFile;  // the empty file is filed as any other
+  Run(checks);
   std::vector<FileListRecord> records = tree.ReadDatabase();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].SizeBlocks, GetParam().blocks);

@@ -1,0 +1,117 @@
+// The clamd protocol against a real clamd (skipped, saying why, where it cannot start):
+// the descriptor passed, the bytes streamed, and what a scan gives when clamd is not
+// there or does not answer in time.
+#include "platform/scan/clamd_scanner.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "tests/fakes/fake_clock.h"
+#include "tests/support/archive_maker.h"
+#include "tests/support/board_tree.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_clamd.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A clock whose monotonic time moves on by a second at every look.
+class RunningClock : public FakeClock {
+ public:
+  int64_t MonotonicMs() override { return monotonic_ms += 1000; }
+};
+
+struct ClamdCase {
+  const char* name;
+  bool stream;
+};
+void PrintTo(const ClamdCase& c, std::ostream* os) { *os << c.name; }
+
+class ClamdScan : public testing::TestWithParam<ClamdCase> {
+ protected:
+  static void SetUpTestSuite() { clamd = new TestClamd; }
+  static void TearDownTestSuite() {
+    delete clamd;
+    clamd = nullptr;
+  }
+  static TestClamd* clamd;
+  FakeClock clock;  // stands still: clamd answers long before any time-out
+  TempDir dir;
+  ScanResult Scan(const fs::path& path) {
+    ClamdScanner scanner(clock, {clamd->socket().string(), GetParam().stream, 60'000});
+    return scanner.Scan(path.string());
+  }
+};
+TestClamd* ClamdScan::clamd = nullptr;
+
+TEST_P(ClamdScan, FindsTheTestVirusAndNamesIt) {
+  SKIP_WITHOUT_CLAMD(*clamd);
+  WriteFileBytes(dir.path / "EICAR.COM", kEicar);
+  const ScanResult result = Scan(dir.path / "EICAR.COM");
+  EXPECT_EQ(result.verdict, ScanVerdict::kFound);
+  EXPECT_EQ(result.detail, TestClamd::kEicarSignature);
+}
+
+TEST_P(ClamdScan, FindsItInsideAnArchive) {
+  SKIP_WITHOUT_CLAMD(*clamd);
+  WriteFileBytes(dir.path / "GAME.ZIP", MakeArchive({{"EICAR.COM", kEicar}}));
+  EXPECT_EQ(Scan(dir.path / "GAME.ZIP").verdict, ScanVerdict::kFound);
+}
+
+TEST_P(ClamdScan, FindsACleanFileClean) {
+  SKIP_WITHOUT_CLAMD(*clamd);
+  WriteFileBytes(dir.path / "README.TXT", "Nothing to see here.\r\n");
+  const ScanResult result = Scan(dir.path / "README.TXT");
+  EXPECT_EQ(result.verdict, ScanVerdict::kClean) << result.detail;
+}
+
+TEST_P(ClamdScan, DoesNotFollowALink) {
+  SKIP_WITHOUT_CLAMD(*clamd);
+  WriteFileBytes(dir.path / "real", kEicar);
+  fs::create_symlink(dir.path / "real", dir.path / "LINK.COM");
+  EXPECT_EQ(Scan(dir.path / "LINK.COM").verdict, ScanVerdict::kUnscannable);
+}
+
+const ClamdCase kClamdCases[] = {{"TheDescriptorPassed", false}, {"TheBytesStreamed", true}};
+INSTANTIATE_TEST_SUITE_P(Clamd, ClamdScan, testing::ValuesIn(kClamdCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ClamdScanner, NoClamdAtTheSocketIsUnscannable) {
+  TempDir dir;
+  WriteFileBytes(dir.path / "A.TXT", "a");
+  FakeClock clock;
+  ClamdScanner scanner(clock, {(dir.path / "clamd.ctl").string(), false, 60'000});
+  const ScanResult result = scanner.Scan((dir.path / "A.TXT").string());
+  EXPECT_EQ(result.verdict, ScanVerdict::kUnscannable);
+  EXPECT_NE(result.detail.find("clamd is not at"), std::string::npos) << result.detail;
+  EXPECT_FALSE(ClamdScanner::SocketPresent((dir.path / "clamd.ctl").string()));
+}
+
+// A socket that takes the connection and never answers: the scan ends at its time-out.
+TEST(ClamdScanner, AClamdThatNeverAnswersTimesOut) {
+  TempDir dir;
+  WriteFileBytes(dir.path / "A.TXT", "a");
+  const std::string path = (dir.path / "clamd.ctl").string();
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  EXPECT_TRUE(ClamdScanner::SocketPresent(path));
+  RunningClock clock;
+  ClamdScanner scanner(clock, {path, false, 5'000});
+  const ScanResult result = scanner.Scan((dir.path / "A.TXT").string());
+  close(listener);
+  EXPECT_EQ(result.verdict, ScanVerdict::kUnscannable);
+  EXPECT_EQ(result.detail, "clamd did not answer in time");
+}
+
+}  // namespace

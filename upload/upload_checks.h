@@ -1,0 +1,50 @@
+// What gets in: each upload checked against the sysop's rules and the virus scan before it
+// is filed, and what becomes of it (file, hold or delete) with the SYSOP.LOG line that
+// says why. A run, or any other command that files or checks uploads, keeps one
+// UploadChecks, scans each file with ScanUpload (slow: outside any lock) and then asks
+// JudgeUpload (at once, from what it knows of the file then); nothing here writes or
+// moves a file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "config/config.h"
+#include "platform/scan/virus_scanner.h"
+
+struct UploadChecks {
+  Config config;
+  VirusScanner* scanner = nullptr;  // nullptr: nothing is scanned
+  std::string no_scanner;           // then why (said once when the configuration asked)
+};
+
+// What is known of an upload before it is filed.
+struct UploadFacts {
+  std::string dos_name;   // as it is filed (8.3, upper case)
+  std::string host_name;  // as it came
+  std::string host_path;
+  uint64_t size = 0;
+  bool archive = false;            // its content reads as an archive
+  int64_t newest_member_day = -1;  // DayNumber of its newest member's date; -1: unknown
+};
+
+struct UploadVerdict {
+  RuleOutcome outcome = RuleOutcome::kFile;
+  bool credited = true;  // counts in the caller's credit when filed
+  std::string line;      // for SYSOP.LOG after the file's own line; empty: none
+  std::string why;       // the line's reason alone
+};
+
+// The scan of the upload at host_path; nullopt when nothing scans. before_scan is called
+// first, as a scan may take seconds (a lock others wait for is let go there).
+std::optional<ScanResult> ScanUpload(const UploadChecks& checks, const std::string& host_path,
+                                     const std::function<void()>& before_scan = {});
+
+// The rules and the scan's result together; today: DayNumber of the run's date.
+UploadVerdict JudgeUpload(const UploadChecks& checks, const UploadFacts& facts, int64_t today,
+                          const std::optional<ScanResult>& scan);
+
+// The line said once a run when the configuration asked for a scan and nothing scans.
+std::string NoScannerLine(const UploadChecks& checks);
