@@ -2,6 +2,7 @@
 
 #include "platform/archive/unar_reader.h"
 #include "upload/description_member.h"
+#include "upload/readable_description.h"
 #include "upload/text_helpers.h"
 
 namespace {
@@ -27,9 +28,10 @@ std::string GroupedNumber(uint64_t value) {
 }  // namespace
 
 ArchiveSwitches ReadArchiveSwitches(const Environment& environment,
-                                    const ArchivesSection& configured) {
+                                    const ArchivesSection& configured,
+                                    const DescriptionsSection& descriptions) {
   return {Switch(environment, kDescriptionSwitch, configured.describe),
-          Switch(environment, kTestSwitch, configured.test)};
+          Switch(environment, kTestSwitch, configured.test), descriptions.readable};
 }
 
 std::string GaveUpWhy(ArchiveLimit limit) {
@@ -67,7 +69,9 @@ ArchiveFindings ExamineUpload(ArchiveReader& archives, const ArchiveSwitches& sw
   findings.io_error = answer.io_error;
   findings.unreadable = answer.unreadable;
   if (answer.io_error != 0) return findings;
-  if (answer.described) findings.description = DescriptionFromMember(answer.description);
+  if (answer.described)
+    findings.description = switches.readable ? ReadableDescription(answer.description)
+                                             : DescriptionFromMember(answer.description);
   if (answer.test == ArchiveTest::kFailed) {
     findings.held = true;
     findings.held_why = "it failed its archive test";

@@ -22,9 +22,11 @@ inline constexpr std::string_view kTestSwitch = "ARCTEST";
 struct ArchiveSwitches {
   bool describe = true;
   bool test = true;
+  bool readable = true;  // the record's line made readable (readable_description.h)
 };
 ArchiveSwitches ReadArchiveSwitches(const Environment& environment,
-                                    const ArchivesSection& configured = {});
+                                    const ArchivesSection& configured = {},
+                                    const DescriptionsSection& descriptions = {});
 
 struct ArchiveFindings {
   Str<78> description;  // from the archive's description member; empty: none

@@ -560,7 +560,8 @@ void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
   if (report != nullptr) report->credit_why = "the run ended before the credit";
   if (drop == nullptr) run.CallerNumber = FindCallerNumber(door, line);
   run.DebugOn = FileExists(door.dos, "Tamber.bug");
-  run.archive_switches = ReadArchiveSwitches(door.environment, checks.config.archives);
+  run.archive_switches =
+      ReadArchiveSwitches(door.environment, checks.config.archives, checks.config.descriptions);
   if (drop != nullptr) {
     TakeDropFileCaller(door, run, line, *drop);
   } else {
