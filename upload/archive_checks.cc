@@ -63,7 +63,8 @@ ArchiveFindings ExamineUpload(ArchiveReader& archives, const ArchiveSwitches& sw
                               std::function<void()> on_archive, const StopRequest* stop) {
   ArchiveQuestion question{switches.describe && !described, switches.test, std::move(on_archive)};
   question.stop = stop;
-  if (!question.description && !question.test) return {};
+  question.newest = switches.newest;
+  if (!question.description && !question.test && !question.newest) return {};
   const ArchiveAnswer answer = archives.Read(host_path, question);
   ArchiveFindings findings;
   findings.io_error = answer.io_error;
@@ -80,5 +81,9 @@ ArchiveFindings ExamineUpload(ArchiveReader& archives, const ArchiveSwitches& sw
     findings.held_why = GaveUpWhy(answer.limit);
   }
   findings.archive = answer.archive;
+  // 1 January 1985, the first day the records count, in seconds since 1970.
+  constexpr int64_t kDayZero = 473'385'600;
+  if (answer.newest_member_time >= kDayZero)
+    findings.newest_member_day = (answer.newest_member_time - kDayZero) / 86'400;
   return findings;
 }

@@ -23,6 +23,7 @@ struct ArchiveSwitches {
   bool describe = true;
   bool test = true;
   bool readable = true;  // the record's line made readable (readable_description.h)
+  bool newest = false;   // the newest member's date wanted (a rule on an archive's age)
 };
 ArchiveSwitches ReadArchiveSwitches(const Environment& environment,
                                     const ArchivesSection& configured = {},
@@ -35,9 +36,10 @@ struct ArchiveFindings {
   // SYSOP.LOG's line has it after "held "FOO.ZIP": ".
   bool held = false;
   std::string held_why;
-  int io_error = 0;        // the host could not read the upload (a DOS error code)
-  std::string unreadable;  // the archive reader's library could not be loaded: why
-  bool archive = false;    // read as an archive (when it was read at all)
+  int io_error = 0;                // the host could not read the upload (a DOS error code)
+  std::string unreadable;          // the archive reader's library could not be loaded: why
+  bool archive = false;            // read as an archive (when it was read at all)
+  int64_t newest_member_day = -1;  // days since 1 January 1985 (calendar.h); -1: unknown
 };
 
 // The upload at host_path, as the scan of the upload directory found it; described: the

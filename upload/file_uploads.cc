@@ -157,6 +157,7 @@ UploadFacts FactsOf(const DosDirEntry& found, const std::string& name, uint64_t 
   facts.host_name = std::string_view(found.host_path).substr(found.host_path.rfind('/') + 1);
   facts.size = size;
   facts.archive = findings.archive;
+  facts.newest_member_day = findings.newest_member_day;
   return facts;
 }
 
@@ -562,6 +563,7 @@ void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
   run.DebugOn = FileExists(door.dos, "Tamber.bug");
   run.archive_switches =
       ReadArchiveSwitches(door.environment, checks.config.archives, checks.config.descriptions);
+  run.archive_switches.newest = checks.config.rules.max_age_days != 0;
   if (drop != nullptr) {
     TakeDropFileCaller(door, run, line, *drop);
   } else {

@@ -203,6 +203,7 @@ struct Findings {
   bool failed = false;
   bool untestable = false;
   bool unsupported = false;  // a member packed by a method the other reader unpacks
+  int64_t newest = 0;        // the newest member's modification time
 };
 
 // One member: its description kept when it ranks better than what was found, its data
@@ -273,9 +274,11 @@ void ReadMembers(Reading& r, const ArchiveQuestion& question, Findings& f) {
       }
       continue;
     }
+    if (r.source.lib.entry_mtime_is_set(entry))
+      f.newest = std::max<int64_t>(f.newest, r.source.lib.entry_mtime(entry));
     if (!TakeMember(r, entry, question, f)) return;
     // Nothing ranks above the root's FILE_ID.DIZ.
-    if (!question.test && f.rank == 0) return;
+    if (!question.test && !question.newest && f.rank == 0) return;
   }
 }
 
@@ -286,6 +289,7 @@ ArchiveAnswer Answer(const ArchiveQuestion& question, const Source& source, Find
     return answer;
   }
   answer.archive = true;
+  if (question.newest) answer.newest_member_time = f.newest;
   if (source.limit != ArchiveLimit::kNone) {
     if (question.test) {
       answer.test = ArchiveTest::kGaveUp;
@@ -336,7 +340,7 @@ ArchiveAnswer Unread(FileSystem& fs, const std::string& host_path, int error) {
 
 ArchiveAnswer RealArchiveReader::Read(const std::string& host_path,
                                       const ArchiveQuestion& question) {
-  if (!question.description && !question.test) return {};
+  if (!question.description && !question.test && !question.newest) return {};
   // Most uploads are no archive: one short read tells.
   char head[kArchiveHeadSize];
   size_t head_size = 0;

@@ -25,6 +25,7 @@ struct ArchiveQuestion {
   std::function<void()> on_archive = {};
   // Once it reports a request, the reading ends (ArchiveLimit::kStopRequested).
   const StopRequest* stop = nullptr;
+  bool newest = false;  // every member's header read for the newest member's date
 };
 
 enum class ArchiveTest : uint8_t {
@@ -62,6 +63,9 @@ struct ArchiveAnswer {
   // Not empty: the reader's library could not be loaded, and says why (the archive is
   // then answered untested and undescribed).
   std::string unreadable;
+  // The newest member's modification time, seconds since 1970 (UTC); 0: not asked, or
+  // unknown (no member dated, or a format read by the other reader).
+  int64_t newest_member_time = 0;
 };
 
 class ArchiveReader {

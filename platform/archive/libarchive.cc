@@ -64,6 +64,8 @@ Loaded Load() {
   find(a.entry_filetype, "archive_entry_filetype");
   find(a.entry_is_encrypted, "archive_entry_is_encrypted");
   find(a.entry_is_data_encrypted, "archive_entry_is_data_encrypted");
+  find(a.entry_mtime, "archive_entry_mtime");
+  find(a.entry_mtime_is_set, "archive_entry_mtime_is_set");
   for (size_t i = 0; i < std::size(kFormats); ++i) find(a.formats[i], kFormats[i]);
   for (size_t i = 0; i < std::size(kFilters); ++i) find(a.filters[i], kFilters[i]);
   loaded.ok = all;

@@ -115,6 +115,17 @@ TEST_F(WhatGetsIn, TheRulesHoldOrDeleteAndNameTheRule) {
   EXPECT_EQ(RoundReal6(tree.ReadUser(1).UploadKilobytes), 2);
 }
 
+TEST_F(WhatGetsIn, AnArchiveOlderThanTheRuleIsHeld) {
+  // The archive maker dates every member 31 March 1992; the run is on 5 April 1992.
+  WriteFileBytes(tree.upload / "OLD.ZIP", MakeArchive({{"GAME.EXE", "code"}}));
+  const e2e::RunResult run = RunWith("[rules]\nmax_age_days = 3\n");
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_EQ(Record("OLD.ZIP").FileFlags, 0x03);
+  EXPECT_TRUE(
+      Logged(" - Tamberlo held \"OLD.ZIP\": rule max_age_days: its newest member is 5 days old"))
+      << tree.SysopLogLines().back();
+}
+
 TEST_F(WhatGetsIn, HeldFilesAreCreditedWhenTheConfigurationSaysSo) {
   tree.AddUpload("EMPTY.TXT", 0);
   tree.AddUpload("GAME.TXT", 2048);
