@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "config/config.h"
 #include "platform/scan/virus_scanner.h"
@@ -20,11 +21,11 @@ struct UploadChecks {
   std::string no_scanner;           // then why (said once when the configuration asked)
 };
 
-// What is known of an upload before it is filed.
+// What is known of an upload before it is filed; the texts belong to the caller.
 struct UploadFacts {
-  std::string dos_name;   // as it is filed (8.3, upper case)
-  std::string host_name;  // as it came
-  std::string host_path;
+  std::string_view dos_name;   // as it is filed (8.3, upper case)
+  std::string_view host_name;  // as it came
+  std::string_view host_path;
   uint64_t size = 0;
   bool archive = false;            // its content reads as an archive
   int64_t newest_member_day = -1;  // DayNumber of its newest member's date; -1: unknown

@@ -4,15 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <string>
+
 #include "upload/dos_wildcard.h"
 
 namespace {
 
-UploadFacts Facts(std::string name, uint64_t size, bool archive = false, int64_t newest = -1) {
+// The facts' texts stay for the whole test program.
+std::string_view Kept(std::string text) {
+  static std::deque<std::string> kept;
+  return kept.emplace_back(std::move(text));
+}
+
+UploadFacts Facts(const std::string& name, uint64_t size, bool archive = false,
+                  int64_t newest = -1) {
   UploadFacts facts;
-  facts.dos_name = name;
-  facts.host_name = name;
-  facts.host_path = "/up/" + name;
+  facts.dos_name = Kept(name);
+  facts.host_name = facts.dos_name;
+  facts.host_path = Kept("/up/" + name);
   facts.size = size;
   facts.archive = archive;
   facts.newest_member_day = newest;
