@@ -211,8 +211,11 @@ ScanResult ClamdScanner::Scan(const std::string& host_path) {
     Session session(clock_, deadline);
     bool refused = false;
     if (Open(session, settings_.socket) && Send(session, std::string_view("zFILDES\0", 8)) &&
-        Send(session, std::string_view("\0", 1), file.get(), &refused) && Reply(session, reply))
-      return ReadReply(reply);
+        Send(session, std::string_view("\0", 1), file.get(), &refused) && Reply(session, reply)) {
+      // A clamd that got no descriptor (a socket forwarded from elsewhere) says so.
+      if (reply.find("No file descriptor received") == std::string::npos) return ReadReply(reply);
+      refused = true;
+    }
     // A socket that passes no descriptor still takes the bytes.
     if (!refused) return {ScanVerdict::kUnscannable, ScanDetail(session.failure)};
   }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "tests/fakes/fake_clock.h"
 #include "tests/support/archive_maker.h"
@@ -112,6 +113,63 @@ TEST(ClamdScanner, AClamdThatNeverAnswersTimesOut) {
   close(listener);
   EXPECT_EQ(result.verdict, ScanVerdict::kUnscannable);
   EXPECT_EQ(result.detail, "clamd did not answer in time");
+}
+
+// A socket that passes no descriptor: the clamd behind it says so, and the bytes go instead.
+TEST(ClamdScanner, WhereNoDescriptorPassesTheBytesAreSent) {
+  TempDir dir;
+  WriteFileBytes(dir.path / "A.TXT", "the upload's bytes");
+  const std::string path = (dir.path / "clamd.ctl").string();
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  std::string streamed;
+  std::thread clamd([&] {
+    // Reads up to and with the first NUL: the command.
+    const auto command = [](int fd) {
+      std::string text;
+      char c;
+      while (read(fd, &c, 1) == 1 && c != '\0') text += c;
+      return text;
+    };
+    int first = accept(listener, nullptr, nullptr);
+    if (command(first) == "zFILDES") {
+      const char reply[] = "No file descriptor received. ERROR";
+      (void)!write(first, reply, sizeof reply);
+    }
+    close(first);
+    int second = accept(listener, nullptr, nullptr);
+    if (command(second) == "zINSTREAM") {
+      for (;;) {
+        unsigned char size[4];
+        if (read(second, size, 4) != 4) break;
+        const uint32_t length = size[0] << 24 | size[1] << 16 | size[2] << 8 | size[3];
+        if (length == 0) break;
+        std::string chunk(length, '\0');
+        size_t got = 0;
+        while (got < length) {
+          const ssize_t n = read(second, chunk.data() + got, length - got);
+          if (n <= 0) break;
+          got += static_cast<size_t>(n);
+        }
+        streamed += chunk;
+      }
+      const char reply[] = "stream: Fake.Virus FOUND";
+      (void)!write(second, reply, sizeof reply);
+    }
+    close(second);
+  });
+  FakeClock clock;
+  const ScanResult result =
+      ClamdScanner(clock, {path, false, 60'000}).Scan((dir.path / "A.TXT").string());
+  clamd.join();
+  close(listener);
+  EXPECT_EQ(streamed, "the upload's bytes");
+  EXPECT_EQ(result.verdict, ScanVerdict::kFound);
+  EXPECT_EQ(result.detail, "Fake.Virus");
 }
 
 }  // namespace
