@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "upload/description_member.h"
@@ -83,6 +84,7 @@ Str<78> ReadableDescription(std::string_view bytes) {
   bytes = plain;
   std::string text;
   bool started = false;
+  std::vector<std::string> art;  // words of the lines without letters since the last with
   size_t at = 0;
   // Enough words for the field and one more: the cut needs to see where a word ends.
   while (at < bytes.size() && text.size() <= kField) {
@@ -90,13 +92,21 @@ Str<78> ReadableDescription(std::string_view bytes) {
     if (end == std::string_view::npos) end = bytes.size();
     const std::vector<std::string> words = Words(bytes.substr(at, end - at));
     at = end + 1;
-    if (!started && !HoldsLetterOrDigit(words)) continue;
-    started = true;
-    for (const std::string& word : words) {
-      if (!text.empty()) text += ' ';
-      text += Folded(word);
-      if (text.size() > kField) break;
+    // A line without a letter or digit waits for one that has: art at the end is dropped
+    // as art at the start is.
+    if (!HoldsLetterOrDigit(words)) {
+      if (started) art.insert(art.end(), words.begin(), words.end());
+      continue;
     }
+    started = true;
+    for (const std::vector<std::string>* part : {&std::as_const(art), &words}) {
+      for (const std::string& word : *part) {
+        if (!text.empty()) text += ' ';
+        text += Folded(word);
+        if (text.size() > kField) break;
+      }
+    }
+    art.clear();
   }
   if (text.size() <= kField) return Str<78>(text);
   // The last word end within the field: a space at kField or before it.

@@ -58,6 +58,8 @@ const DizCase kDizCases[] = {
     {"OneWordLongerThanTheField", std::string(100, 'x'), std::string(78, 'x')},
     {"ATitleSequenceWithSpacesDroppedWhole", "\x1B]0;my board title\x07GAME 1.0\r\n", "GAME 1.0"},
     {"OneWordLine", "\r\nUTILITY\r\n", "UTILITY"},
+    {"ArtAtTheEndDropped", "QEDIT 4.0\r\n=====\r\neditor\r\n\xDB\xDB\xDB\xDB\r\n-=-=-\r\n",
+     "QEDIT 4.0 = editor"},
     {"OnlyArt", "\xDB\xDB\xDB\r\n\xB0\xB1\xB2\r\n-=-=-=-\r\n", ""},
     {"AccentedLettersCount",
      "\xC4\xC4\xC4\r\n\x80"
