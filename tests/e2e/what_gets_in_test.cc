@@ -96,9 +96,22 @@ TEST_F(WhatGetsIn, TheRulesHoldOrDeleteAndNameTheRule) {
   tree.AddUpload("SETUP.EXE", 2048);
   tree.AddUpload("NOTES.ZIP", 2048);  // text, not an archive
   tree.AddUpload("GAME.TXT", 2048);
-  const e2e::RunResult run =
-      RunWith("[rules]\nnames = *.exe\nname = delete\narchive_extensions = ZIP ARJ\n");
+  WriteFileBytes(tree.root / "tamberlo.ini",
+                 "[rules]\nnames = *.exe\nname = delete\narchive_extensions = ZIP ARJ\n");
+  e2e::RunSpec spec = e2e::BoardRun(tree);
+  spec.env["TAMBERLO_CONFIG"] = "";
+  spec.args.insert(spec.args.begin(), {"--result", (tree.root / "result.json").string()});
+  const e2e::RunResult run = e2e::Run(spec);
   ASSERT_EQ(run.exit_code, 0) << run.out;
+  const std::string result = ReadFileBytes(tree.root / "result.json");
+  EXPECT_NE(result.find("\"outcome\": \"deleted\", \"why\": \"rule names: *.exe\""),
+            std::string::npos)
+      << result;
+  EXPECT_NE(result.find("\"outcome\": \"held\", \"why\": \"rule empty: the file is empty\""),
+            std::string::npos)
+      << result;
+  EXPECT_NE(result.find("\"credit\": {\"files\": 1, \"kilobytes\": 2,"), std::string::npos)
+      << result;
   EXPECT_EQ(Record("EMPTY.TXT").FileFlags, 0x03);
   EXPECT_TRUE(Logged(" - Tamberlo held \"EMPTY.TXT\": rule empty: the file is empty"));
   EXPECT_FALSE(fs::exists(tree.upload / "SETUP.EXE"));
