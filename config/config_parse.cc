@@ -2,7 +2,6 @@
 
 #include <ini.h>
 
-#include <cstring>
 #include <map>
 
 #include "base/ascii.h"
@@ -68,7 +67,7 @@ char* Reader(char* buffer, int size, void* stream) {
     line = {};
   }
   LookAtHeader(parse, line);
-  std::memcpy(buffer, line.data(), line.size());
+  line.copy(buffer, line.size());
   buffer[line.size()] = '\0';
   return buffer;
 }
