@@ -76,7 +76,7 @@ int RunDoor(const CommandLine& line, const StopRequest& stop) {
   RealArchiveReader archives(file_system, clock, {}, &other_formats);
   RunReport report;
   const ScannerFactory scanners = [&](const ScanSection& scan) {
-    return ChooseScanner(scan, clock, runner);
+    return ChooseScanner(scan, clock, runner, stop.WakeFd());
   };
   const int exit_code = RunToEnd(door, [&] {
     SessionStartUp(door);

@@ -19,7 +19,9 @@ struct ScannerChoice {
   std::string what;                       // else what scans, for --check-config
 };
 
-ScannerChoice ChooseScanner(const ScanSection& scan, Clock& clock, ProcessRunner& runner);
+// wake_fd: a stop request's descriptor, which ends a scan under way; -1: none.
+ScannerChoice ChooseScanner(const ScanSection& scan, Clock& clock, ProcessRunner& runner,
+                            int wake_fd = -1);
 
 // How a run gets its scanner; empty: nothing is scanned (tests that need no scan).
 using ScannerFactory = std::function<ScannerChoice(const ScanSection& scan)>;

@@ -37,7 +37,8 @@ class Descriptor {
 
 // One connection to clamd, closed at the end.
 struct Session {
-  Session(Clock& clock, int64_t deadline_ms) : clock(clock), deadline_ms(deadline_ms) {}
+  Session(Clock& clock, int64_t deadline_ms, int wake_fd)
+      : clock(clock), deadline_ms(deadline_ms), wake_fd(wake_fd) {}
   ~Session() {
     if (socket >= 0) close(socket);
   }
@@ -46,6 +47,7 @@ struct Session {
 
   Clock& clock;
   int64_t deadline_ms;
+  int wake_fd;  // -1: none
   int socket = -1;
   bool closed_early = false;  // clamd closed its end while we were sending
   std::string failure;        // why the step failed; empty while all goes well
@@ -58,8 +60,13 @@ bool Ready(Session& session, short events) {
   for (;;) {
     const int64_t left = session.deadline_ms - session.clock.MonotonicMs();
     if (left <= 0) break;
-    pollfd look{session.socket, events, 0};
-    const int ready = poll(&look, 1, static_cast<int>(std::min<int64_t>(left, 100)));
+    pollfd looks[2] = {{session.socket, events, 0}, {session.wake_fd, POLLIN, 0}};
+    const int ready =
+        poll(looks, session.wake_fd >= 0 ? 2 : 1, static_cast<int>(std::min<int64_t>(left, 100)));
+    if (ready > 0 && session.wake_fd >= 0 && looks[1].revents != 0) {
+      session.failure = "the run was asked to end";
+      return false;
+    }
     if (ready > 0) return true;
     if (ready < 0 && errno != EINTR) {
       session.failure = Errno("clamd's socket");
@@ -208,7 +215,7 @@ ScanResult ClamdScanner::Scan(const std::string& host_path) {
   const int64_t deadline = clock_.MonotonicMs() + settings_.timeout_ms;
   std::string reply;
   if (!settings_.stream) {
-    Session session(clock_, deadline);
+    Session session(clock_, deadline, settings_.wake_fd);
     bool refused = false;
     if (Open(session, settings_.socket) && Send(session, std::string_view("zFILDES\0", 8)) &&
         Send(session, std::string_view("\0", 1), file.get(), &refused) && Reply(session, reply)) {
@@ -219,7 +226,7 @@ ScanResult ClamdScanner::Scan(const std::string& host_path) {
     // A socket that passes no descriptor still takes the bytes.
     if (!refused) return {ScanVerdict::kUnscannable, ScanDetail(session.failure)};
   }
-  Session session(clock_, deadline);
+  Session session(clock_, deadline, settings_.wake_fd);
   if (Open(session, settings_.socket) && Send(session, std::string_view("zINSTREAM\0", 10)) &&
       Stream(session, file.get()) && Reply(session, reply))
     return ReadReply(reply);

@@ -16,6 +16,8 @@ struct ClamdSettings {
   std::string socket;
   bool stream = false;
   int64_t timeout_ms = 60'000;
+  // Once this descriptor is readable (a stop request's), the scan ends unscanned; -1: none.
+  int wake_fd = -1;
 };
 
 class ClamdScanner : public VirusScanner {

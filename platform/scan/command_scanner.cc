@@ -27,6 +27,7 @@ ScanResult CommandScanner::Scan(const std::string& host_path) {
   request.args.push_back(host_path);
   request.directory.assign(1, '/');  // the scanner needs no directory of ours
   request.capture_output = true;
+  request.wake_fd = settings_.wake_fd;
   request.limits.milliseconds = settings_.timeout_ms;
   request.limits.cpu_seconds = std::max<int64_t>(1, (settings_.timeout_ms + 999) / 1000);
   request.limits.output_bytes = 64 * 1024;

@@ -18,6 +18,8 @@ struct CommandSettings {
   std::vector<int64_t> clean_codes = {0};
   std::vector<int64_t> found_codes = {1};
   int64_t timeout_ms = 60'000;
+  // Once this descriptor is readable (a stop request's), the scanner is killed; -1: none.
+  int wake_fd = -1;
 };
 
 class CommandScanner : public VirusScanner {

@@ -115,6 +115,30 @@ TEST(ClamdScanner, AClamdThatNeverAnswersTimesOut) {
   EXPECT_EQ(result.detail, "clamd did not answer in time");
 }
 
+// The board's stop request ends a scan that clamd does not answer.
+TEST(ClamdScanner, AStopRequestEndsTheScan) {
+  TempDir dir;
+  WriteFileBytes(dir.path / "A.TXT", "a");
+  const std::string path = (dir.path / "clamd.ctl").string();
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  int stop[2];
+  ASSERT_EQ(pipe(stop), 0);
+  ASSERT_EQ(write(stop[1], "x", 1), 1);  // the request, made before the scan
+  FakeClock clock;                       // stands still: only the request ends it
+  const ScanResult result =
+      ClamdScanner(clock, {path, false, 60'000, stop[0]}).Scan((dir.path / "A.TXT").string());
+  close(listener);
+  close(stop[0]);
+  close(stop[1]);
+  EXPECT_EQ(result.verdict, ScanVerdict::kUnscannable);
+  EXPECT_EQ(result.detail, "the run was asked to end");
+}
+
 // A socket that passes no descriptor: the clamd behind it says so, and the bytes go instead.
 TEST(ClamdScanner, WhereNoDescriptorPassesTheBytesAreSent) {
   TempDir dir;

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Command, CommandScan, testing::ValuesIn(kCommandCases),
 TEST(CommandScanner, RunsTheProgramWithItsArgumentsAndThePathLastNoShell) {
   FakeProcessRunner runner;
   runner.results.push_back({ProcessEnd::kExited, 0, 0, {}});
-  CommandSettings settings{"/usr/bin/clamscan", {"--no-summary", "-r"}, {0}, {1}, 7'000};
+  CommandSettings settings{"/usr/bin/clamscan", {"--no-summary", "-r"}, {0}, {1}, 7'000, 9};
   EXPECT_EQ(CommandScanner(runner, settings).Scan("/srv/up/a b;c.zip").verdict,
             ScanVerdict::kClean);
   ASSERT_EQ(runner.requests.size(), 1u);
@@ -73,6 +73,7 @@ TEST(CommandScanner, RunsTheProgramWithItsArgumentsAndThePathLastNoShell) {
   EXPECT_EQ(request.args, (std::vector<std::string>{"--no-summary", "-r", "/srv/up/a b;c.zip"}));
   EXPECT_EQ(request.limits.milliseconds, 7'000);
   EXPECT_TRUE(request.capture_output);
+  EXPECT_EQ(request.wake_fd, 9);  // the stop request's: it ends the scanner
 }
 
 TEST(CommandScanner, AProgramThatCannotStartCouldNotScan) {
