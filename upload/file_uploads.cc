@@ -28,7 +28,10 @@
 
 namespace {
 
+bool DryRun(const UploadRun& run) { return run.collection != nullptr && run.collection->dry_run; }
+
 void WriteLog(UploadRun& run, std::string_view text, CodeSite site) {
+  if (DryRun(run)) return;
   CheckIo(run.sysop_log.WriteLine(text), site);
 }
 
@@ -254,12 +257,12 @@ void FinishLinkedMove(Door& door, const CommandLine& line, UploadRun& run, const
                       const Str<78>& description, const ArchiveFindings& findings) {
   uint32_t size = upload.size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(upload.size);
   CheckIo(CatchUpRecentRecords(run), kSiteDatabaseRecent);
-  if (RecentRecordOf(run, name) < 0) {
+  if (RecentRecordOf(run, name) < 0 && !DryRun(run)) {
     WriteRecord(run, name, size, description, HeldForValidation(run.caller) || findings.held);
   }
   CountFiled(run, name, size, findings);
   NameHostName(run, host_name, name);
-  CheckIo(DosDelete(door.dos, line[1] + name), kSiteUploadMove);
+  if (!DryRun(run)) CheckIo(DosDelete(door.dos, line[1] + name), kSiteUploadMove);
   ReportFiled(run, name, host_name, upload.size, description, findings, "");
 }
 
@@ -308,14 +311,14 @@ Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
     examination.findings = examination.examine();
     if (examination.lock_let_go()) return Outcome::kStepAgain;
   }
-  if (realiased) {
+  if (realiased && !DryRun(run)) {
     int error = DosNameOnHost(door.dos, received);
     if (error == kDosFileNotFound) return Outcome::kGone;
     CheckIo(error, kSiteUploadAlias);
   }
 
   if (duplicate) {
-    CheckIo(DosDelete(door.dos, received), kSiteDuplicateDelete);
+    if (!DryRun(run)) CheckIo(DosDelete(door.dos, received), kSiteDuplicateDelete);
     WriteLog(run, DuplicateLine(name), kSiteDuplicateLine);
     Report(run, {name, host_name, stat.size, UploadOutcome::kDuplicate, {}, {}});
     return Outcome::kDuplicate;
@@ -325,7 +328,7 @@ Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
   const UploadVerdict verdict = JudgeUpload(checks, FactsOf(found, name, stat.size, findings),
                                             run.record.UploadDay, examination.scan);
   if (verdict.outcome == RuleOutcome::kDelete) {
-    CheckIo(DosDelete(door.dos, received), kSiteRuleDelete);
+    if (!DryRun(run)) CheckIo(DosDelete(door.dos, received), kSiteRuleDelete);
     WriteLog(run, verdict.line, kSiteRuleLine);
     NameHostName(run, host_name, name);
     Report(run, {name, host_name, stat.size, UploadOutcome::kDeleted, verdict.why, {}});
@@ -334,7 +337,7 @@ Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
   const bool stopped = verdict.outcome == RuleOutcome::kHold;
   const Str<78>& description = log_description.empty() ? findings.description : log_description;
   const bool held = HeldForValidation(run.caller) || findings.held || stopped;
-  WriteRecord(run, name, size, description, held);
+  if (!DryRun(run)) WriteRecord(run, name, size, description, held);
   CountFiled(run, name, size, findings);
   if (!verdict.line.empty()) WriteLog(run, verdict.line, kSiteRuleLine);
   NameHostName(run, host_name, name);
@@ -345,7 +348,7 @@ Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
 
   // The record is written before the move, so a failed move leaves a record and the file
   // still in the upload directory.
-  CheckIo(DosRename(door.dos, received, target), kSiteUploadMove);
+  if (!DryRun(run)) CheckIo(DosRename(door.dos, received, target), kSiteUploadMove);
   ReportFiled(run, name, host_name, stat.size, description, findings, stopped ? verdict.why : "");
   return Outcome::kFiled;
 }
@@ -394,7 +397,25 @@ bool FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, Uploa
   Examination examination;
   const std::string host_name = HostName(run, found);
   const TransferLogEntry* log_entry = nullptr;
-  if (found.type == FsType::kFile) {
+  if (found.type == FsType::kFile && run.collection != nullptr) {
+    // The collection's lists stand in for the transfer log: a description they give
+    // before the archive's leaves the archive's unread; those after it are looked at
+    // when it gave none.
+    const CollectionFiling& collection = *run.collection;
+    if (collection.describe) {
+      log_description = collection.describe(received_dir, host_name, found.name, false);
+    }
+    examination.examine = [&] {
+      ArchiveFindings findings = Examine(door, archives, run, found, log_description, batch);
+      if (log_description.empty() && findings.description.empty()) {
+        if (collection.describe) {
+          log_description = collection.describe(received_dir, host_name, found.name, true);
+        }
+        if (log_description.empty()) log_description = collection.default_description;
+      }
+      return findings;
+    };
+  } else if (found.type == FsType::kFile) {
     log_entry = MatchUpload(door, run.LogEntries, found.name, host_name, log_description);
     const bool not_received = run.dsz_log && (log_entry == nullptr || log_entry->Failed);
     // Read where the scan found it, once the step has found it no duplicate (and, with a
@@ -468,7 +489,7 @@ bool FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, Uploa
 bool NameAliasesOnHost(Door& door, const CommandLine& line, UploadRun& run) {
   door.dos.IndexDirectory(line[1]);  // read before the lock: it may be large
   std::vector<std::string> aliased = door.dos.AliasedFiles(line[1]);
-  if (aliased.empty()) return true;
+  if (aliased.empty() || DryRun(run)) return true;
   bool taken = false;
   CheckIo(LockDatabase(door, run.database, &taken), kSiteDatabaseLock);
   if (!taken) return false;
@@ -488,8 +509,10 @@ bool NameAliasesOnHost(Door& door, const CommandLine& line, UploadRun& run) {
   return true;
 }
 
+// subdirectories, when given, receives the directories found (host paths ending in "/")
+// instead of their being named as left.
 void ScanUploads(Door& door, ArchiveReader& archives, const CommandLine& line, UploadRun& run,
-                 const UploadChecks& checks) {
+                 const UploadChecks& checks, std::vector<std::string>* subdirectories = nullptr) {
   if (!NameAliasesOnHost(door, line, run)) return;
   DosSearch scan(door.dos);
   DosDirEntry found;
@@ -507,8 +530,22 @@ void ScanUploads(Door& door, ArchiveReader& archives, const CommandLine& line, U
   FilingBatch batch(door, run.database);
   while (error == kDosOk) {
     bool hidden_file = (found.attributes & kAttrHidden) != 0 && found.type == FsType::kFile;
-    if (!hidden_file && !FileOne(door, archives, line, run, checks, received_dir, found, batch))
-      break;
+    const CollectionFiling* collection = run.collection;
+    const std::string host_name = collection == nullptr ? std::string() : HostName(run, found);
+    const bool hidden = (found.attributes & kAttrHidden) != 0;
+    if (subdirectories != nullptr && found.type == FsType::kDirectory && !hidden) {
+      subdirectories->push_back(received_dir + host_name + "/");
+    } else if (collection != nullptr && found.type == FsType::kFile && collection->skip &&
+               collection->skip(host_name)) {
+      // One of the collection's lists: kept for a run again.
+    } else if (!hidden_file) {
+      const size_t reported = run.report == nullptr ? 0 : run.report->uploads.size();
+      if (!FileOne(door, archives, line, run, checks, received_dir, found, batch)) break;
+      if (collection != nullptr && collection->stepped && run.report != nullptr &&
+          run.report->uploads.size() > reported) {
+        collection->stepped(run.report->uploads.back());
+      }
+    }
     error = scan.FindNext(&found);
     if (error != kDosNoMoreFiles && error != kDosFileNotFound) CheckIo(error, kSiteUploadScanNext);
   }
@@ -620,4 +657,71 @@ void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
   if (run.FiledCount > 0 && held_end == ExitCode::kNormal) DescribeUploads(door, line, run);
   CheckIo(run.sysop_log.Close(), kSiteSysopLogClose);
   if (held_end != ExitCode::kNormal) EndProgram(held_end);
+}
+
+void FileCollection(Door& door, ArchiveReader& archives, const CommandLine& line, RunReport& report,
+                    const CollectionFiling& filing, const UploadChecks& checks) {
+  UploadRun run(door.dos);
+  run.report = &report;
+  run.collection = &filing;
+  report.credit_why = filing.credit ? "the run ended before the credit" : "no credit was asked for";
+  run.DebugOn = FileExists(door.dos, "Tamber.bug");
+  run.archive_switches = ReadArchiveSwitches(door.environment, checks.config.archives);
+  // The uploader: the sysop's record 0, or the record of the name given; a name that
+  // has none is written to the records only, unless it was to be credited.
+  std::optional<int16_t> number;
+  const bool user_file = FileExists(door.dos, line[3] + "USER.LST");
+  if (filing.uploader_name.empty() && user_file) {
+    number = 0;
+  } else if (user_file) {
+    number = FindCallerByName(run, line, filing.uploader_name);
+  }
+  if (!number && (filing.credit || filing.uploader_name.empty())) {
+    WriteStdout(door.console, filing.uploader_name.empty()
+                                  ? "Tamberlo: there is no USER.LST for the sysop's record.\r\n"
+                                  : "Tamberlo: the uploader (" + filing.uploader_name +
+                                        ") has no record in USER.LST; nothing filed.\r\n");
+    EndProgram(ExitCode::kNoCallerNumber);
+  }
+  if (number) {
+    run.CallerNumber = *number;
+    ReadCallerRecord(door, run, line,
+                     filing.uploader_name.empty() ? "the sysop's record" : filing.uploader_name);
+  } else {
+    run.NoUserFile = true;
+    run.caller.UserName = std::string_view(filing.uploader_name);
+    report.caller_name = ProperName(run.caller.UserName.view()).str();
+  }
+  const bool dry_run = filing.dry_run;
+  // A dry run reads what there is and creates nothing.
+  const bool database_read = !dry_run || FileExists(door.dos, line[2] + line[6]);
+  if (database_read) CheckIo(run.database.Open(line[2] + line[6]), kSiteDatabaseOpen);
+  if (!dry_run) CheckIo(run.sysop_log.Open(line[8] + "SYSOP.LOG"), kSiteSysopLogOpen);
+  run.run_date = door.clock.Date();
+  PrepareRecord(run);
+  if (database_read) CheckIo(ReadRecentRecords(run), kSiteDatabaseRecent);
+  run.run_time = door.clock.Time();
+  door.dos.IndexDirectory(line[2]);
+
+  // Directories one after another, so memory holds one directory's names at a time.
+  std::vector<std::string> directories{line[1]};
+  for (size_t next = 0; next < directories.size(); ++next) {
+    CommandLine directory_line = line;
+    directory_line.params[1] = directories[next];
+    report.filing_done = false;
+    ScanUploads(door, archives, directory_line, run, checks,
+                filing.recursive ? &directories : nullptr);
+  }
+
+  if (run.FiledCount == 0) report.credit_why = "nothing was filed";
+  if (run.FiledCount > 0) {
+    WriteLog(run, TotalsLine(run.FiledCount, run.TotalKilobytes, run.run_time), kSiteTotalsLine);
+    if (database_read) CheckIo(run.database.Close(), kSiteDatabaseClose);
+    if (HeldForValidation(run.caller)) {
+      report.credit_why = "the uploader's uploads wait for validation";
+    } else if (filing.credit && !run.NoUserFile && !dry_run) {
+      CreditCaller(run, line);
+    }
+  }
+  if (!dry_run) CheckIo(run.sysop_log.Close(), kSiteSysopLogClose);
 }

@@ -11,6 +11,7 @@
 #include "records/file_list_record.h"
 #include "records/user_record.h"
 #include "upload/archive_checks.h"
+#include "upload/collection_filing.h"
 #include "upload/recent_records.h"
 #include "upload/run_report.h"
 #include "upload/transfer_log.h"
@@ -44,6 +45,8 @@ struct UploadRun {
   // The host names of the uploads given an alias this run, by alias, as they were before.
   std::map<std::string, std::string> host_names;
   RunReport* report = nullptr;  // what the run did, for the result file; may be none
+  // A collection filed without a caller (collection_filing.h); none: a caller's run.
+  const CollectionFiling* collection = nullptr;
 
   RecordFile user_file;    // USER.LST, open only to read the record and to credit it
   RecordFile database;     // the area's file-list database
