@@ -8,7 +8,7 @@ include(GNUInstallDirs)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 # The version that --version shows and the package carries.
-foreach(target tamberlo tamberlo-list tamberlo-check tamberlo_tests)
+foreach(target tamberlo tamberlo-list tamberlo-check tamberlo-file tamberlo_tests)
   target_compile_definitions(${target} PRIVATE TAMBERLO_VERSION="${PROJECT_VERSION}")
 endforeach()
 

@@ -14,6 +14,7 @@ enum class ExitCode : int {
   kSameDirectory = 9,      // the upload directory is the destination directory
   kInternalFailure = 10,   // an unexpected failure inside the program, such as no memory
   kBadConfiguration = 11,  // the sysop's configuration file is wrong: its file and line shown
+  kBadUsage = 12,          // tamberlo-file: options or arguments it cannot take
   kCtrlBreak = 255,        // Ctrl-Break at the local keyboard
 };
 

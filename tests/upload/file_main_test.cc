@@ -1,0 +1,328 @@
+// tamberlo-file as a sysop runs it on a board tree: each description source, the
+// uploader and the credit, duplicates, subdirectories, a dry run, the result file, a run
+// killed at each point and run again, and two runs into one area at once.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/archive_maker.h"
+#include "tests/support/board_tree.h"
+#include "tests/support/case_name.h"
+#include "tests/support/e2e_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using e2e::Cat;
+
+std::string Quoted(const std::string& text) {
+  return Cat(std::string("'"), text, std::string("'"));
+}
+
+struct Ran {
+  int status = 0;  // as wait gives it
+  std::string out;
+};
+
+// The command line with the board's directories after the options; source: a directory
+// beside the board's upload directory. kill_at: the preloaded kill point.
+std::string Command(const BoardTree& board, const fs::path& source, const std::string& options,
+                    const std::string& kill_at = "") {
+  std::string env = "exec env TZ=UTC ASAN_OPTIONS=verify_asan_link_order=0 ";
+  if (!kill_at.empty()) {
+    env += Cat(std::string("LD_PRELOAD="), std::string(TAMBERLO_BIN_DIR),
+               std::string("/libtamberlo_kill_point.so TAMBERLO_KILL_AT="), Quoted(kill_at),
+               std::string(" "));
+  }
+  return Cat(std::string("cd "), Quoted(board.root.string()), std::string(" && "), env,
+             std::string(TAMBERLO_BIN_DIR), std::string("/tamberlo-file "), options,
+             std::string(" "), Quoted(source.string() + "/"), std::string(" "),
+             Quoted(board.files.string() + "/"), std::string(" "),
+             Quoted(board.users.string() + "/"), std::string(" FILES.DAT "),
+             Quoted(board.logs.string() + "/"));
+}
+
+Ran RunFile(const BoardTree& board, const fs::path& source, const std::string& options = "",
+            const std::string& kill_at = "") {
+  const fs::path out = board.root / "tool.out";
+  const std::string command = Cat(Command(board, source, options, kill_at), std::string(" >"),
+                                  Quoted(out.string()), std::string(" 2>&1"));
+  Ran ran;
+  ran.status = std::system(command.c_str());
+  ran.out = ReadFileBytes(out);
+  return ran;
+}
+
+int ExitCode(const Ran& ran) { return WIFEXITED(ran.status) ? WEXITSTATUS(ran.status) : -1; }
+
+std::map<std::string, std::string> Descriptions(const BoardTree& board) {
+  std::map<std::string, std::string> descriptions;
+  for (const FileListRecord& record : board.ReadDatabase()) {
+    descriptions[record.FileName.str()] = record.Description.str();
+  }
+  return descriptions;
+}
+
+const std::string kDiz = "A maze game\r\nfor two players\r\n";
+
+struct SourceCase {
+  std::string name;
+  std::map<std::string, std::string> files;  // the source directory's, by name
+  std::string options;
+  std::map<std::string, std::string> descriptions;  // the records', by name
+};
+
+void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
+
+class DescriptionSources : public testing::TestWithParam<SourceCase> {};
+
+TEST_P(DescriptionSources, EachSourceDescribesItsFiles) {
+  const SourceCase& c = GetParam();
+  BoardTree board;
+  const fs::path source = board.root / "cdrom";
+  fs::create_directory(source);
+  for (const auto& [name, bytes] : c.files) WriteFileBytes(source / name, bytes);
+  const Ran ran = RunFile(board, source, c.options);
+  ASSERT_EQ(ExitCode(ran), 0) << ran.out;
+  EXPECT_EQ(Descriptions(board), c.descriptions);
+  for (const auto& [name, description] : c.descriptions) {
+    EXPECT_TRUE(fs::exists(board.files / name)) << name;
+  }
+  // The lists stay in the source, for a run again; every upload went.
+  for (const auto& entry : fs::directory_iterator(source)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "FILES.BBS" || name == "DESCRIPT.ION" || name == "files.bbs") << name;
+  }
+  const std::vector<std::string> log = board.SysopLogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log.back().find(" - Totaling "), std::string::npos) << log.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DescriptionSources,
+    testing::Values(
+        SourceCase{
+            "FilesBbs",
+            {{"GAME.ZIP", "zip bytes"},
+             {"TOOLS.TXT", "text"},
+             {"FILES.BBS",
+              "GAME.ZIP  123  04-05-92  A game\r\n   | of mazes\r\nTOOLS.TXT Disk tools\r\n"}},
+            "",
+            {{"GAME.ZIP", "A game of mazes"}, {"TOOLS.TXT", "Disk tools"}}},
+        SourceCase{"LowerCaseFilesBbsInUtf8",
+                   {{"CAFE.TXT", "text"}, {"files.bbs", "cafe.txt Caf\xc3\xa9 menu\n"}},
+                   "",
+                   {{"CAFE.TXT", "Caf\x82 menu"}}},
+        SourceCase{
+            "DescriptIonLongName",
+            {{"maze game.txt", "text"}, {"DESCRIPT.ION", "\"maze game.txt\" A maze game\r\n"}},
+            "",
+            {{"MAZEGA~1.TXT", "A maze game"}}},
+        SourceCase{"ArchiveDescription",
+                   {{"GAME.ZIP", MakeArchive({{"FILE_ID.DIZ", kDiz}, {"GAME.EXE", "x"}})}},
+                   "",
+                   {{"GAME.ZIP", "A maze game for two players"}}},
+        SourceCase{"ListBeforeArchive",
+                   {{"GAME.ZIP", MakeArchive({{"FILE_ID.DIZ", kDiz}, {"GAME.EXE", "x"}})},
+                    {"FILES.BBS", "GAME.ZIP From the list\r\n"}},
+                   "",
+                   {{"GAME.ZIP", "From the list"}}},
+        SourceCase{"ArchiveBeforeListByOrder",
+                   {{"GAME.ZIP", MakeArchive({{"FILE_ID.DIZ", kDiz}, {"GAME.EXE", "x"}})},
+                    {"OTHER.TXT", "text"},
+                    {"FILES.BBS", "GAME.ZIP From the list\r\nOTHER.TXT Listed\r\n"}},
+                   "--descriptions file_id.diz,files.bbs",
+                   {{"GAME.ZIP", "A maze game for two players"}, {"OTHER.TXT", "Listed"}}},
+        SourceCase{"NoneFound", {{"PLAIN.TXT", "text"}}, "", {{"PLAIN.TXT", "?"}}},
+        SourceCase{"GivenDefault",
+                   {{"PLAIN.TXT", "text"}},
+                   "--default 'From the 1993 disc'",
+                   {{"PLAIN.TXT", "From the 1993 disc"}}}),
+    CaseName());
+
+TEST(FileCommand, UploaderCreditedOnlyWhenAsked) {
+  BoardTree board;
+  const fs::path source = board.root / "cdrom";
+  fs::create_directory(source);
+  WriteFileBytes(source / "ONE.TXT", std::string(2048, 'a'));
+  ASSERT_EQ(ExitCode(RunFile(board, source, "--uploader 'john smith'")), 0);
+  EXPECT_EQ(board.ReadDatabase().at(0).Uploader.str(), "John Smith");
+  EXPECT_EQ(board.ReadUser(1).UploadCount, 0);
+  WriteFileBytes(source / "TWO.TXT", std::string(2048, 'b'));
+  ASSERT_EQ(ExitCode(RunFile(board, source, "--uploader 'JOHN SMITH' --credit")), 0);
+  EXPECT_EQ(board.ReadUser(1).UploadCount, 1);
+  // Without --uploader: the sysop's record.
+  WriteFileBytes(source / "THREE.TXT", "c");
+  ASSERT_EQ(ExitCode(RunFile(board, source)), 0);
+  EXPECT_EQ(board.ReadDatabase().at(2).Uploader.str(), "Sysop");
+  // A name without a record: in the records only, and never credited.
+  WriteFileBytes(source / "FOUR.TXT", "d");
+  ASSERT_EQ(ExitCode(RunFile(board, source, "--uploader 'Other Board'")), 0);
+  EXPECT_EQ(board.ReadDatabase().at(3).Uploader.str(), "Other Board");
+  WriteFileBytes(source / "FIVE.TXT", "e");
+  const Ran credited = RunFile(board, source, "--uploader 'Other Board' --credit");
+  EXPECT_EQ(ExitCode(credited), 8) << credited.out;
+  EXPECT_TRUE(fs::exists(source / "FIVE.TXT"));
+}
+
+TEST(FileCommand, DuplicatesSubdirectoriesAndSummary) {
+  BoardTree board;
+  const fs::path source = board.root / "cdrom";
+  fs::create_directories(source / "games" / "old");
+  WriteFileBytes(board.files / "OLD.TXT", "already on the board");
+  WriteFileBytes(source / "OLD.TXT", "again");
+  WriteFileBytes(source / "games" / "GAME.TXT", "game");
+  WriteFileBytes(source / "games" / "FILES.BBS", "GAME.TXT A game\r\n");
+  WriteFileBytes(source / "games" / "old" / "ANCIENT.TXT", "old game");
+  fs::create_symlink("/etc/passwd", source / "LINK.TXT");
+  const Ran ran = RunFile(board, source, "--recursive");
+  ASSERT_EQ(ExitCode(ran), 0) << ran.out;
+  EXPECT_EQ(Descriptions(board),
+            (std::map<std::string, std::string>{{"GAME.TXT", "A game"}, {"ANCIENT.TXT", "?"}}));
+  EXPECT_FALSE(fs::exists(source / "OLD.TXT"));
+  EXPECT_EQ(ReadFileBytes(board.files / "OLD.TXT"), "already on the board");
+  EXPECT_NE(ran.out.find("filed 2, duplicates 1, held 0, left 1\n"), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find("  left: a symbolic link: 1\n"), std::string::npos) << ran.out;
+}
+
+TEST(FileCommand, DryRunChangesNothing) {
+  BoardTree board;
+  const fs::path source = board.root / "cdrom";
+  fs::create_directory(source);
+  WriteFileBytes(board.files / "OLD.TXT", "already on the board");
+  WriteFileBytes(source / "OLD.TXT", "again");
+  WriteFileBytes(source / "NEW.TXT", "new");
+  WriteFileBytes(source / "FILES.BBS", "NEW.TXT A new file\r\n");
+  const auto before = board.Snapshot();
+  const Ran ran = RunFile(board, source, "--dry-run");
+  ASSERT_EQ(ExitCode(ran), 0) << ran.out;
+  auto after = board.Snapshot();
+  after.erase("tool.out");
+  EXPECT_EQ(after, before);
+  EXPECT_NE(ran.out.find("filed NEW.TXT A new file\n"), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find("duplicate OLD.TXT\n"), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find("would file 1, duplicates 1"), std::string::npos) << ran.out;
+}
+
+TEST(FileCommand, ResultFileAsTheDoorWritesIt) {
+  BoardTree board;
+  const fs::path source = board.root / "cdrom";
+  fs::create_directory(source);
+  WriteFileBytes(source / "NEW.TXT", "new");
+  const fs::path result = board.root / "result.json";
+  ASSERT_EQ(ExitCode(RunFile(board, source, "--result " + Quoted(result.string()))), 0);
+  const std::string json = ReadFileBytes(result);
+  EXPECT_NE(json.find("\"NEW.TXT\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"filed\""), std::string::npos) << json;
+}
+
+TEST(FileCommand, AWrongCommandLineIsAUsageError) {
+  BoardTree board;
+  for (const char* options : {"--bogus", "--descriptions readme", "--uploader"}) {
+    const Ran ran = RunFile(board, board.root / "cdrom", options);
+    EXPECT_EQ(ExitCode(ran), 11) << options << ran.out;
+  }
+}
+
+// The source of the runs killed and run again: files enough for several batches.
+constexpr int kKilledFiles = 150;
+
+std::string Numbered(int n) {
+  return Cat(std::string("F"), std::to_string(n), std::string(".TXT"));
+}
+
+void MakeCollection(const fs::path& source, int files) {
+  fs::create_directories(source);
+  std::string list;
+  for (int n = 0; n < files; ++n) {
+    const std::string name = Numbered(n);
+    WriteFileBytes(source / name, std::string(100 + n, 'x'));
+    list += Cat(name, std::string(" File number "), std::to_string(n), std::string("\r\n"));
+  }
+  WriteFileBytes(source / "FILES.BBS", list);
+}
+
+// Every file of the collection in the area once, with its one record and description.
+void ExpectFiledOnce(const BoardTree& board, const fs::path& source, int files) {
+  std::multiset<std::string> names;
+  for (const FileListRecord& record : board.ReadDatabase()) {
+    names.insert(record.FileName.str());
+    EXPECT_EQ(
+        record.Description.str(),
+        "File number " + record.FileName.str().substr(1, record.FileName.str().find('.') - 1));
+  }
+  EXPECT_EQ(names.size(), static_cast<size_t>(files));
+  for (int n = 0; n < files; ++n) {
+    const std::string name = Numbered(n);
+    EXPECT_EQ(names.count(name), 1u) << name;
+    EXPECT_EQ(ReadFileBytes(board.files / name), std::string(100 + n, 'x')) << name;
+    EXPECT_FALSE(fs::exists(source / name)) << name;
+  }
+}
+
+struct KillCase {
+  std::string name;
+  std::string kill_at;
+};
+
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
+
+class KilledAndRunAgain : public testing::TestWithParam<KillCase> {};
+
+TEST_P(KilledAndRunAgain, FilesWhatWasNotFiledNothingTwice) {
+  BoardTree board;
+  const fs::path source = board.root / "cdrom";
+  MakeCollection(source, kKilledFiles);
+  const Ran killed = RunFile(board, source, "", GetParam().kill_at);
+  ASSERT_TRUE(WIFSIGNALED(killed.status)) << killed.out;
+  ASSERT_EQ(WTERMSIG(killed.status), SIGKILL);
+  const Ran again = RunFile(board, source);
+  ASSERT_EQ(ExitCode(again), 0) << again.out;
+  ExpectFiledOnce(board, source, kKilledFiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KilledAndRunAgain,
+                         testing::Values(KillCase{"BeforeTheFirstMove", "before rename 1"},
+                                         KillCase{"AfterTheFirstMove", "after rename 1"},
+                                         KillCase{"BeforeAMoveOfTheSecondBatch",
+                                                  "before rename 70"},
+                                         KillCase{"AfterAMoveOfTheSecondBatch", "after rename 70"},
+                                         KillCase{"BeforeTheLastMove", "before rename 150"}),
+                         CaseName());
+
+TEST(FileCommand, TwoRunsIntoOneAreaAtOnce) {
+  BoardTree board;
+  // Two collections with half their names in common: each name is filed once, from
+  // one of them, and is the other's duplicate.
+  const fs::path first = board.root / "first";
+  const fs::path second = board.root / "second";
+  MakeCollection(first, 200);
+  fs::create_directories(second);
+  std::string list;
+  for (int n = 100; n < 300; ++n) {
+    const std::string name = Numbered(n);
+    WriteFileBytes(second / name, std::string(100 + n, 'x'));
+    list += Cat(name, std::string(" File number "), std::to_string(n), std::string("\r\n"));
+  }
+  WriteFileBytes(second / "FILES.BBS", list);
+  // Both must end well: the shell's status is the first's, or the second's failure.
+  const std::string command =
+      Cat(std::string("(("), Command(board, first, ""), std::string(") >/dev/null 2>&1 & ("),
+          Command(board, second, ""),
+          std::string(") >/dev/null 2>&1 || exit 1; wait $! || exit 2; exit 0)"));
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ExpectFiledOnce(board, board.root / "none", 300);
+  EXPECT_FALSE(fs::exists(first / "F150.TXT"));
+  EXPECT_FALSE(fs::exists(second / "F150.TXT"));
+}
+
+}  // namespace
