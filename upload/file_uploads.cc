@@ -15,6 +15,7 @@
 #include "upload/code_sites.h"
 #include "upload/database_lock.h"
 #include "upload/describe_uploads.h"
+#include "upload/directory_parameters.h"
 #include "upload/dsz_log.h"
 #include "upload/filing_batch.h"
 #include "upload/filing_fields.h"
@@ -659,6 +660,21 @@ void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
   if (held_end != ExitCode::kNormal) EndProgram(held_end);
 }
 
+namespace {
+
+// Whether dir is the area, the user file's directory or the log directory.
+bool IsBoardDirectory(Door& door, const CommandLine& line, const std::string& dir) {
+  for (int board_dir : {2, 3, 8}) {
+    CommandLine pair;
+    pair.params[1] = dir;
+    pair.params[2] = line[board_dir];
+    if (UploadIsDestination(door.dos, pair)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void FileCollection(Door& door, ArchiveReader& archives, const CommandLine& line, RunReport& report,
                     const CollectionFiling& filing, const UploadChecks& checks) {
   UploadRun run(door.dos);
@@ -708,6 +724,15 @@ void FileCollection(Door& door, ArchiveReader& archives, const CommandLine& line
   for (size_t next = 0; next < directories.size(); ++next) {
     CommandLine directory_line = line;
     directory_line.params[1] = directories[next];
+    // The area's files would each be their own duplicate, deleted; those of the user
+    // file's and the log's directories are the board's own. A subdirectory that is one
+    // of them is not entered; the source itself ends the run before anything is done.
+    if (IsBoardDirectory(door, line, directories[next])) {
+      if (next > 0) continue;
+      WriteStdout(door.console, "Tamberlo: the source " + line[1] +
+                                    " is the area or a directory of the board's own files.\r\n");
+      EndProgram(ExitCode::kSameDirectory);
+    }
     report.filing_done = false;
     ScanUploads(door, archives, directory_line, run, checks,
                 filing.recursive ? &directories : nullptr);

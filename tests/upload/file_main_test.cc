@@ -225,6 +225,27 @@ TEST(FileCommand, ResultFileAsTheDoorWritesIt) {
   EXPECT_NE(json.find("\"filed\""), std::string::npos) << json;
 }
 
+// The area as the source, or inside the source of a recursive run: each of its files
+// would be its own duplicate, and deleted; the board's own files would be filed.
+TEST(FileCommand, TheAreaIsNeverItsOwnSource) {
+  BoardTree board;
+  WriteFileBytes(board.files / "KEPT.TXT", "on the board");
+  const Ran same = RunFile(board, board.files);
+  EXPECT_EQ(ExitCode(same), 9) << same.out;
+  EXPECT_EQ(ReadFileBytes(board.files / "KEPT.TXT"), "on the board");
+  // Above the board: its area, USER.LST and SYSOP.LOG are not entered.
+  fs::remove_all(board.root / "b");
+  WriteFileBytes(board.root / "NEW.TXT", "new");
+  const Ran above = RunFile(board, board.root, "--recursive");
+  EXPECT_EQ(ExitCode(above), 0) << above.out;
+  EXPECT_EQ(ReadFileBytes(board.files / "KEPT.TXT"), "on the board");
+  // The run's own output, standing in the board's directory, is filed too.
+  EXPECT_EQ(Descriptions(board),
+            (std::map<std::string, std::string>{{"NEW.TXT", "?"}, {"TOOL.OUT", "?"}}));
+  EXPECT_TRUE(fs::exists(board.UserFile()));
+  EXPECT_TRUE(fs::exists(board.SysopLog()));
+}
+
 TEST(FileCommand, AWrongCommandLineIsAUsageError) {
   BoardTree board;
   for (const char* options : {"--bogus", "--descriptions readme", "--uploader"}) {
