@@ -1,4 +1,4 @@
-# What a sysop installs: the three programs, their manual pages and the README, in the
+# What a sysop installs: the programs, their manual pages and the README, in the
 # GNU directories under the prefix (cmake --install build --prefix /usr/local), and the
 # same files as a Debian package (cpack -G DEB in the build directory; scripts/package).
 include(GNUInstallDirs)
@@ -12,10 +12,10 @@ foreach(target tamberlo tamberlo-list tamberlo-check tamberlo-file tamberlo_test
   target_compile_definitions(${target} PRIVATE TAMBERLO_VERSION="${PROJECT_VERSION}")
 endforeach()
 
-install(TARGETS tamberlo tamberlo-list tamberlo-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tamberlo tamberlo-list tamberlo-check tamberlo-file RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages go in compressed, as Debian keeps them.
-set(TAMBERLO_MAN_PAGES tamberlo.1 tamberlo-list.1 tamberlo-check.1 tamberlo.5)
+set(TAMBERLO_MAN_PAGES tamberlo.1 tamberlo-list.1 tamberlo-check.1 tamberlo-file.1 tamberlo.5)
 set(compressed_pages)
 foreach(page ${TAMBERLO_MAN_PAGES})
   set(source ${CMAKE_SOURCE_DIR}/man/${page})

@@ -21,8 +21,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Installed under a prefix: the GNU directories.
 "$cmake" --install "$build" --prefix "$scratch/prefix" >/dev/null
-for file in bin/tamberlo bin/tamberlo-list bin/tamberlo-check share/man/man1/tamberlo.1.gz \
-    share/man/man1/tamberlo-list.1.gz share/man/man1/tamberlo-check.1.gz share/man/man5/tamberlo.5.gz share/doc/tamberlo/README.md \
+for file in bin/tamberlo bin/tamberlo-list bin/tamberlo-check bin/tamberlo-file \
+    share/man/man1/tamberlo.1.gz share/man/man1/tamberlo-list.1.gz \
+    share/man/man1/tamberlo-check.1.gz share/man/man1/tamberlo-file.1.gz \
+    share/man/man5/tamberlo.5.gz share/doc/tamberlo/README.md \
     share/doc/tamberlo/examples/tamberlo.ini; do
   [ -f "$scratch/prefix/$file" ] || fail "cmake --install left out $file"
 done
@@ -53,6 +55,7 @@ fi
 dpkg -x "$deb" "$scratch/root"
 bin=$scratch/root/usr/bin
 for file in usr/bin/tamberlo-check usr/share/man/man1/tamberlo-check.1.gz \
+    usr/bin/tamberlo-file usr/share/man/man1/tamberlo-file.1.gz \
     usr/share/man/man1/tamberlo.1.gz usr/share/man/man1/tamberlo-list.1.gz \
     usr/share/man/man5/tamberlo.5.gz usr/share/doc/tamberlo/README.md \
     usr/share/doc/tamberlo/copyright usr/share/doc/tamberlo/changelog.gz \
@@ -69,6 +72,7 @@ grep -q "Upload filing door for bulletin boards, release of 4/5/92" <<<"$banner"
 
 [ "$("$bin/tamberlo" --version)" = "Tamberlo v0.83 (package $version)" ] || fail "tamberlo --version"
 [ "$("$bin/tamberlo-check" --version)" = "tamberlo-check $version" ] || fail "tamberlo-check --version"
+[ "$("$bin/tamberlo-file" --version)" = "tamberlo-file $version" ] || fail "tamberlo-file --version"
 "$bin/tamberlo" --help | grep -q "^usage: tamberlo " || fail "tamberlo --help"
 # The example configuration, as installed, reads as the defaults.
 check=$(cd "$scratch/board" && TAMBERLO_CONFIG="$scratch/root/usr/share/doc/tamberlo/examples/tamberlo.ini" \
