@@ -709,13 +709,12 @@ void FileCollection(Door& door, ArchiveReader& archives, const CommandLine& line
     report.caller_name = ProperName(run.caller.UserName.view()).str();
   }
   const bool dry_run = filing.dry_run;
-  // A dry run reads what there is and creates nothing.
-  const bool database_read = !dry_run || FileExists(door.dos, line[2] + line[6]);
-  if (database_read) CheckIo(run.database.Open(line[2] + line[6]), kSiteDatabaseOpen);
+  // A dry run reads the database and writes nothing: SYSOP.LOG stays closed.
+  CheckIo(run.database.Open(line[2] + line[6]), kSiteDatabaseOpen);
   if (!dry_run) CheckIo(run.sysop_log.Open(line[8] + "SYSOP.LOG"), kSiteSysopLogOpen);
   run.run_date = door.clock.Date();
   PrepareRecord(run);
-  if (database_read) CheckIo(ReadRecentRecords(run), kSiteDatabaseRecent);
+  CheckIo(ReadRecentRecords(run), kSiteDatabaseRecent);
   run.run_time = door.clock.Time();
   door.dos.IndexDirectory(line[2]);
 
@@ -741,7 +740,7 @@ void FileCollection(Door& door, ArchiveReader& archives, const CommandLine& line
   if (run.FiledCount == 0) report.credit_why = "nothing was filed";
   if (run.FiledCount > 0) {
     WriteLog(run, TotalsLine(run.FiledCount, run.TotalKilobytes, run.run_time), kSiteTotalsLine);
-    if (database_read) CheckIo(run.database.Close(), kSiteDatabaseClose);
+    CheckIo(run.database.Close(), kSiteDatabaseClose);
     if (HeldForValidation(run.caller)) {
       report.credit_why = "the uploader's uploads wait for validation";
     } else if (filing.credit && !run.NoUserFile && !dry_run) {
