@@ -192,6 +192,8 @@ TEST(FileCommand, DuplicatesSubdirectoriesAndSummary) {
   EXPECT_EQ(ReadFileBytes(board.files / "OLD.TXT"), "already on the board");
   EXPECT_NE(ran.out.find("filed 2, duplicates 1, held 0, left 1\n"), std::string::npos) << ran.out;
   EXPECT_NE(ran.out.find("  left: a symbolic link: 1\n"), std::string::npos) << ran.out;
+  // Standard error is no terminal: no progress line.
+  EXPECT_EQ(ran.out.find('\r'), std::string::npos) << ran.out;
 }
 
 TEST(FileCommand, DryRunChangesNothing) {
