@@ -232,8 +232,6 @@ int main(int argc, char** argv) {
     }
     if (show_progress) StepProgress(progress, result.size, clock, write_progress);
     if (!keep_uploads) report.uploads.clear();
-    // A stop asked for ends the run between two files.
-    if (stop.Requested()) EndProgram(ExitCode::kCarrierLost);
   };
 
   const int exit_code =

@@ -530,6 +530,9 @@ void ScanUploads(Door& door, ArchiveReader& archives, const CommandLine& line, U
   const std::string& received_dir = line[1];
   FilingBatch batch(door, run.database);
   while (error == kDosOk) {
+    // A collection's run ends between two files when a stop is asked for; a caller's
+    // files every upload first.
+    if (run.collection != nullptr && door.stop.Requested()) break;
     bool hidden_file = (found.attributes & kAttrHidden) != 0 && found.type == FsType::kFile;
     const CollectionFiling* collection = run.collection;
     const std::string host_name = collection == nullptr ? std::string() : HostName(run, found);
@@ -720,7 +723,7 @@ void FileCollection(Door& door, ArchiveReader& archives, const CommandLine& line
 
   // Directories one after another, so memory holds one directory's names at a time.
   std::vector<std::string> directories{line[1]};
-  for (size_t next = 0; next < directories.size(); ++next) {
+  for (size_t next = 0; next < directories.size() && !door.stop.Requested(); ++next) {
     CommandLine directory_line = line;
     directory_line.params[1] = directories[next];
     // The area's files would each be their own duplicate, deleted; those of the user
@@ -748,4 +751,10 @@ void FileCollection(Door& door, ArchiveReader& archives, const CommandLine& line
     }
   }
   if (!dry_run) CheckIo(run.sysop_log.Close(), kSiteSysopLogClose);
+  // What was filed is logged and credited; the stop ends the run then, some files maybe
+  // not looked at.
+  if (door.stop.Requested()) {
+    report.filing_done = false;
+    EndProgram(ExitCode::kCarrierLost);
+  }
 }
