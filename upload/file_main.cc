@@ -1,8 +1,6 @@
 // tamberlo-file: the sysop's filing of a collection into an area, without a caller. A
 // program of its own rather than a form of the door: it takes no board's door line, no
 // line, no screen and no description pass, and its arguments are the sysop's.
-#include <unistd.h>
-
 #include <iostream>
 #include <map>
 #include <optional>
@@ -22,7 +20,6 @@
 #include "platform/process/environment.h"
 #include "platform/process/exit_code.h"
 #include "platform/process/process_runner.h"
-#include "platform/process/program_end.h"
 #include "platform/process/signals.h"
 #include "platform/term/is_terminal.h"
 #include "platform/term/real_keyboard.h"
