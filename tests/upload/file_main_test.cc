@@ -5,18 +5,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/archive_maker.h"
 #include "tests/support/board_tree.h"
 #include "tests/support/case_name.h"
 #include "tests/support/e2e_run.h"
+#include "tests/support/held_lock.h"
 
 namespace {
 
@@ -52,8 +56,8 @@ std::string Command(const BoardTree& board, const fs::path& source, const std::s
 }
 
 Ran RunFile(const BoardTree& board, const fs::path& source, const std::string& options = "",
-            const std::string& kill_at = "") {
-  const fs::path out = board.root / "tool.out";
+            const std::string& kill_at = "", const std::string& out_name = "tool.out") {
+  const fs::path out = board.root / out_name;
   const std::string command = Cat(Command(board, source, options, kill_at), std::string(" >"),
                                   Quoted(out.string()), std::string(" 2>&1"));
   Ran ran;
@@ -337,12 +341,31 @@ TEST(FileCommand, TwoRunsIntoOneAreaAtOnce) {
     list += Cat(name, std::string(" File number "), std::to_string(n), std::string("\r\n"));
   }
   WriteFileBytes(second / "FILES.BBS", list);
-  // Both must end well: the shell's status is the first's, or the second's failure.
-  const std::string command =
-      Cat(std::string("(("), Command(board, first, ""), std::string(") >/dev/null 2>&1 & ("),
-          Command(board, second, ""),
-          std::string(") >/dev/null 2>&1 || exit 1; wait $! || exit 2; exit 0)"));
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  // Both wait for the database's lock at their first file, then file at once.
+  HeldLock database(board.Database());
+  ASSERT_TRUE(database.held());
+  std::atomic<int> ended = 0;
+  Ran first_ran, second_ran;
+  std::thread first_run([&] {
+    first_ran = RunFile(board, first, "", "", "first.out");
+    ++ended;
+  });
+  std::thread second_run([&] {
+    second_ran = RunFile(board, second, "", "", "second.out");
+    ++ended;
+  });
+  // Looks again a millisecond apart: the pause only paces the looks.
+  while (LockWaiters(board.Database()) < 2 && ended == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(LockWaiters(board.Database()), 2);
+  database.Release();
+  first_run.join();
+  second_run.join();
+  ASSERT_EQ(ExitCode(first_ran), 0) << first_ran.out;
+  ASSERT_EQ(ExitCode(second_ran), 0) << second_ran.out;
+  fs::remove(board.root / "first.out");
+  fs::remove(board.root / "second.out");
   ExpectFiledOnce(board, board.root / "none", 300);
   EXPECT_FALSE(fs::exists(first / "F150.TXT"));
   EXPECT_FALSE(fs::exists(second / "F150.TXT"));
