@@ -323,7 +323,9 @@ INSTANTIATE_TEST_SUITE_P(Table, KilledAndRunAgain,
                                          KillCase{"BeforeAMoveOfTheSecondBatch",
                                                   "before rename 70"},
                                          KillCase{"AfterAMoveOfTheSecondBatch", "after rename 70"},
-                                         KillCase{"BeforeTheLastMove", "before rename 150"}),
+                                         KillCase{"BeforeTheLastMove", "before rename 150"},
+                                         KillCase{"BeforeAWrite", "before pwrite 40"},
+                                         KillCase{"AfterAWrite", "after pwrite 41"}),
                          CaseName());
 
 TEST(FileCommand, TwoRunsIntoOneAreaAtOnce) {
