@@ -44,4 +44,4 @@ struct CollectionFiling {
 // holds what was done however the run ends; a failed file operation ends the program
 // with the runtime error report, as the door's run does.
 void FileCollection(Door& door, ArchiveReader& archives, const CommandLine& line, RunReport& report,
-                    const CollectionFiling& filing, const UploadChecks& checks = UploadChecks{});
+                    const CollectionFiling& filing, const UploadChecks& checks);

@@ -28,9 +28,12 @@
 #include "upload/collection_descriptions.h"
 #include "upload/collection_filing.h"
 #include "upload/collection_totals.h"
+#include "upload/configuration.h"
 #include "upload/program_entry.h"
 #include "upload/progress_bar.h"
 #include "upload/result_file.h"
+#include "upload/scanner_choice.h"
+#include "upload/upload_checks.h"
 
 namespace {
 
@@ -122,6 +125,8 @@ std::string_view OutcomeName(UploadOutcome outcome) {
       return "held";
     case UploadOutcome::kLeft:
       return "left";
+    case UploadOutcome::kDeleted:
+      return "deleted";
   }
   return "";
 }
@@ -146,7 +151,11 @@ void ShowSummary(const Summary& summary, bool dry_run, int exit_code) {
   };
   std::cout << (dry_run ? "would file " : "filed ") << count(UploadOutcome::kFiled)
             << ", duplicates " << count(UploadOutcome::kDuplicate) << ", held "
-            << count(UploadOutcome::kHeld) << ", left " << count(UploadOutcome::kLeft) << "\n";
+            << count(UploadOutcome::kHeld) << ", left " << count(UploadOutcome::kLeft);
+  // Only the sysop's rules or the scan delete: shown when they did.
+  if (count(UploadOutcome::kDeleted) > 0)
+    std::cout << ", deleted " << count(UploadOutcome::kDeleted);
+  std::cout << "\n";
   for (const auto& [why, n] : summary.why) std::cout << "  " << why << ": " << n << "\n";
   if (exit_code != 0) std::cout << "the run ended early (exit code " << exit_code << ")\n";
 }
@@ -231,8 +240,21 @@ int main(int argc, char** argv) {
     if (!keep_uploads) report.uploads.clear();
   };
 
+  // The sysop's configuration, as the door reads it: the same rules and scan decide what
+  // gets into the area.
+  LoadedConfig loaded = LoadConfig(environment, file_system);
+  if (!loaded.error.empty()) {
+    std::cerr << "tamberlo-file: " << loaded.error << "; nothing filed.\n";
+    return ExitStatus(ExitCode::kBadConfiguration);
+  }
+  UploadChecks checks;
+  checks.config = std::move(loaded.config);
+  ScannerChoice choice = ChooseScanner(checks.config.scan, clock, runner, stop.WakeFd());
+  checks.scanner = choice.scanner.get();
+  checks.no_scanner = choice.scanner ? std::string() : choice.none;
+
   const int exit_code =
-      RunToEnd(door, [&] { FileCollection(door, archives, line, report, filing); });
+      RunToEnd(door, [&] { FileCollection(door, archives, line, report, filing, checks); });
   FlushConsole(console);
   if (show_progress) EndProgress(progress, clock, write_progress);
   if (keep_uploads) {

@@ -34,7 +34,7 @@ TEST(CollectionFiling, AStopBetweenFilesKeepsTheTotalsAndTheCredit) {
   };
   RunReport report;
   try {
-    FileCollection(fixture.door, fixture.archives, line, report, filing);
+    FileCollection(fixture.door, fixture.archives, line, report, filing, UploadChecks{});
     FAIL() << "the run did not end on the stop";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exit_code, ExitCode::kCarrierLost);

@@ -41,7 +41,13 @@ struct Ran {
 // beside the board's upload directory. kill_at: the preloaded kill point.
 std::string Command(const BoardTree& board, const fs::path& source, const std::string& options,
                     const std::string& kill_at = "") {
-  std::string env = "exec env TZ=UTC ASAN_OPTIONS=verify_asan_link_order=0 ";
+  // The board's configuration is the tests' own unless the board has one: no clamd of the
+  // machine takes part.
+  const fs::path config = fs::exists(board.root / "tamberlo.ini")
+                              ? board.root / "tamberlo.ini"
+                              : fs::path(TAMBERLO_BIN_DIR) / "e2e-tamberlo.ini";
+  std::string env = "exec env TZ=UTC ASAN_OPTIONS=verify_asan_link_order=0 TAMBERLO_CONFIG=" +
+                    Quoted(config.string()) + " ";
   if (!kill_at.empty()) {
     env += Cat(std::string("LD_PRELOAD="), std::string(TAMBERLO_BIN_DIR),
                std::string("/libtamberlo_kill_point.so TAMBERLO_KILL_AT="), Quoted(kill_at),
@@ -200,6 +206,25 @@ TEST(FileCommand, DuplicatesSubdirectoriesAndSummary) {
   EXPECT_EQ(ran.out.find('\r'), std::string::npos) << ran.out;
 }
 
+TEST(FileCommand, TheSysopsRulesDecideWhatGetsIn) {
+  BoardTree board;
+  const fs::path source = board.root / "cdrom";
+  fs::create_directories(source);
+  WriteFileBytes(board.root / "tamberlo.ini",
+                 "[scan]\nscanner = none\n[rules]\nnames = *.EXE\nname = delete\n");
+  WriteFileBytes(source / "EMPTY.TXT", "");
+  WriteFileBytes(source / "TOOL.EXE", "MZ");
+  WriteFileBytes(source / "GOOD.TXT", "good");
+  const Ran ran = RunFile(board, source);
+  ASSERT_EQ(ExitCode(ran), 0) << ran.out;
+  EXPECT_EQ(Descriptions(board),
+            (std::map<std::string, std::string>{{"EMPTY.TXT", "?"}, {"GOOD.TXT", "?"}}));
+  EXPECT_FALSE(fs::exists(source / "TOOL.EXE"));
+  EXPECT_FALSE(fs::exists(board.files / "TOOL.EXE"));
+  EXPECT_NE(ran.out.find("filed 1, duplicates 0, held 1, left 0, deleted 1\n"), std::string::npos)
+      << ran.out;
+}
+
 TEST(FileCommand, DryRunChangesNothing) {
   BoardTree board;
   const fs::path source = board.root / "cdrom";
@@ -256,7 +281,7 @@ TEST(FileCommand, AWrongCommandLineIsAUsageError) {
   BoardTree board;
   for (const char* options : {"--bogus", "--descriptions readme", "--uploader"}) {
     const Ran ran = RunFile(board, board.root / "cdrom", options);
-    EXPECT_EQ(ExitCode(ran), 11) << options << ran.out;
+    EXPECT_EQ(ExitCode(ran), 12) << options << ran.out;
   }
 }
 
