@@ -17,6 +17,7 @@
 #include "upload/describe_uploads.h"
 #include "upload/directory_parameters.h"
 #include "upload/dsz_log.h"
+#include "upload/entry_kind.h"
 #include "upload/filing_batch.h"
 #include "upload/filing_fields.h"
 #include "upload/recent_records.h"
@@ -120,24 +121,6 @@ void PrepareRecord(UploadRun& run) {
                                    static_cast<int16_t>(date.year));
   run.record.FileFlags = kFileFlagBase;
   run.record.Spare = 0;
-}
-
-// Why an entry that is no regular file stays in the upload directory.
-std::string_view WhyLeft(FsType type) {
-  switch (type) {
-    case FsType::kLink:
-      return "a symbolic link";
-    case FsType::kDirectory:
-      return "a directory";
-    case FsType::kFifo:
-      return "a fifo";
-    case FsType::kSocket:
-      return "a socket";
-    case FsType::kDevice:
-      return "a device";
-    default:
-      return "not a regular file";
-  }
 }
 
 // kStepAgain: the upload's archive checks let the database's lock go (it is an archive),
@@ -362,9 +345,10 @@ Outcome LookAt(Door& door, UploadRun& run, const std::string& received, const st
   if (error == kDosFileNotFound) return Outcome::kGone;
   CheckIo(error, kSiteUploadScanNext);
   if (stat->type != FsType::kFile) {
-    WriteLog(run, LeftLine(name, WhyLeft(stat->type)), kSiteLeftLine);
+    WriteLog(run, LeftLine(name, EntryKindText(stat->type)), kSiteLeftLine);
     NameHostName(run, host_name, name);
-    Report(run, {name, host_name, 0, UploadOutcome::kLeft, std::string(WhyLeft(stat->type)), {}});
+    Report(run,
+           {name, host_name, 0, UploadOutcome::kLeft, std::string(EntryKindText(stat->type)), {}});
     return Outcome::kLeft;
   }
   return Outcome::kFiled;

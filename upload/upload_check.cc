@@ -3,6 +3,7 @@
 #include "platform/dos/dos.h"
 #include "upload/archive_checks.h"
 #include "upload/description_member.h"
+#include "upload/entry_kind.h"
 #include "upload/text_helpers.h"
 
 namespace {
@@ -19,23 +20,6 @@ int Gravity(CheckExit exit) {
       return 0;
   }
   return 0;
-}
-
-std::string_view Kind(FsType type) {
-  switch (type) {
-    case FsType::kLink:
-      return "a symbolic link";
-    case FsType::kDirectory:
-      return "a directory";
-    case FsType::kFifo:
-      return "a fifo";
-    case FsType::kSocket:
-      return "a socket";
-    case FsType::kDevice:
-      return "a device";
-    default:
-      return "not a regular file";
-  }
 }
 
 CheckVerdict ArchiveVerdict(const ArchiveAnswer& answer) {
@@ -80,7 +64,7 @@ CheckResult CheckUpload(FileSystem& fs, ArchiveReader& archives, const ArchiveSw
   }
   if (subject.stat.type != FsType::kFile) {
     result.verdict = {CheckExit::kReject,
-                      "not a regular file: " + std::string(Kind(subject.stat.type))};
+                      "not a regular file: " + std::string(EntryKindText(subject.stat.type))};
     return result;
   }
   const ArchiveQuestion question{describe && switches.describe, switches.test};
