@@ -115,22 +115,6 @@ bool ReadOptions(int argc, char** argv, Options& options) {
   return options.params.size() == 5;
 }
 
-std::string_view OutcomeName(UploadOutcome outcome) {
-  switch (outcome) {
-    case UploadOutcome::kFiled:
-      return "filed";
-    case UploadOutcome::kDuplicate:
-      return "duplicate";
-    case UploadOutcome::kHeld:
-      return "held";
-    case UploadOutcome::kLeft:
-      return "left";
-    case UploadOutcome::kDeleted:
-      return "deleted";
-  }
-  return "";
-}
-
 // The counts at the end, and why files were held or left.
 struct Summary {
   std::map<UploadOutcome, int64_t> counts;

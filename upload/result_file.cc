@@ -89,22 +89,6 @@ std::string BoardText(std::string_view text) {
   return out + "\"";
 }
 
-std::string_view OutcomeName(UploadOutcome outcome) {
-  switch (outcome) {
-    case UploadOutcome::kFiled:
-      return "filed";
-    case UploadOutcome::kDuplicate:
-      return "duplicate";
-    case UploadOutcome::kHeld:
-      return "held";
-    case UploadOutcome::kLeft:
-      return "left";
-    case UploadOutcome::kDeleted:
-      return "deleted";
-  }
-  return "left";
-}
-
 std::string Number(int64_t value) { return std::string(NumberText(value).view()); }
 
 }  // namespace

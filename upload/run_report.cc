@@ -9,3 +9,19 @@ void NoteDescription(RunReport* report, const std::string& dos_name, const std::
     }
   }
 }
+
+std::string_view OutcomeName(UploadOutcome outcome) {
+  switch (outcome) {
+    case UploadOutcome::kFiled:
+      return "filed";
+    case UploadOutcome::kDuplicate:
+      return "duplicate";
+    case UploadOutcome::kHeld:
+      return "held";
+    case UploadOutcome::kLeft:
+      return "left";
+    case UploadOutcome::kDeleted:
+      return "deleted";
+  }
+  return "left";
+}

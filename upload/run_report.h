@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // kDeleted: by a rule of the configuration, or as infected (upload_checks.h).
@@ -32,3 +33,6 @@ struct RunReport {
 
 // The upload filed as dos_name, to be given the answer of the description pass.
 void NoteDescription(RunReport* report, const std::string& dos_name, const std::string& text);
+
+// The outcome as the result file and tamberlo-file's summary name it.
+std::string_view OutcomeName(UploadOutcome outcome);
