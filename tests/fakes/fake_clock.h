@@ -25,3 +25,10 @@ class FakeClock : public Clock {
   }
   int64_t MonotonicMs() override { return monotonic_ms; }
 };
+
+// A clock whose monotonic time moves on by a second at every look: a wait bounded by a
+// time-out ends after a few looks, with no real time spent.
+class RunningClock : public FakeClock {
+ public:
+  int64_t MonotonicMs() override { return monotonic_ms += 1000; }
+};

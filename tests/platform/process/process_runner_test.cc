@@ -12,12 +12,6 @@
 
 namespace {
 
-// A clock whose monotonic time moves on by a second at every look.
-class RunningClock : public FakeClock {
- public:
-  int64_t MonotonicMs() override { return monotonic_ms += 1000; }
-};
-
 ProcessRequest Request(std::string program, std::vector<std::string> args, bool capture = true) {
   return {std::move(program), std::move(args), std::string("/"), capture, {}};
 }

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -21,13 +22,22 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+// A unix socket listening at path that nobody accepts from: the clamd of a test that
+// plays clamd itself, or none. -1 when it cannot be made.
+int ListeningAt(const std::string& path) {
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof address.sun_path - 1));
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 4) != 0) {
+    close(listener);
+    return -1;
+  }
+  return listener;
+}
 
-// A clock whose monotonic time moves on by a second at every look.
-class RunningClock : public FakeClock {
- public:
-  int64_t MonotonicMs() override { return monotonic_ms += 1000; }
-};
+namespace fs = std::filesystem;
 
 struct ClamdCase {
   const char* name;
@@ -100,12 +110,8 @@ TEST(ClamdScanner, AClamdThatNeverAnswersTimesOut) {
   TempDir dir;
   WriteFileBytes(dir.path / "A.TXT", "a");
   const std::string path = (dir.path / "clamd.ctl").string();
-  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.data(), path.size());
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
+  const int listener = ListeningAt(path);
+  ASSERT_GE(listener, 0);
   EXPECT_TRUE(ClamdScanner::SocketPresent(path));
   RunningClock clock;
   ClamdScanner scanner(clock, {path, false, 5'000});
@@ -120,12 +126,8 @@ TEST(ClamdScanner, AStopRequestEndsTheScan) {
   TempDir dir;
   WriteFileBytes(dir.path / "A.TXT", "a");
   const std::string path = (dir.path / "clamd.ctl").string();
-  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.data(), path.size());
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
+  const int listener = ListeningAt(path);
+  ASSERT_GE(listener, 0);
   int stop[2];
   ASSERT_EQ(pipe(stop), 0);
   ASSERT_EQ(write(stop[1], "x", 1), 1);  // the request, made before the scan
@@ -144,12 +146,8 @@ TEST(ClamdScanner, WhereNoDescriptorPassesTheBytesAreSent) {
   TempDir dir;
   WriteFileBytes(dir.path / "A.TXT", "the upload's bytes");
   const std::string path = (dir.path / "clamd.ctl").string();
-  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.data(), path.size());
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
+  const int listener = ListeningAt(path);
+  ASSERT_GE(listener, 0);
   std::string streamed;
   std::thread clamd([&] {
     // Reads up to and with the first NUL: the command.

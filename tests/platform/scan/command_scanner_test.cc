@@ -16,12 +16,6 @@ namespace {
 
 const std::string kFakeScanner = std::string(TAMBERLO_BIN_DIR) + "/fake-scanner";
 
-// A clock whose monotonic time moves on by a second at every look.
-class RunningClock : public FakeClock {
- public:
-  int64_t MonotonicMs() override { return monotonic_ms += 1000; }
-};
-
 struct CommandCase {
   const char* name;
   std::string content;  // what the upload holds, which the stand-in acts on
