@@ -22,6 +22,7 @@
 #include "tests/support/clashing_uploads.h"
 #include "tests/support/e2e_run.h"
 #include "tests/support/held_lock.h"
+#include "tests/support/node_spec.h"
 #include "tests/support/passthrough_mount.h"
 
 namespace {
@@ -50,17 +51,7 @@ Node MakeNode(const BoardTree& board, int caller, const fs::path& seen_as) {
   std::string name = e2e::Cat("node", std::to_string(caller));
   node.dirs = MakeBoardNode(
       board, name, e2e::Cat("04-05-92 10:14 2400 Node1 #", std::to_string(caller), "\r\n"));
-  auto seen = [&](const fs::path& path) {
-    return (seen_as / fs::relative(path, board.root)).string() + "/";
-  };
-  node.spec.args = e2e::Parameters(board.Line());
-  node.spec.args[0] = seen(node.dirs.upload);
-  node.spec.args[1] = seen(board.files);
-  node.spec.args[2] = seen(board.users);
-  node.spec.args[7] = seen(node.dirs.logs);
-  node.spec.cwd = seen_as / name;
-  node.spec.describe = e2e::AnswerFor;
-  node.spec.timeout_ms = kWaitLimitMs;
+  node.spec = NodeSpecSeenThrough(board, node.dirs, name, seen_as, kWaitLimitMs);
   return node;
 }
 
