@@ -288,6 +288,22 @@ inline Timed TimeUntil(const std::vector<std::string>& args, const std::string& 
   return timed;
 }
 
+// One round of the program's and the bare calls' runs on the board at root, each until
+// text arrives, the first alternating from round to round so neither always finds the
+// caches the other left; the board is reset after each. seen(bare, timed) takes each.
+template <typename Seen>
+void TimeBothInTurn(const std::string& root, int round, int uploads, int area_files,
+                    const std::string& text, Seen seen) {
+  std::vector<std::string> run_args = {ProgramPath()};
+  for (const std::string& p : BoardParameters(root)) run_args.push_back(p);
+  const std::vector<std::string> bare_args = {SelfPath(), "--bare", root};
+  for (int turn = 0; turn < 2; ++turn) {
+    const bool bare = (turn == 0) == (round % 2 == 0);
+    seen(bare, TimeUntil(bare ? bare_args : run_args, root, text));
+    ResetBoard(root, uploads, area_files);
+  }
+}
+
 // One listing of dir with getdents64 into a large buffer; the entries it held.
 inline long ListOnce(const std::string& dir) {
   int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -76,14 +76,8 @@ void HoldUploads(const std::string& root, bool hold) {
 void MeasureArea(Area& area) {
   std::string root = TempDir("tamberlo-filing-process");
   MakeBoard(root, kUploads, area.files);
-  std::vector<std::string> run_args = {ProgramPath()};
-  for (const std::string& p : BoardParameters(root)) run_args.push_back(p);
-  std::vector<std::string> bare_args = {SelfPath(), "--bare", root};
   for (int round = 0; round < kRounds; ++round) {
-    // Alternate which goes first, so neither always finds the caches the other left.
-    for (int turn = 0; turn < 2; ++turn) {
-      bool bare = (turn == 0) == (round % 2 == 0);
-      Timed timed = TimeUntil(bare ? bare_args : run_args, root, kPrompt);
+    TimeBothInTurn(root, round, kUploads, area.files, kPrompt, [&](bool bare, const Timed& timed) {
       Check(timed.ms > 0, bare ? "the bare program did not reach the prompt"
                                : "the run did not reach the description prompt");
       if (bare) {
@@ -92,20 +86,16 @@ void MeasureArea(Area& area) {
         area.run_ms = std::min(area.run_ms, timed.ms);
         area.max_rss_kb = std::max(area.max_rss_kb, timed.max_rss_kb);
       }
-      ResetBoard(root, kUploads, area.files);
-    }
+    });
     double start = NowMs();
     Check(ListOnce(root + "/files") >= area.files, "listing the area");
     area.list_ms = std::min(area.list_ms, NowMs() - start);
     HoldUploads(root, true);
-    for (int turn = 0; turn < 2; ++turn) {
-      bool bare = (turn == 0) == (round % 2 == 0);
-      Timed timed = TimeUntil(bare ? bare_args : run_args, root, kPrompt);
+    TimeBothInTurn(root, round, 1, area.files, kPrompt, [&](bool bare, const Timed& timed) {
       Check(timed.ms > 0, "a run of one upload did not reach the prompt");
       double& best = bare ? area.bare_one_ms : area.run_one_ms;
       best = std::min(best, timed.ms);
-      ResetBoard(root, 1, area.files);
-    }
+    });
     HoldUploads(root, false);
   }
   std::error_code ignored;

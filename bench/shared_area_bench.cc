@@ -68,19 +68,13 @@ struct Result {
 Result Measure(const std::string& root, int files) {
   Result result{files};
   MakeBoard(root, kUploads, files);
-  std::vector<std::string> run_args = {ProgramPath()};
-  for (const std::string& p : BoardParameters(root)) run_args.push_back(p);
-  std::vector<std::string> bare_args = {SelfPath(), "--bare", root};
   for (int round = 0; round < kRounds; ++round) {
-    for (int turn = 0; turn < 2; ++turn) {
-      bool bare = (turn == 0) == (round % 2 == 0);
-      Timed timed = TimeUntil(bare ? bare_args : run_args, root, kPrompt);
+    TimeBothInTurn(root, round, kUploads, files, kPrompt, [&](bool bare, const Timed& timed) {
       Check(timed.ms > 0, bare ? "the bare calls did not reach the prompt"
                                : "the run did not reach the description prompt");
       double& best = bare ? result.bare_ms : result.run_ms;
       best = std::min(best, timed.ms);
-      ResetBoard(root, kUploads, files);
-    }
+    });
   }
   std::error_code ignored;
   fs::remove_all(root, ignored);

@@ -60,16 +60,12 @@ int main(int argc, char** argv) {
   MakeBoard(root, 1, kAreaFiles);
   std::vector<std::string> run_args = {ProgramPath()};
   for (const std::string& p : BoardParameters(root)) run_args.push_back(p);
-  std::vector<std::string> bare_args = {SelfPath(), "--bare", root};
   double run_ms = 1e300, bare_ms = 1e300, long_log_ms = 1e300;
   for (int round = 0; round < kRounds; ++round) {
-    for (int turn = 0; turn < 2; ++turn) {
-      bool bare = (turn == 0) == (round % 2 == 0);
-      Timed timed = TimeUntil(bare ? bare_args : run_args, root, "");
+    TimeBothInTurn(root, round, 1, kAreaFiles, "", [&](bool bare, const Timed& timed) {
       Check(timed.ms > 0, "nothing came on the caller's line");
       (bare ? bare_ms : run_ms) = std::min(bare ? bare_ms : run_ms, timed.ms);
-      ResetBoard(root, 1, kAreaFiles);
-    }
+    });
   }
   WriteCallersLog(root, kLongLog);
   for (int round = 0; round < kRounds; ++round) {
