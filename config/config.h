@@ -66,7 +66,16 @@ struct CreditSection {
   bool held = false;  // uploads held by a rule or the scan count in the caller's credit
 };
 
+// What the door line's options give, for a board whose door line cannot carry them:
+// each path is taken from the node's working directory; empty: not given.
+struct BoardSection {
+  std::string drop_file;  // as --drop-file
+  std::string dsz_log;    // as --dsz-log
+  std::string result;     // as --result
+};
+
 struct Config {
+  BoardSection board;
   ArchivesSection archives;
   DescriptionsSection descriptions;
   ScanSection scan;

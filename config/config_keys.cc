@@ -46,11 +46,15 @@ std::string HoldOrDelete(std::string_view value, RuleOutcome outcome) {
 std::string HoldOrFile(std::string_view value, RuleOutcome outcome) {
   return Wrong(outcome != RuleOutcome::kDelete, value, "not hold or file");
 }
+std::string Absolute(std::string_view value, const std::string& path) {
+  return Wrong(path.empty() || path.front() == '/', value, "not an absolute path");
+}
 std::string Positive(std::string_view value, int64_t number) {
   return Wrong(number != 0, value, "not a whole number from 1 on");
 }
 
 using C = Config;
+using B = BoardSection;
 using A = ArchivesSection;
 using D = DescriptionsSection;
 using S = ScanSection;
@@ -59,6 +63,9 @@ using R = RulesSection;
 // The one list of keys. A new key is one line here (and its text in tamberlo(5) and
 // the example file, which the tests hold to this list).
 constexpr std::array kKeys = {
+    Key<&C::board, &B::drop_file>("board", "drop_file", "the board's drop file, as --drop-file"),
+    Key<&C::board, &B::dsz_log>("board", "dsz_log", "a DSZ-style transfer log, as --dsz-log"),
+    Key<&C::board, &B::result>("board", "result", "the run's result file, as --result"),
     Key<&C::archives, &A::describe>("archives", "describe",
                                     "read an archive's FILE_ID.DIZ or DESC.SDI (DIZREAD=OFF)"),
     Key<&C::archives, &A::test>(
@@ -67,10 +74,11 @@ constexpr std::array kKeys = {
         "descriptions", "readable",
         "make the record's line readable: skip art, fold rules, cut at a word's end"),
     Key<&C::scan, &S::scanner>("scan", "scanner", "auto, clamd, command or none"),
-    Key<&C::scan, &S::clamd_socket>("scan", "clamd_socket", "clamd's unix socket"),
+    Key<&C::scan, &S::clamd_socket, &Absolute>("scan", "clamd_socket", "clamd's unix socket"),
     Key<&C::scan, &S::clamd_stream>("scan", "clamd_stream",
                                     "send clamd the file's bytes rather than its descriptor"),
-    Key<&C::scan, &S::command>("scan", "command", "the scanner program, an absolute path"),
+    Key<&C::scan, &S::command, &Absolute>("scan", "command",
+                                          "the scanner program, an absolute path"),
     Key<&C::scan, &S::arguments>("scan", "arguments",
                                  "its arguments before the upload's path, which comes last"),
     Key<&C::scan, &S::clean_codes>("scan", "clean_codes", "its exit codes for a clean file"),

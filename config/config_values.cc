@@ -90,7 +90,6 @@ std::string ReadValue(std::string_view text, uint64_t& value) {
 }
 
 std::string ReadValue(std::string_view text, std::string& value) {
-  if (!text.empty() && text.front() != '/') return Quoted(text) + " is not an absolute path";
   value = std::string(text);
   return {};
 }

@@ -15,7 +15,7 @@ std::string ReadValue(std::string_view text, bool& value);
 std::string ReadValue(std::string_view text, int64_t& value);
 // Bytes: a whole number, optionally followed by K, M or G (1024, 1024², 1024³).
 std::string ReadValue(std::string_view text, uint64_t& value);
-// Empty, or an absolute path.
+// The text as it stands.
 std::string ReadValue(std::string_view text, std::string& value);
 // Words parted by spaces or commas.
 std::string ReadValue(std::string_view text, std::vector<std::string>& value);

@@ -29,6 +29,7 @@
 #include "platform/term/real_terminal.h"
 #include "platform/term/terminal_restore.h"
 #include "screen/console.h"
+#include "upload/board_keys.h"
 #include "upload/check_config.h"
 #include "upload/command_line.h"
 #include "upload/configuration.h"
@@ -78,11 +79,20 @@ int RunDoor(const CommandLine& line, const StopRequest& stop) {
   const ScannerFactory scanners = [&](const ScanSection& scan) {
     return ChooseScanner(scan, clock, runner, stop.WakeFd());
   };
+  // The command line with the configuration's [board] keys, once it is read.
+  CommandLine run_line = line;
   const int exit_code = RunToEnd(door, [&] {
     SessionStartUp(door);
+    // Read once, before the drop file a key may name. A mistake in it ends the run in
+    // RunProgram, with the caller's line open to be told, before anything is touched.
+    LoadedConfig loaded;
+    if (!line[1].empty()) {
+      loaded = LoadConfig(door.environment, door.dos.fs());
+      if (loaded.error.empty()) run_line = WithBoardKeys(line, loaded.config.board, environment);
+    }
     std::optional<DropFile> drop;
-    if (!line[1].empty() && !line.drop_file.empty()) {
-      drop = ReadDropFile(door, line.drop_file);
+    if (!line[1].empty() && !run_line.drop_file.empty()) {
+      drop = ReadDropFile(door, run_line.drop_file);
       // The descriptor the drop file names is the line of the port, unless the sysop
       // named that port's line in the environment: a door on standard input and output
       // may be given a drop file whose handle is not this process's.
@@ -93,13 +103,13 @@ int RunDoor(const CommandLine& line, const StopRequest& stop) {
     }
     const DropFile* dropped = drop ? &*drop : nullptr;
     if (!line[1].empty()) OpenCallersLine(door, caller, waiter, CallersPort(line, dropped));
-    RunProgram(door, archives, line, &report, dropped, scanners);
+    RunProgram(door, archives, run_line, loaded, &report, dropped, scanners);
   });
   // However the run ended (a stop signal, a lost carrier, a runtime error), the board
   // gets what it did.
-  if (!line.result_file.empty()) {
+  if (!run_line.result_file.empty()) {
     RealFileReplacer replacer;
-    const std::string problem = WriteResultFile(replacer, line.result_file, report, exit_code);
+    const std::string problem = WriteResultFile(replacer, run_line.result_file, report, exit_code);
     if (!problem.empty()) WriteLocalLine(door, problem);
   }
   FlushConsole(console);

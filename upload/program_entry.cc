@@ -5,7 +5,6 @@
 
 #include "door/status_lines.h"
 #include "platform/process/program_end.h"
-#include "upload/configuration.h"
 #include "upload/directory_parameters.h"
 #include "upload/file_uploads.h"
 #include "upload/filing_fields.h"
@@ -44,11 +43,11 @@ void LogRuntimeError(Dos& dos, const CommandLine& line, const RuntimeError& fail
 
 }  // namespace
 
-void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line, RunReport* report,
-                const DropFile* drop, const ScannerFactory& scanners) {
+void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line,
+                const LoadedConfig& loaded, RunReport* report, const DropFile* drop,
+                const ScannerFactory& scanners) {
   if (!line[1].empty()) {
-    // Read before anything else: a mistake in it ends the run with nothing touched.
-    LoadedConfig loaded = LoadConfig(door.environment, door.dos.fs());
+    // Before anything else: a mistake in it ends the run with nothing touched.
     if (!loaded.error.empty()) {
       WriteStdout(door.console, "Tamberlo: " + loaded.error + "; nothing filed.\r\n");
       EndProgram(ExitCode::kBadConfiguration);
@@ -62,12 +61,12 @@ void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line, Ru
       // Filing a directory into itself would delete every file in it as its own duplicate.
       if (UploadIsDestination(door.dos, settled)) {
         WriteStdout(door.console, "Tamberlo: parameter 1 (the upload directory, " + line[1] +
-                                      ") and parameter 2 (the destination directory, " +
-                                      line[2] + ") are one directory; nothing filed.\r\n");
+                                      ") and parameter 2 (the destination directory, " + line[2] +
+                                      ") are one directory; nothing filed.\r\n");
         EndProgram(ExitCode::kSameDirectory);
       }
       UploadChecks checks;
-      checks.config = std::move(loaded.config);
+      checks.config = loaded.config;
       ScannerChoice choice;
       if (scanners) {
         choice = scanners(checks.config.scan);

@@ -11,6 +11,7 @@
 #include "door/door.h"
 #include "platform/archive/archive_reader.h"
 #include "upload/command_line.h"
+#include "upload/configuration.h"
 #include "upload/drop_file.h"
 #include "upload/run_report.h"
 #include "upload/scanner_choice.h"
@@ -19,12 +20,14 @@ inline constexpr std::string_view kClosingBanner =
     "Tamberlo v0.83\r\n"
     "Upload filing door for bulletin boards, release of 4/5/92\r\n";
 
-// report, when given, receives what the filing run did (run_report.h); drop, when given,
-// is the board's drop file: its port and time left count, and it names the caller.
-// scanners gives the run's virus scanner; empty: nothing is scanned.
+// loaded is the sysop's configuration, read once before the run (its [board] keys are
+// in line already). report, when given, receives what the filing run did
+// (run_report.h); drop, when given, is the board's drop file: its port and time left
+// count, and it names the caller. scanners gives the run's virus scanner; empty:
+// nothing is scanned.
 void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line,
-                RunReport* report = nullptr, const DropFile* drop = nullptr,
-                const ScannerFactory& scanners = {});
+                const LoadedConfig& loaded, RunReport* report = nullptr,
+                const DropFile* drop = nullptr, const ScannerFactory& scanners = {});
 
 // The FOSSIL port of the run, from 0: the drop file's COM port where it names one, else
 // parameter 5's (kept in 8 bits: a parameter that is not a number gives 255).

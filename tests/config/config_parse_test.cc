@@ -62,6 +62,36 @@ TEST(ParseConfig, ReadsEveryKindOfValue) {
   EXPECT_TRUE(ScanAsked(config));
 }
 
+struct BoardCase {
+  const char* name;
+  const char* text;
+  BoardSection board;
+};
+void PrintTo(const BoardCase& c, std::ostream* os) { *os << c.name; }
+
+class BoardKeys : public testing::TestWithParam<BoardCase> {};
+
+// A relative path stands as it is: the run takes it from the node's working directory.
+TEST_P(BoardKeys, ReadThePathsAsTheyStand) {
+  const ConfigResult result = ParseConfig(GetParam().text, "t.ini");
+  ASSERT_EQ(result.error, "");
+  EXPECT_EQ(result.config.board.drop_file, GetParam().board.drop_file);
+  EXPECT_EQ(result.config.board.dsz_log, GetParam().board.dsz_log);
+  EXPECT_EQ(result.config.board.result, GetParam().board.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoardKeys,
+    testing::Values(BoardCase{"NoneGiven", "[board]\n", {}},
+                    BoardCase{"Relative",
+                              "[Board]\ndrop_file = node2/DOOR32.SYS\ndsz_log = dsz.log\n"
+                              "result = ../result.json\n",
+                              {"node2/DOOR32.SYS", "dsz.log", "../result.json"}},
+                    BoardCase{"Absolute",
+                              "[board]\ndsz_log = /tmp/node 2/dsz.log\n",
+                              {"", "/tmp/node 2/dsz.log", ""}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct BadCase {
   const char* name;
   const char* text;
@@ -89,6 +119,9 @@ const BadCase kBadCases[] = {
      "whole number, K, M or G after it)"},
     {"RelativePath", "[scan]\ncommand = clamscan\n",
      "/etc/tamberlo/tamberlo.ini line 2: [scan] command: \"clamscan\" is not an absolute path"},
+    {"RelativeSocket", "[scan]\nclamd_socket = clamd.ctl\n",
+     "/etc/tamberlo/tamberlo.ini line 2: [scan] clamd_socket: \"clamd.ctl\" is not an absolute "
+     "path"},
     {"InfectedFiled", "[scan]\ninfected = file\n",
      "/etc/tamberlo/tamberlo.ini line 2: [scan] infected: \"file\" is not hold or delete"},
     {"ZeroTimeout", "[scan]\ntimeout = 0\n",

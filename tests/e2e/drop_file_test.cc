@@ -137,4 +137,67 @@ INSTANTIATE_TEST_SUITE_P(
                  false}),
     CaseName());
 
+// The door line's options given by the sysop's [board] keys instead: an option on the
+// line wins, then DSZLOG, then the key; a key's relative path is the node's.
+struct BoardKeysCase {
+  std::string name;
+  std::string ini;                         // the [board] section of tamberlo.ini
+  std::vector<std::string> args;           // options on the door line
+  std::map<std::string, std::string> env;  // DSZLOG
+};
+
+void PrintTo(const BoardKeysCase& c, std::ostream* os) { *os << c.name; }
+
+class BoardKeysRun : public testing::TestWithParam<BoardKeysCase> {};
+
+TEST_P(BoardKeysRun, FindTheDropFileTheLogAndTheResult) {
+  const BoardKeysCase& c = GetParam();
+  BoardTree board;
+  fs::remove(board.logs / "CALLERS.LOG");
+  WriteFileBytes(board.upload / "GAME.ZIP", std::string(3000, 'g'));
+  WriteFileBytes(board.root / "dsz.log",
+                 e2e::Cat("Z   3000 38400 bps 3000 cps   0 errors     0 1024 ",
+                          (board.upload / "GAME.ZIP").string(), " 1234\n"));
+  WriteFileBytes(board.root / "DOOR32.SYS", Lines({"2", "3", "38400", "Board 1.0", "2",
+                                                   "John Smith", "", "50", "30", "1", "2"}));
+  WriteFileBytes(board.root / "tamberlo.ini", "[scan]\nscanner = none\n[board]\n" + c.ini);
+
+  e2e::RunSpec spec = e2e::BoardRun(board);
+  spec.line = e2e::LineKind::kTelnet;
+  spec.env["TAMBERLO_CONFIG"] = "";  // found in the working directory
+  spec.env["FOSSIL_COM1"] = "";      // the drop file names the line
+  for (const auto& [name, value] : c.env) spec.env[name] = value;
+  spec.args.insert(spec.args.begin(), c.args.begin(), c.args.end());
+  const e2e::RunResult run = e2e::Run(spec);
+
+  ASSERT_FALSE(run.hung) << run.out;
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  const std::vector<FileListRecord> records = board.ReadDatabase();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Uploader.str(), "John Smith");
+  const std::string document = ReadFileBytes(board.root / "result.json");
+  EXPECT_NE(document.find("\"caller\": {\"name\": \"John Smith\", \"record\": 2"),
+            std::string::npos)
+      << document;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, BoardKeysRun,
+    testing::Values(
+        BoardKeysCase{"OnlyInTheConfiguration",
+                      "drop_file = DOOR32.SYS\ndsz_log = dsz.log\nresult = result.json\n",
+                      {},
+                      {}},
+        // Each key names what is not there: the option, or DSZLOG, is what counts.
+        BoardKeysCase{
+            "TheOptionsWin",
+            "drop_file = NONE.SYS\ndsz_log = none.log\nresult = none/result.json\n",
+            {"--drop-file", "DOOR32.SYS", "--dsz-log", "dsz.log", "--result", "result.json"},
+            {}},
+        BoardKeysCase{"TheEnvironmentWinsTheLogKey",
+                      "drop_file = DOOR32.SYS\ndsz_log = none.log\nresult = result.json\n",
+                      {},
+                      {{"DSZLOG", "dsz.log"}}}),
+    CaseName());
+
 }  // namespace

@@ -19,7 +19,7 @@ namespace {
 TEST(ProgramEntryTest, WithoutParametersOnlyTheBannerIsWritten) {
   RealFileSystem host_files;
   DoorFixture t{host_files};
-  RunProgram(t.door, t.archives, CommandLine{});
+  RunProgram(t.door, t.archives, CommandLine{}, LoadedConfig{});
   EXPECT_EQ(t.terminal.written, kClosingBanner);
   EXPECT_TRUE(t.door.session.LocalMode);
   EXPECT_EQ(t.door.session.InactivityLimit, 5);
@@ -32,7 +32,7 @@ TEST(ProgramEntryTest, TheBannerIsNotWrittenOverTheStatusLines) {
   DoorFixture t{host_files};
   SelectStatusPage(t.door, 3);
   MoveCursor(t.console, 1, 23);
-  RunProgram(t.door, t.archives, CommandLine{});
+  RunProgram(t.door, t.archives, CommandLine{}, LoadedConfig{});
   EXPECT_FALSE(t.door.session.StatusLineOn);
   EXPECT_EQ(t.Row(23), "Tamberlo v0.83");
   EXPECT_EQ(t.Row(24), "Upload filing door for bulletin boards, release of 4/5/92");
@@ -59,7 +59,7 @@ TEST_P(ProgramEntryPortTest, GoesRemoteOnTheGivenPortAndFiles) {
   CommandLine line = tree.Line();
   line.params[5] = GetParam().parameter;
   t.AnswerEveryPrompt();
-  RunProgram(t.door, t.archives, line);
+  RunProgram(t.door, t.archives, line, LoadedConfig{});
   EXPECT_EQ(t.door.session.ComPort, GetParam().port);
   EXPECT_FALSE(t.door.session.LocalMode);
   // 5, less the minute tick of the first poll: the session's marks start at 0.
@@ -90,7 +90,7 @@ TEST(ProgramEntryTest, ParametersFourAndSevenChangeNothing) {
     line.params[4] = unused;
     line.params[7] = unused;
     t.AnswerEveryPrompt();
-    RunProgram(t.door, t.archives, line);
+    RunProgram(t.door, t.archives, line, LoadedConfig{});
     if (log.empty()) {
       log = ReadFileBytes(tree.SysopLog());
       database = ReadFileBytes(tree.Database());
