@@ -381,11 +381,14 @@ TEST(FileCommand, TwoRunsIntoOneAreaAtOnce) {
     second_ran = RunFile(board, second, "", "", "second.out");
     ++ended;
   });
-  // Looks again a millisecond apart: the pause only paces the looks.
-  while (LockWaiters(board.Database()) < 2 && ended == 0) {
+  // Looks again a millisecond apart: the pause only paces the looks. The count is the
+  // one that ended the looks: a wait made again after a signal leaves the list for a
+  // moment, so a second look may miss a run that is waiting.
+  int waiters = 0;
+  while ((waiters = LockWaiters(board.Database())) < 2 && ended == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_EQ(LockWaiters(board.Database()), 2);
+  EXPECT_EQ(waiters, 2);
   database.Release();
   first_run.join();
   second_run.join();
