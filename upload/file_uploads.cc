@@ -620,6 +620,7 @@ void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
   door.dos.IndexDirectory(line[2]);
 
   ScanUploads(door, archives, line, run, checks);
+  door.dos.StopFollowingChanges();
 
   if (report != nullptr && run.FiledCount == 0) report->credit_why = "nothing was filed";
   if (report != nullptr && HeldForValidation(run.caller)) {
@@ -642,7 +643,12 @@ void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
   // The description pass needs the caller: after an end during filing it is left to the
   // caller's next run, and that end ends this one.
   const ExitCode held_end = ReleaseSessionEnds(door);
-  if (run.FiledCount > 0 && held_end == ExitCode::kNormal) DescribeUploads(door, line, run);
+  if (run.FiledCount > 0 && held_end == ExitCode::kNormal) {
+    // No directory needs change reports now. The kernel frees the watches here, before
+    // the first prompt, rather than at the exit after the caller hangs up.
+    door.dos.StopFollowingChanges();
+    DescribeUploads(door, line, run);
+  }
   CheckIo(run.sysop_log.Close(), kSiteSysopLogClose);
   if (held_end != ExitCode::kNormal) EndProgram(held_end);
 }

@@ -144,6 +144,8 @@ bool Dos::FollowsChanges(std::string_view dos_dir) {
   return drive_->Watched(host_dir);
 }
 
+void Dos::StopFollowingChanges() { drive_->StopWatching(); }
+
 void Dos::ReadAgain(std::string_view dos_dir) {
   std::string host_dir;
   if (ResolveWholeDir(*drive_, dos_dir, &host_dir) == kDosOk) drive_->ReadAgain(host_dir);

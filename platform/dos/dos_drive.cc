@@ -249,7 +249,7 @@ DirIndex* DosDrive::Index(const std::string& dir, int* error, bool drain) {
     slot->dir = dir;
     // Watched before it is listed, so no change falls between the two.
     int watch;
-    if (fs_.Watch(dir, &watch) == kDosOk && watched_.count(watch) == 0) {
+    if (watching_ && fs_.Watch(dir, &watch) == kDosOk && watched_.count(watch) == 0) {
       slot->watch = watch;
       watched_[watch] = slot.get();
     } else {
@@ -490,6 +490,17 @@ uint32_t DosDrive::Lookup(const DirIndex& index, std::string_view name, uint32_t
 
 void DosDrive::ReadAgain(const std::string& dir) {
   if (DirIndex* index = Find(dir)) index->stale = true;
+}
+
+void DosDrive::StopWatching() {
+  watching_ = false;
+  fs_.UnwatchAll();
+  for (auto& [watch, index] : watched_) {
+    index->watch = -1;
+    index->stale = true;  // changes after the last report are not in it
+  }
+  watched_.clear();
+  changes_.clear();
 }
 
 bool DosDrive::Watched(const std::string& dir) const {

@@ -46,11 +46,11 @@ class DosDrive {
   int ResolvePath(std::string_view dos_path, const std::string** host_dir, std::string* last);
   // The directory's index, read again if the directory changed; null with *error set
   // when it cannot be read. The host's change reports are taken in first unless the
-  // caller has just done so for the same operation (drain false). Each indexed directory
-  // is watched: the entries that any process adds or removes are applied as they are
-  // reported, so nodes filing into one area at once do not make each other read it
-  // again. A local directory that cannot be watched (no watches left) is checked against
-  // its change stamp (times and size: one stat) before each use and read again when
+  // caller has just done so for the same operation (drain false). Until StopWatching,
+  // each indexed directory is watched: the entries that any process adds or removes are
+  // applied as they are reported, so nodes filing into one area at once do not make each
+  // other read it again. A local directory that cannot be watched (no watches left) is
+  // checked against its change stamp (times and size: one stat) before each use and read again when
   // another process changed it. One on a file system not known to be local (shared over
   // the network, where other machines' changes are never reported and a stamp may be one
   // the kernel cached) is taken as it is within a step unless ReadAgain asked for a new
@@ -90,6 +90,11 @@ class DosDrive {
   // True when the directory's index follows the host's change reports.
   bool Watched(const std::string& dir) const;
   static bool Watched(const DirIndex& index) { return index.watch >= 0 && !index.stale; }
+  // Ends every watch, and makes none from then on: each index is read again at its next
+  // use and checked against its change stamp after. A process whose change reports
+  // still have watches waits at its exit while the kernel frees them (8-16 ms): this is
+  // that wait, taken where nobody waits for the exit.
+  void StopWatching();
   // A DosStep: the change reports are read as the outermost step begins and not again
   // until it ends.
   void BeginStep();
@@ -147,6 +152,7 @@ class DosDrive {
   std::vector<uint32_t> group_;   // NameGroup's scratch
   std::vector<uint32_t> shared_;  // Build's scratch
   int steps_ = 0;                 // DosSteps begun and not ended
+  bool watching_ = true;          // false after StopWatching
   uint64_t step_ = 0;             // outermost steps begun, numbering them
   uint64_t epoch_ = 0;
   struct Recent {

@@ -161,6 +161,10 @@ class FileSystem {
   // xfs, btrfs, tmpfs, f2fs, zfs, bcachefs), which no other machine changes.
   virtual int LocalPath(const std::string& path, bool* local) = 0;
   virtual void Unwatch(int watch) = 0;
+  // Ends every watch, with the reports not yet read. It waits while the kernel frees them
+  // (milliseconds), which a process would otherwise wait for at its exit. A later Watch
+  // starts anew.
+  virtual void UnwatchAll() = 0;
   // The changes since the last call, in the order they were made; never waits. One
   // reader per file system object: the DOS drive that made the watches.
   virtual int Changes(std::vector<FsChange>* changes) = 0;
@@ -208,6 +212,7 @@ class RealFileSystem : public FileSystem {
   int Watch(const std::string& dir, int* watch) override;
   int LocalPath(const std::string& path, bool* local) override;
   void Unwatch(int watch) override;
+  void UnwatchAll() override;
   int Changes(std::vector<FsChange>* changes) override;
 
  private:

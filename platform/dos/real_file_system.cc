@@ -771,6 +771,13 @@ void RealFileSystem::Unwatch(int watch) {
   if (notify_ >= 0) inotify_rm_watch(notify_, watch);
 }
 
+void RealFileSystem::UnwatchAll() {
+  while (!dir_handles_.empty()) CloseDirHandle(dir_handles_.begin()->first);
+  // Closing the instance ends its watches and waits until the kernel has freed them.
+  if (notify_ >= 0) close(notify_);
+  notify_ = -1;
+}
+
 int RealFileSystem::Changes(std::vector<FsChange>* changes) {
   changes->clear();
   if (notify_ < 0) return kDosOk;

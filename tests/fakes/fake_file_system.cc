@@ -512,6 +512,12 @@ void FakeFileSystem::Unwatch(int watch) {
   watches_.erase(watch);
 }
 
+void FakeFileSystem::UnwatchAll() {
+  Record("UnwatchAll", "-");
+  watches_.clear();
+  changes_.clear();
+}
+
 int FakeFileSystem::Changes(std::vector<FsChange>* changes) {
   Record("Changes", "-");
   changes->clear();

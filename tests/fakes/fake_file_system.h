@@ -90,6 +90,7 @@ class FakeFileSystem : public FileSystem {
   int Watch(const std::string& dir, int* watch) override;
   int LocalPath(const std::string& path, bool* local) override;
   void Unwatch(int watch) override;
+  void UnwatchAll() override;
   int Changes(std::vector<FsChange>* changes) override;
 
  private:

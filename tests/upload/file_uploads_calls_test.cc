@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "platform/process/program_end.h"
@@ -73,7 +74,21 @@ class CountingFileSystem : public RealFileSystem {
   int Changes(std::vector<FsChange>* changes) override {
     return Counted("Changes", RealFileSystem::Changes(changes));
   }
+  int Watch(const std::string& dir, int* watch) override {
+    int result = RealFileSystem::Watch(dir, watch);
+    if (result == kDosOk) watches.insert(*watch);
+    return Counted("Watch", result);
+  }
+  void Unwatch(int watch) override {
+    watches.erase(watch);
+    RealFileSystem::Unwatch(watch);
+  }
+  void UnwatchAll() override {
+    watches.clear();
+    RealFileSystem::UnwatchAll();
+  }
   std::map<std::string, int> counts;
+  std::set<int> watches;  // made and not ended
 
  private:
   int Counted(const char* operation, int result) {
@@ -84,7 +99,7 @@ class CountingFileSystem : public RealFileSystem {
 
 // The calls of a whole run that files this many plain uploads, the caller answering no
 // prompt (the description pass is not counted).
-std::map<std::string, int> CallsFiling(int uploads) {
+std::map<std::string, int> CallsFiling(int uploads, std::set<int>* watches_left = nullptr) {
   BoardTree tree;
   for (int i = 0; i < uploads; ++i) tree.AddUpload("UP" + std::to_string(100 + i) + ".ZIP", 300);
   CountingFileSystem file_system;
@@ -97,6 +112,7 @@ std::map<std::string, int> CallsFiling(int uploads) {
   } catch (const ProgramEnd&) {
     // the caller typed nothing: the pass ended the run
   }
+  if (watches_left != nullptr) *watches_left = file_system.watches;
   return file_system.counts;
 }
 
@@ -121,6 +137,15 @@ TEST(FilingCalls, EachUploadIsLookedAtOnceAndNoCallIsAdded) {
                                                {"Unlock", 2},
                                                {"Changes", 2},
                                                {"StatSize", 2}}));
+}
+
+// A process whose change reports still have watches waits at its exit while the kernel
+// frees them: they end with the filing, before the description pass.
+TEST(FilingCalls, NoWatchOutlivesTheFiling) {
+  std::set<int> watches_left;
+  std::map<std::string, int> counts = CallsFiling(3, &watches_left);
+  EXPECT_GT(counts["Watch"], 0);
+  EXPECT_EQ(watches_left, std::set<int>{});
 }
 
 }  // namespace

@@ -84,6 +84,24 @@ TEST_F(DosIndexTest, UnwatchedDirectoryIsReadAgainOnlyForOthersChanges) {
   EXPECT_EQ(fs_.Count("List /area"), 2);
 }
 
+TEST_F(DosIndexTest, StoppedFollowingEndsEveryWatchAndLooksAtTheHostAgain) {
+  fs_.stamps_frozen = true;  // what follows falls in the clock tick of the listings
+  fs_.AddFile("/area/old.zip");
+  ASSERT_EQ(dos_.IndexDirectory("/area/"), kDosOk);
+  ASSERT_EQ(dos_.IndexDirectory("/up/"), kDosOk);
+  ASSERT_TRUE(dos_.FollowsChanges("/area/"));
+  const int watches = fs_.Count("Watch");
+  dos_.StopFollowingChanges();
+  EXPECT_EQ(fs_.Count("UnwatchAll"), 1);
+  EXPECT_FALSE(dos_.FollowsChanges("/area/"));
+  fs_.AddFile("/area/new.zip");  // another node, reported to no one
+  EXPECT_TRUE(DosFileExists(dos_, "/area/NEW.ZIP"));
+  EXPECT_TRUE(DosFileExists(dos_, "/area/OLD.ZIP"));
+  fs_.AddDir("/more");
+  EXPECT_FALSE(dos_.FollowsChanges("/more/"));
+  EXPECT_EQ(fs_.Count("Watch"), watches);  // none made again
+}
+
 TEST_F(DosIndexTest, AFileThatWentUnnoticedIsNotTakenForADuplicate) {
   fs_.can_watch = false;
   fs_.stamps_frozen = true;  // the removal falls in the clock tick of the last listing

@@ -229,6 +229,25 @@ TEST_F(RealFileSystemTest, StatAndUnlinkInAWatchedDirectory) {
   EXPECT_TRUE(std::filesystem::is_empty(Path("area")));
 }
 
+TEST_F(RealFileSystemTest, NoChangeIsReportedAfterEveryWatchEndedUntilANewOne) {
+  std::filesystem::create_directory(Path("area"));
+  int watch;
+  ASSERT_EQ(fs_.Watch(Path("area"), &watch), kDosOk);
+  Write("area/a", "before");
+  fs_.UnwatchAll();
+  Write("area/b", "after");
+  std::vector<FsChange> changes;
+  ASSERT_EQ(fs_.Changes(&changes), kDosOk);
+  EXPECT_TRUE(changes.empty());
+  FsStat stat;
+  EXPECT_EQ(fs_.Stat(Path("area/b"), &stat), kDosOk);  // by its path: no handle is kept
+  ASSERT_EQ(fs_.Watch(Path("area"), &watch), kDosOk);
+  Write("area/c", "new");
+  ASSERT_EQ(fs_.Changes(&changes), kDosOk);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].name, "c");
+}
+
 TEST_F(RealFileSystemTest, AWatchedDirectoryMovedAwayIsReachedByItsPathOnceReported) {
   std::filesystem::create_directory(Path("area"));
   Write("area/x", "old");
