@@ -95,7 +95,7 @@ struct TextAppender::State {
   int handle = -1;
   // On a file system known to be local, the handle appends (the kernel puts each write
   // at the end, so writers never interleave); on any other it writes at the offset
-  // given, the size asked under the file's lock.
+  // given, the size asked under the file's lock. Both write under that lock.
   bool local = true;
   std::string line;  // the line with its end, kept for the next
 };
@@ -190,8 +190,15 @@ int TextAppender::WriteLine(std::string_view text) {
   line += "\r\n";
   FileSystem& fs = dos_.fs();
   const int handle = state_->handle;
-  if (state_->local) return fs.Append(handle, line.data(), line.size());
   if (int error = fs.Lock(handle)) return error;
+  // A node of another machine that reaches this file through a mount writes at a size it
+  // asked under the lock: an append made without it could land in between and be
+  // written over.
+  if (state_->local) {
+    const int error = fs.Append(handle, line.data(), line.size());
+    const int unlock_error = fs.Unlock(handle);
+    return error != kDosOk ? error : unlock_error;
+  }
   uint64_t size = 0;
   int error = fs.StatSize(handle, &size);
   // Only a line the full disk stopped is cut off, at the size read for it: a size that

@@ -125,16 +125,16 @@ TEST(FilingCalls, EachUploadIsLookedAtOnceAndNoCallIsAdded) {
   for (const auto& [operation, count] : more) {
     if (int n = count - few[operation]; n != 0) added[operation] = n;
   }
-  // Each file: the look under the lock, the record's write, the SYSOP.LOG line and the
-  // move. Each batch: the lock, the change reports read once, the database's end found
-  // once.
+  // Each file: the look under the lock, the record's write, the SYSOP.LOG line under the
+  // log's lock and the move. Each batch: the lock, the change reports read once, the
+  // database's end found once.
   const int files = 2 * kFilingBatchFiles;
   EXPECT_EQ(added, (std::map<std::string, int>{{"LinkStat", files},
                                                {"WriteAt", files},
                                                {"Append", files},
                                                {"Rename", files},
-                                               {"Lock", 2},
-                                               {"Unlock", 2},
+                                               {"Lock", 2 + files},
+                                               {"Unlock", 2 + files},
                                                {"Changes", 2},
                                                {"StatSize", 2}}));
 }
