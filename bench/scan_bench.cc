@@ -39,9 +39,13 @@ double TimeClamdscan(const TestClamd& clamd, const std::string& path) {
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const std::string config = clamd.config().string();
-  char* argv[] = {const_cast<char*>("clamdscan"), const_cast<char*>("--fdpass"),
-                  const_cast<char*>("--no-summary"), const_cast<char*>("-c"),
-                  const_cast<char*>(config.c_str()), const_cast<char*>(path.c_str()), nullptr};
+  char* argv[] = {const_cast<char*>("clamdscan"),
+                  const_cast<char*>("--fdpass"),
+                  const_cast<char*>("--no-summary"),
+                  const_cast<char*>("-c"),
+                  const_cast<char*>(config.c_str()),
+                  const_cast<char*>(path.c_str()),
+                  nullptr};
   const double start = NowMs();
   pid_t pid = -1;
   const int error = posix_spawn(&pid, kClamdscan, &actions, nullptr, argv, environ);

@@ -291,7 +291,8 @@ TEST(FilingUnderTheLockTest, ABatchEndsBeforeAnArchiveIsRead) {
   WatchedDatabase file_system;
   DoorFixture t{file_system};
   NotingReader archives(file_system);
-  archives.answers[(tree.upload / "b.zip").string()] = ArchiveAnswered(true, false, "", ArchiveTest::kPassed);
+  archives.answers[(tree.upload / "b.zip").string()] =
+      ArchiveAnswered(true, false, "", ArchiveTest::kPassed);
   ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
   t.AnswerEveryPrompt();
   try {
