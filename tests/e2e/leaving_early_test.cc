@@ -80,20 +80,39 @@ void BoardSendsSigterm(e2e::DoorProcess& door, DatabaseLock& lock) {
   door.Signal(SIGTERM);
 }
 
+// The upload directory of the board under test, for the case that counts what is left in
+// it.
+fs::path upload_dir;
+
+size_t UploadsLeft() {
+  size_t left = 0;
+  for (const auto& entry : fs::directory_iterator(upload_dir)) left += entry.is_regular_file();
+  return left;
+}
+
 // The run's first poll counts its first minute mark, leaving 4 minutes. The others pass
-// one at a time, each while the run's request to lock the database for a file is held,
-// after that file's polls and before the next file's: the second to fifth files' first
-// polls each see one, so the fifth file is filed but not announced. The uploads are
-// archives: the run lets the lock go before it reads one, so each file's step asks for
-// the lock anew (five plain files would be one batch under one request). The first
-// file's step asks twice: it finds the file no duplicate before it reads it.
+// one at a time, each while a request of the run to lock the database is held, after a
+// file's polls and before the next file's: the second to fifth files' first polls each
+// see one, so the fifth file is filed but not announced. The uploads are archives: the
+// run lets the lock go before it reads one, so each file's step asks for the lock anew
+// (five plain files would be one batch under one request). A step asks twice where it
+// begins a batch (it finds the file no duplicate before it reads it): always the first
+// file's, and any other's whose batch the real clock ended. So a minute passes at the
+// first file's second request and then at the first request made after a file left
+// the upload directory, whatever the real clock did.
 void MinutesPassWhileFiling(e2e::DoorProcess& door, DatabaseLock& lock) {
   lock.Release();  // the run's requests for it are held instead
   ASSERT_TRUE(door.AwaitLockRequest()) << "the run ended before its first step";
   door.LetLockRequestGo();
+  size_t stepped_at = UploadsLeft() + 1;  // the first file's second request steps
   for (const char* time : {"1992-04-05 10:16:00", "1992-04-05 10:17:00", "1992-04-05 10:18:00",
                            "1992-04-05 10:19:00"}) {
-    ASSERT_TRUE(door.AwaitLockRequest()) << "the run ended before " << time;
+    for (;;) {
+      ASSERT_TRUE(door.AwaitLockRequest()) << "the run ended before " << time;
+      if (UploadsLeft() < stepped_at) break;
+      door.LetLockRequestGo();  // the same file's step asking again
+    }
+    stepped_at = UploadsLeft();
     door.SetClock(time);
     door.LetLockRequestGo();
   }
@@ -114,6 +133,7 @@ TEST_P(LeavingEarly, EveryUploadIsFiledAndCreditedThenTheRunEnds) {
     WriteFileBytes(board.upload / kUploads[i], zip);
     kilobytes += static_cast<int64_t>((zip.size() + 512) / 1024);
   }
+  upload_dir = board.upload;
   e2e::Snapshot before = e2e::Take(board);
   e2e::RunSpec spec = e2e::BoardRun(board);
   spec.terminal = true;
