@@ -388,7 +388,9 @@ TEST(FileCommand, TwoRunsIntoOneAreaAtOnce) {
   while ((waiters = LockWaiters(board.Database())) < 2 && ended == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_EQ(waiters, 2);
+  // /proc/locks may list a waiting request more than once (seen under load): at least
+  // one line a run.
+  EXPECT_GE(waiters, 2);
   database.Release();
   first_run.join();
   second_run.join();
