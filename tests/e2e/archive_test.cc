@@ -93,6 +93,17 @@ TEST_F(ArchiveEndToEnd, TheEnvironmentSwitchesTurnTheChecksOff) {
   EXPECT_EQ(std::count(log.begin(), log.end(), kHeldLine), 0);
 }
 
+// Whether the run has libarchive mapped when it first asks for a description, into
+// *mapped (set once).
+void WatchLibraryMapped(e2e::RunSpec& spec, std::optional<bool>* mapped) {
+  spec.watch = [mapped](pid_t pid, const std::string&, const std::string& line) {
+    if (*mapped || line.find("Enter the description for ") == std::string::npos) return;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    const std::string text((std::istreambuf_iterator<char>(maps)), {});
+    *mapped = text.find("/libarchive.so") != std::string::npos;
+  };
+}
+
 // The library is mapped by the first upload that reads as an archive, and by no other
 // run: seen in the program's maps while it asks for the description.
 TEST(LibraryEndToEnd, IsLoadedOnlyForAnArchive) {
@@ -112,12 +123,7 @@ TEST(LibraryEndToEnd, IsLoadedOnlyForAnArchive) {
     WriteFileBytes(tree.upload / c.name, c.bytes);
     e2e::RunSpec spec = e2e::BoardRun(tree);
     std::optional<bool> mapped;
-    spec.watch = [&](pid_t pid, const std::string&, const std::string& line) {
-      if (mapped || line.find("Enter the description for ") == std::string::npos) return;
-      std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-      const std::string text((std::istreambuf_iterator<char>(maps)), {});
-      mapped = text.find("/libarchive.so") != std::string::npos;
-    };
+    WatchLibraryMapped(spec, &mapped);
     const e2e::RunResult run = e2e::Run(spec);
     ASSERT_EQ(run.exit_code, 0) << run.out;
     ASSERT_TRUE(mapped.has_value()) << run.line;
@@ -136,12 +142,7 @@ TEST(LibraryEndToEnd, IsNotLoadedForADuplicate) {
   WriteFileBytes(tree.upload / "NOTES.TXT", "notes");
   e2e::RunSpec spec = e2e::BoardRun(tree);
   std::optional<bool> mapped;
-  spec.watch = [&](pid_t pid, const std::string&, const std::string& line) {
-    if (mapped || line.find("Enter the description for ") == std::string::npos) return;
-    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-    const std::string text((std::istreambuf_iterator<char>(maps)), {});
-    mapped = text.find("/libarchive.so") != std::string::npos;
-  };
+  WatchLibraryMapped(spec, &mapped);
   const e2e::RunResult run = e2e::Run(spec);
   ASSERT_EQ(run.exit_code, 0) << run.out;
   ASSERT_TRUE(mapped.has_value()) << run.line;
