@@ -459,6 +459,11 @@ void DoorProcess::Serve() {
     if (line_ >= 0 && !Drain(line_, result_.line)) CloseIfOpen(line_);
     if (out_ >= 0 && !Drain(out_, result_.out)) CloseIfOpen(out_);
     if (err_ >= 0 && !Drain(err_, result_.err)) CloseIfOpen(err_);
+    // Before any answer goes out: a run answered may end at once, and a watch that looks
+    // at the process then finds it gone.
+    if (spec_.watch && (result_.line.size() != line_before || result_.out.size() != out_before)) {
+      spec_.watch(pid_, result_.out, result_.line);
+    }
     while (line_ >= 0 && spec_.describe) {
       const size_t at = result_.line.find(kPrompt, prompts_to_);
       if (at == std::string::npos) break;
@@ -473,9 +478,6 @@ void DoorProcess::Serve() {
     if (flooding && line_ >= 0 && (p[0].revents & POLLOUT)) {
       ssize_t ignored = write(line_, spec_.flood.data(), spec_.flood.size());
       (void)ignored;
-    }
-    if (spec_.watch && (result_.line.size() != line_before || result_.out.size() != out_before)) {
-      spec_.watch(pid_, result_.out, result_.line);
     }
     if (spec_.tick) spec_.tick(pid_);
     ended_ = waitpid(pid_, &status, WNOHANG) == pid_;
