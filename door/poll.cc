@@ -85,6 +85,4 @@ void MinuteTick(Door& door) {
   }
 }
 
-int MsToNextMark(const DosTime& now) {
-  return 5000 - ((now.second % 5) * 1000 + now.hundredths * 10);
-}
+int MsToNextMark(const DosTime& now) { return 5000 - ((now.second % 5) * 1000 + now.milliseconds); }

@@ -8,5 +8,5 @@
 void PollSession(Door& door);
 void MinuteTick(Door& door);
 // How long a wait may sleep before the poll has something of its own to do: until the
-// next five-second mark (every minute mark is one), at most 10 ms late.
+// next five-second mark (every minute mark is one), to the millisecond.
 int MsToNextMark(const DosTime& now);

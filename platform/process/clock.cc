@@ -21,7 +21,7 @@ DosTime RealClock::Time() {
     converted_ = {local.tm_hour, local.tm_min, local.tm_sec, 0};
   }
   DosTime time = converted_;
-  time.hundredths = static_cast<int>(now.tv_nsec / 10000000);
+  time.milliseconds = static_cast<int>(now.tv_nsec / 1000000);
   return time;
 }
 

@@ -19,7 +19,8 @@ struct DosTime {
   int hour;    // 0-23
   int minute;  // 0-59
   int second;  // 0-59
-  int hundredths;
+  // 0-999: finer than the hundredths DOS gives, so a wait can end on a mark itself.
+  int milliseconds;
 };
 
 class Clock {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,55 @@ TEST_F(InputTest, TheWaitSleepsUntilTheNextFiveSecondMarkOrTheKey) {
   EXPECT_EQ(waiter.waits, (std::vector<int>{3750, 5000, 5000}));
   EXPECT_EQ(clock.monotonic_ms, 250 + 12'000);
 }
+
+// The time of day at the end of each sleep of the key wait.
+struct WakeTimes : ScriptedWaiter {
+  using ScriptedWaiter::ScriptedWaiter;
+  std::vector<std::string> woke;
+  void WaitForInput(int max_ms) override {
+    ScriptedWaiter::WaitForInput(max_ms);
+    char at[16];
+    std::snprintf(at, sizeof at, "%02d:%02d:%02d.%03d", clock.time.hour, clock.time.minute,
+                  clock.time.second, clock.time.milliseconds);
+    woke.push_back(at);
+  }
+};
+
+struct MinuteMarkCase {
+  std::string name;
+  int second;  // of 10:15, when the wait starts
+  int milliseconds;
+};
+
+void PrintTo(const MinuteMarkCase& c, std::ostream* os) { *os << c.name; }
+
+class WaitAcrossTheMinuteMark : public ::testing::TestWithParam<MinuteMarkCase> {};
+
+// The status line's minute tick is due at the mark itself: the sleep before it ends
+// there, not within the hundredth of a second after it.
+TEST_P(WaitAcrossTheMinuteMark, EndsOnTheMarkAndTicks) {
+  DoorFixture f;
+  f.GoRemote();
+  WakeTimes waiter(f.clock);
+  Door door{f.door.session, f.clock, f.line, f.console, waiter, f.environment, f.dos, f.stop};
+  f.clock.Set(10, 15, GetParam().second);
+  f.clock.AdvanceMs(GetParam().milliseconds);
+  f.SettleMarks();
+  waiter.script.push_back({f.clock.monotonic_ms + 6500, [&] { f.CallerTypes("k"); }});
+  EXPECT_EQ(GetKey(door), 'k');
+  ASSERT_FALSE(waiter.woke.empty());
+  EXPECT_EQ(waiter.woke.front(), "10:16:00.000");
+  EXPECT_EQ(door.session.MinutesLeft, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WaitAcrossTheMinuteMark,
+                         ::testing::Values(MinuteMarkCase{"FiveSecondsBefore", 55, 0},
+                                           MinuteMarkCase{"ASecondBefore", 59, 0},
+                                           MinuteMarkCase{"NineMsBefore", 59, 991},
+                                           MinuteMarkCase{"FiveMsBefore", 59, 995},
+                                           MinuteMarkCase{"OneMsBefore", 59, 999},
+                                           MinuteMarkCase{"WithinTheLastSecond", 59, 4}),
+                         CaseName());
 
 TEST_F(InputTest, CarrierLostDuringAWaitEndsWithOneAtTheNextPass) {
   Later(500, [this] { line.carrier = false; });

@@ -133,9 +133,9 @@ TEST(PollMarks, AWaitLastsUntilTheNextFiveSecondMark) {
     DosTime now;
     int ms;
   };
-  for (const Case& c : {Case{{10, 15, 30, 0}, 5000}, Case{{10, 15, 34, 99}, 10},
-                        Case{{10, 15, 32, 50}, 2500}, Case{{23, 59, 59, 0}, 1000}}) {
-    EXPECT_EQ(MsToNextMark(c.now), c.ms) << c.now.second << "." << c.now.hundredths;
+  for (const Case& c : {Case{{10, 15, 30, 0}, 5000}, Case{{10, 15, 34, 990}, 10},
+                        Case{{10, 15, 32, 500}, 2500}, Case{{23, 59, 59, 0}, 1000}}) {
+    EXPECT_EQ(MsToNextMark(c.now), c.ms) << c.now.second << "." << c.now.milliseconds;
   }
 }
 
