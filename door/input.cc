@@ -52,9 +52,12 @@ uint8_t GetKey(Door& door) {
       // so an operator key, an echo or a prompt shows before the node sleeps.
       door.line.Flush();
       FlushConsole(door.console);
-      // Asleep until a key, a hang-up or the next mark that the poll acts on, so a
-      // waiting node costs next to nothing.
-      door.waiter.WaitForInput(MsToNextMark(door.clock.Time()));
+      // Asleep until a key, a hang-up, the next mark that the poll acts on or the end of
+      // a lone Esc's wait, so a waiting node costs next to nothing.
+      int wait_ms = MsToNextMark(door.clock.Time());
+      if (const int key_due = LocalKeyDueInMs(door.console); key_due >= 0)
+        wait_ms = std::min(wait_ms, key_due);
+      door.waiter.WaitForInput(wait_ms);
       s.WaitingForKey = true;
       PollSession(door);
       s.WaitingForKey = false;

@@ -148,6 +148,11 @@ bool LocalKeyWaiting(Console& console) {
   return console.keys.ctrl_break || !console.keys.keys.empty();
 }
 
+int LocalKeyDueInMs(Console& console) {
+  if (console.keys.pending.empty()) return -1;
+  return KeyBytesDueInMs(console.keys, console.clock.MonotonicMs());
+}
+
 uint8_t ReadLocalKey(Console& console) {
   for (;;) {
     TakeTypedBytes(console);

@@ -52,6 +52,9 @@ void ClearScreen(Console& console);
 void ClearToLineEnd(Console& console);
 // Never waits. A Ctrl-C typed counts as a key waiting.
 bool LocalKeyWaiting(Console& console);
+// Milliseconds until the bytes of a key cut short (a lone Esc) count as typed, so a wait
+// can wake for them; -1 when there are none.
+int LocalKeyDueInMs(Console& console);
 // Waits for a key; an extended key gives 0, then its scan code on the next call. After a
 // Ctrl-C: the keys waiting are dropped, "^C" and a line end shown, exit code 255. With
 // no keyboard at all it gives 0 rather than waiting for ever.

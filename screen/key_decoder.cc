@@ -1,5 +1,6 @@
 #include "screen/key_decoder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/ascii.h"
@@ -202,6 +203,7 @@ KeyDecoder MakeKeyDecoder(const Keyboard& keyboard) {
 
 void FeedKeyBytes(KeyDecoder& decoder, std::string_view bytes, int64_t now_ms) {
   if (bytes.empty()) return;
+  ExpireKeyBytes(decoder, now_ms, false);
   decoder.pending.append(bytes);
   Decode(decoder, false);
   decoder.pending_since_ms = now_ms;  // the wait counts from the last byte typed
@@ -211,4 +213,10 @@ void ExpireKeyBytes(KeyDecoder& decoder, int64_t now_ms, bool force) {
   if (decoder.pending.empty()) return;
   if (!force && now_ms - decoder.pending_since_ms < kKeySequenceWaitMs) return;
   Decode(decoder, true);
+}
+
+int KeyBytesDueInMs(const KeyDecoder& decoder, int64_t now_ms) {
+  if (decoder.pending.empty()) return -1;
+  const int64_t left = decoder.pending_since_ms + kKeySequenceWaitMs - now_ms;
+  return static_cast<int>(std::clamp<int64_t>(left, 0, kKeySequenceWaitMs));
 }

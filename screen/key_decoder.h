@@ -39,8 +39,13 @@ const std::vector<KeySequence>& FixedKeySequences();
 // The decoder for a keyboard: its terminfo forms, then the fixed ones.
 KeyDecoder MakeKeyDecoder(const Keyboard& keyboard);
 
-// Takes typed bytes and decodes what is complete. now_ms is a monotonic time.
+// Takes typed bytes and decodes what is complete. now_ms is a monotonic time. Bytes
+// still pending from kKeySequenceWaitMs or more before count as typed first: a lone ESC
+// does not join what is typed after its wait.
 void FeedKeyBytes(KeyDecoder& decoder, std::string_view bytes, int64_t now_ms);
+// Milliseconds until ExpireKeyBytes decodes what is pending (0: it is due); -1 when
+// nothing is.
+int KeyBytesDueInMs(const KeyDecoder& decoder, int64_t now_ms);
 // Decodes a pending key that has waited kKeySequenceWaitMs (or at once with force):
 // a lone ESC becomes key 27.
 void ExpireKeyBytes(KeyDecoder& decoder, int64_t now_ms, bool force);

@@ -287,6 +287,19 @@ TEST_F(InputTest, CarrierLostDuringAWaitEndsWithOneAtTheNextPass) {
   EXPECT_EQ(clock.monotonic_ms, 500);
 }
 
+// A lone Esc at the local keyboard is the Esc key at the end of its short wait: the
+// key wait wakes for it, and a key typed after it is a key of its own, not Alt and it.
+TEST_F(InputTest, ALoneEscAtTheKeyboardIsAKeyWhenItsWaitEnds) {
+  clock.Set(10, 15, 31);
+  SettleMarks();
+  Later(1000, [this] { keyboard.Type("\x1b"); });
+  Later(1000 + 3 * kKeySequenceWaitMs, [this] { keyboard.Type("x"); });
+  EXPECT_EQ(GetKey(door), 27);
+  EXPECT_EQ(clock.monotonic_ms, 1000 + kKeySequenceWaitMs);
+  EXPECT_EQ(waiter.waits, (std::vector<int>{4000, kKeySequenceWaitMs}));
+  EXPECT_EQ(GetKey(door), 'x');
+}
+
 // The key wait's looks, flushes, takes and sleeps, in order.
 struct LoggedLine : FakeLine {
   explicit LoggedLine(std::vector<std::string>& log) : log(log) {}

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/term/terminfo.h"
 #include "tests/fakes/fake_keyboard.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -142,6 +144,53 @@ TEST(KeyDecoder, EscapeThenAKeyTypedLaterAreTwoKeys) {
   ExpireKeyBytes(decoder, 500, false);
   FeedKeyBytes(decoder, "d", 500);
   EXPECT_EQ(Decoded(decoder), (Keys{27, 'd'}));
+}
+
+// Bytes typed at given milliseconds, each piece fed as it comes, and the keys made by
+// the time the last piece is fed (nothing expired by a wait in between).
+struct TimedKeysCase {
+  std::string name;
+  std::vector<std::pair<int64_t, std::string>> typed;
+  Keys keys;
+};
+
+void PrintTo(const TimedKeysCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyDecoderTimes : public testing::TestWithParam<TimedKeysCase> {};
+
+// A lone Esc is the Esc key once the short wait has passed, whatever comes after it;
+// bytes that come within the wait still make one key.
+TEST_P(KeyDecoderTimes, ALoneEscapeIsDecidedByTheGapBeforeTheNextByte) {
+  FakeKeyboard keyboard;
+  KeyDecoder decoder = MakeKeyDecoder(keyboard);
+  for (const auto& [at_ms, bytes] : GetParam().typed) FeedKeyBytes(decoder, bytes, at_ms);
+  EXPECT_EQ(Decoded(decoder), GetParam().keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyDecoderTimes,
+    testing::Values(
+        TimedKeysCase{"EscThenALetterLater", {{0, "\x1b"}, {kKeySequenceWaitMs, "x"}}, {27, 'x'}},
+        TimedKeysCase{"EscThenALetterWithinTheWait",
+                      {{0, "\x1b"}, {kKeySequenceWaitMs - 1, "x"}},
+                      Extended(0x2D)},
+        TimedKeysCase{"EscThenF3Later", {{0, "\x1b"}, {500, "\x1bOR"}}, {27, 0, 0x3D}},
+        TimedKeysCase{"CursorKeySplitWithinTheWait", {{0, "\x1b["}, {60, "A"}}, Extended(0x48)},
+        TimedKeysCase{"TwoEscsLaterThenALetterLater",
+                      {{0, "\x1b"}, {200, "\x1b"}, {400, "d"}},
+                      {27, 27, 'd'}}),
+    CaseName());
+
+TEST(KeyDecoder, APendingKeyIsDueWhenItsWaitEnds) {
+  FakeKeyboard keyboard;
+  KeyDecoder decoder = MakeKeyDecoder(keyboard);
+  EXPECT_EQ(KeyBytesDueInMs(decoder, 0), -1);
+  FeedKeyBytes(decoder, "\x1b", 1000);
+  EXPECT_EQ(KeyBytesDueInMs(decoder, 1000), kKeySequenceWaitMs);
+  EXPECT_EQ(KeyBytesDueInMs(decoder, 1030), kKeySequenceWaitMs - 30);
+  EXPECT_EQ(KeyBytesDueInMs(decoder, 5000), 0);
+  FeedKeyBytes(decoder, "OR", 1010);
+  EXPECT_EQ(KeyBytesDueInMs(decoder, 1010), -1);
 }
 
 TEST(KeyDecoder, CtrlCIsABreakNotAKey) {
