@@ -132,7 +132,10 @@ void Escape(CallerKeys& keys, uint8_t byte) {
 
 }  // namespace
 
-void FeedCallerByte(CallerKeys& keys, uint8_t byte) {
+void FeedCallerByte(CallerKeys& keys, uint8_t byte, int64_t now_ms) {
+  if (keys.state == State::kEscape && now_ms - keys.escape_at_ms >= kCallerEscapeWaitMs)
+    keys.state = State::kText;  // that ESC was the key alone
+  if (byte == kEsc) keys.escape_at_ms = now_ms;
   switch (keys.state) {
     case State::kText:
       Text(keys, byte);

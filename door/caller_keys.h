@@ -21,7 +21,8 @@ struct CallerKeys {
     kUtf8,             // bytes of a UTF-8 character so far in `utf8`
   };
   State state = State::kText;
-  bool after_cr = false;  // the last key was a CR: an LF or NUL next belongs to it
+  bool after_cr = false;     // the last key was a CR: an LF or NUL next belongs to it
+  int64_t escape_at_ms = 0;  // when the ESC of State::kEscape came
   // How the caller's terminal sends letters beyond ASCII, as its first such letter
   // showed: in UTF-8 (echoed so), or in code page 437 (whose line drawing can look like
   // UTF-8, so it is never read as such). In UTF-8, bytes that make no character are
@@ -33,8 +34,14 @@ struct CallerKeys {
   std::string ready;  // keys made, not yet taken
 };
 
-// Takes the caller's next byte; the keys it completes are appended to keys.ready.
-void FeedCallerByte(CallerKeys& keys, uint8_t byte);
+// An ESC with nothing after it for this long was the Esc key alone: it is dropped, and
+// the next byte is typed anew. Longer than at the local keyboard: a sequence can come in
+// two pieces over a network.
+constexpr int kCallerEscapeWaitMs = 250;
+
+// Takes the caller's next byte, come at now_ms on a monotonic clock; the keys it
+// completes are appended to keys.ready.
+void FeedCallerByte(CallerKeys& keys, uint8_t byte, int64_t now_ms);
 // Whether the caller's letters beyond ASCII are to be echoed in UTF-8.
 inline bool Utf8Caller(const CallerKeys& keys) {
   return keys.letters == CallerKeys::Letters::kUtf8;

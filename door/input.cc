@@ -73,7 +73,9 @@ uint8_t GetKey(Door& door) {
     char bytes[256];
     while (keys.ready.empty() && FossilDataReady(door)) {
       const size_t taken = door.line.Take(bytes, sizeof bytes);
-      for (size_t i = 0; i < taken; ++i) FeedCallerByte(keys, static_cast<uint8_t>(bytes[i]));
+      const int64_t now_ms = door.clock.MonotonicMs();
+      for (size_t i = 0; i < taken; ++i)
+        FeedCallerByte(keys, static_cast<uint8_t>(bytes[i]), now_ms);
     }
     if (keys.ready.empty()) continue;
     const uint8_t key = static_cast<uint8_t>(keys.ready.front());

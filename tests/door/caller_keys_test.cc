@@ -14,7 +14,8 @@ struct PiecesCase {
   std::string name;
   std::vector<std::string> pieces;
   std::vector<std::string> keys;
-  bool utf8 = false;  // then echoed in UTF-8
+  bool utf8 = false;                // then echoed in UTF-8
+  std::vector<int64_t> at_ms = {};  // when each piece comes; none: all at once
 };
 
 void PrintTo(const PiecesCase& c, std::ostream* os) { *os << c.name; }
@@ -24,8 +25,10 @@ class CallerKeysPieces : public testing::TestWithParam<PiecesCase> {};
 TEST_P(CallerKeysPieces, MakeKeysOnlyOfWholeSequencesAndCharacters) {
   CallerKeys keys;
   std::vector<std::string> made;
-  for (const std::string& piece : GetParam().pieces) {
-    for (char byte : piece) FeedCallerByte(keys, static_cast<uint8_t>(byte));
+  const PiecesCase& c = GetParam();
+  for (size_t i = 0; i < c.pieces.size(); ++i) {
+    const int64_t at = i < c.at_ms.size() ? c.at_ms[i] : 0;
+    for (char byte : c.pieces[i]) FeedCallerByte(keys, static_cast<uint8_t>(byte), at);
     made.push_back(keys.ready);
     keys.ready.clear();
   }
@@ -49,7 +52,34 @@ INSTANTIATE_TEST_SUITE_P(
                     "A"},
                    true},
         PiecesCase{
-            "AnEscapeStringIsDroppedUpToItsEnd", {"\x1b]2;t", "itle", "\x1b\\x"}, {"", "", "x"}}),
+            "AnEscapeStringIsDroppedUpToItsEnd", {"\x1b]2;t", "itle", "\x1b\\x"}, {"", "", "x"}},
+        // A lone Esc is dropped; what comes after the short wait is typed anew.
+        PiecesCase{"ALetterAfterALoneEsc",
+                   {"a\x1b", "x"},
+                   {"a", "x"},
+                   false,
+                   {1000, 1000 + kCallerEscapeWaitMs}},
+        PiecesCase{"AnEscAndALetterTogetherAreOneSequence", {"\x1bxy"}, {"y"}},
+        PiecesCase{"ALetterWithinTheWaitBelongsToTheEsc",
+                   {"\x1b", "x", "y"},
+                   {"", "", "y"},
+                   false,
+                   {0, kCallerEscapeWaitMs - 1, kCallerEscapeWaitMs - 1}},
+        PiecesCase{"ACursorKeySplitWithinTheWait",
+                   {"\x1b", "[D", "z"},
+                   {"", "", "z"},
+                   false,
+                   {0, 40, 5000}},
+        PiecesCase{"ACursorKeyAfterALoneEsc",
+                   {"\x1b", "\x1b[Dz"},
+                   {"", "z"},
+                   false,
+                   {0, kCallerEscapeWaitMs}},
+        PiecesCase{"ALetterAfterTwoLoneEscs",
+                   {"\x1b", "\x1b", "x"},
+                   {"", "", "x"},
+                   false,
+                   {0, 1000, 2000}}),
     CaseName());
 
 }  // namespace

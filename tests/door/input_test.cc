@@ -300,6 +300,13 @@ TEST_F(InputTest, ALoneEscAtTheKeyboardIsAKeyWhenItsWaitEnds) {
   EXPECT_EQ(GetKey(door), 'x');
 }
 
+TEST_F(InputTest, ALoneEscFromTheCallerLeavesTheNextLetterTyped) {
+  Later(1000, [this] { CallerTypes("a\x1b"); });
+  Later(1000 + kCallerEscapeWaitMs, [this] { CallerTypes("x\r"); });
+  EXPECT_EQ(InputLine(door, "", false, 78), "ax");
+  EXPECT_EQ(line.sent, "ax\r\n");
+}
+
 // The key wait's looks, flushes, takes and sleeps, in order.
 struct LoggedLine : FakeLine {
   explicit LoggedLine(std::vector<std::string>& log) : log(log) {}
