@@ -2,17 +2,20 @@
 // a minimal poll() echo program on the same descriptors in the same run: a caller's key
 // to its echo on a pty, a telnet:K socket and a tcp: connection; a key at the node's
 // keyboard (F3, Alt-D, F10, a typed character) to the first change painted on its
-// terminal; the line's hang-up and SIGTERM to the program's exit. Median and maximum of
-// at least 30 trials each. Targets: every median within 1 ms plus 1.2 times the
-// baseline's, and no maximum above 20 ms.
+// terminal; the line's hang-up and SIGTERM to the program's exit; the clock's minute mark
+// to the status line painted (the program's clock driven by libfaketime); a key typed
+// while the uploads are filed. Median and maximum of at least 30 trials each. Targets:
+// every median within 1 ms plus 1.2 times the baseline's, and no maximum above 20 ms.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -32,6 +35,7 @@ constexpr double kSlackMs = 1.0;
 constexpr double kBaselineFactor = 1.2;
 constexpr double kLongestMs = 20.0;
 constexpr int kGiveUpMs = 5000;
+constexpr const char* kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
 // How the caller's line reaches the program: its FOSSIL_COM1 value, the descriptor the
 // program gets as 3 (or -1), and the benchmark's end of it.
@@ -149,14 +153,15 @@ double Max(const std::vector<double>& v) {
 }
 
 // Starts argv with the line, the terminal pty as standard input and output (TERM=xterm)
-// or /dev/null, and standard error discarded.
+// or /dev/null, standard error discarded, and env added to its environment.
 pid_t StartWith(const std::vector<std::string>& args, const std::string& cwd,
-                const CallersLine& line, int terminal) {
+                const CallersLine& line, int terminal, const std::vector<std::string>& env = {}) {
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   std::vector<std::string> env_text = {"FOSSIL_COM1=" + line.value, "PATH=/usr/bin:/bin",
                                        "TERM=xterm", "TZ=UTC"};
+  env_text.insert(env_text.end(), env.begin(), env.end());
   std::vector<char*> envp;
   for (std::string& text : env_text) envp.push_back(text.data());
   envp.push_back(nullptr);
@@ -339,9 +344,10 @@ struct Board {
 
 // The program at its prompt on a line of this kind, with the terminal as its local screen.
 struct Node {
-  Node(Board& board, Kind kind, int terminal_slave) : made(kind) {
+  Node(Board& board, Kind kind, int terminal_slave, const std::vector<std::string>& env = {})
+      : made(kind) {
     board.Reset();
-    pid = StartWith(board.args, board.root, made.line, terminal_slave);
+    pid = StartWith(board.args, board.root, made.line, terminal_slave, env);
     made.Connected();
     prompted = AwaitOn(made.line.ours, "=>") > 0;
   }
@@ -364,6 +370,59 @@ struct Node {
   pid_t pid = -1;
   bool prompted = false;
 };
+
+double RealNowMs() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// A moment to come, on the system clock and on NowMs's.
+struct Moment {
+  double real_ms;
+  double steady_ms;
+};
+
+Moment In(double ms) {
+  const double real = RealNowMs();
+  const double steady = NowMs();
+  return {real + ms, steady + ms};
+}
+
+// The baseline of the minute tick: a poll() that sleeps until the moment on the system
+// clock, then writes a byte to the terminal; the time from the moment to the byte.
+double BaselineTick(TerminalWatch& watch, int terminal_slave) {
+  const Moment at = In(200);
+  pid_t pid = fork();
+  Check(pid >= 0, "fork");
+  if (pid == 0) {
+    for (;;) {
+      const double left = at.real_ms - RealNowMs();
+      if (left <= 0) break;
+      poll(nullptr, 0, static_cast<int>(std::ceil(left)));
+    }
+    _exit(write(terminal_slave, "b", 1) == 1 ? 0 : 1);
+  }
+  const double shown = watch.FirstAfter(at.steady_ms);
+  waitpid(pid, nullptr, 0);
+  return shown < 0 ? -1 : shown - at.steady_ms;
+}
+
+// The program's clock, set a whole number of seconds ahead, reaches a minute mark at
+// `mark` (about a second from now), as libfaketime's FAKETIME gives it.
+struct FakeMinute {
+  Moment mark;
+  std::vector<std::string> env;
+};
+
+FakeMinute NextFakeMinute() {
+  const Moment now = In(0);
+  const double second = std::ceil((now.real_ms + 800) / 1000);
+  const long ahead = (60 - static_cast<long>(second) % 60) % 60;
+  const double until = second * 1000 - now.real_ms;
+  return {{now.real_ms + until, now.steady_ms + until},
+          {std::string("LD_PRELOAD=") + kFakeTime, "FAKETIME=+" + std::to_string(ahead)}};
+}
 
 }  // namespace
 
@@ -472,6 +531,27 @@ int main() {
     }
     all.push_back(hang_up);
     all.push_back(term);
+  }
+
+  // The clock's minute mark to the status line: page 3 (which shows the minutes left)
+  // on, a fresh run each trial, its clock at a minute mark a second after it starts.
+  {
+    Series tick{"minute tick to the status line", {}, {}};
+    TerminalWatch watch(terminal.master);
+    for (int i = 0; i < kTrials; ++i) {
+      if (const double ms = BaselineTick(watch, terminal.slave); ms >= 0)
+        tick.baseline.push_back(ms);
+      const FakeMinute minute = NextFakeMinute();
+      Node node(board, Kind::kPty, terminal.slave, minute.env);
+      if (!node.prompted) continue;
+      Type(terminal.master, "\x1bOR");
+      watch.Settle(10);
+      // The page is to be up before the mark, or the trial would time the F3.
+      if (NowMs() >= minute.mark.steady_ms) continue;
+      const double shown = watch.FirstAfter(minute.mark.steady_ms);
+      if (shown >= 0) tick.program.push_back(shown - minute.mark.steady_ms);
+    }
+    all.push_back(tick);
   }
 
   // A key typed while the uploads are filed waits in the line until the first prompt;
