@@ -95,11 +95,14 @@ void RenderScreen(Renderer& r, const Screen& wanted, const TerminalCodes& codes,
     r.known = true;
   }
   for (int row = 1; row <= kScreenRows; ++row) {
+    // A row above a terminal shorter than the screen is not shown; writing the
+    // bottom-right cell of one that wraps at once would scroll the whole screen.
+    const bool on_terminal = !codes.move[CellIndex(1, row)].empty();
     for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = wanted.at(column, row);
       if (cell == r.shown.at(column, row)) continue;
-      if (codes.wraps_at_once && column == kScreenColumns && row == kScreenRows) {
-        r.shown.at(column, row) = cell;  // writing it would scroll the whole screen
+      if (!on_terminal || (codes.wraps_at_once && column == kScreenColumns && row == kScreenRows)) {
+        r.shown.at(column, row) = cell;
         continue;
       }
       if (GapIsCheapToRewrite(r, wanted, column, row)) {
@@ -111,7 +114,8 @@ void RenderScreen(Renderer& r, const Screen& wanted, const TerminalCodes& codes,
       if (r.column == 0) r.row = 0;
     }
   }
-  MoveTo(r, wanted.cursor_column, wanted.cursor_row, codes, out);
+  if (!codes.move[CellIndex(1, wanted.cursor_row)].empty())
+    MoveTo(r, wanted.cursor_column, wanted.cursor_row, codes, out);
   r.shown.cursor_column = wanted.cursor_column;
   r.shown.cursor_row = wanted.cursor_row;
 }

@@ -1,6 +1,7 @@
 #include "platform/term/real_terminal.h"
 
 #include <errno.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "platform/term/terminal_restore.h"
@@ -11,11 +12,18 @@ namespace {
 // Bytes held back before they are written without waiting for a flush.
 constexpr size_t kHoldLimit = 1 << 16;
 
+// The terminal's height as it was at the start; 25 when it cannot tell.
+int RowsOf(int fd) {
+  struct winsize size {};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return 25;
+  return size.ws_row;
+}
+
 }  // namespace
 
 RealTerminal::RealTerminal(int fd, const std::string& term) : fd_(fd) {
   if (isatty(fd) != 1) return;
-  TerminfoEntry entry = ReadTerminfo(term);
+  TerminfoEntry entry = ReadTerminfo(term, RowsOf(fd));
   if (!entry.addressable) return;  // shown as a plain stream of bytes
   codes_ = std::move(entry.codes);
   is_terminal_ = true;

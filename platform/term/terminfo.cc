@@ -52,7 +52,7 @@ std::string WithParameters(const char* name, int a, int b) {
 
 }  // namespace
 
-TerminfoEntry ReadTerminfo(const std::string& term) {
+TerminfoEntry ReadTerminfo(const std::string& term, int rows) {
   TerminfoEntry entry;
   if (term.empty()) return entry;
   int error = 0;
@@ -73,13 +73,15 @@ TerminfoEntry ReadTerminfo(const std::string& term) {
     }
   }
   if (Present(tigetstr("cup"))) {
+    const int hidden = rows > 0 && rows < 25 ? 25 - rows : 0;
     c.move.reserve(80 * 25);
     for (int row = 0; row < 25; ++row)
       for (int column = 0; column < 80; ++column)
-        c.move.push_back(WithParameters("cup", row, column));
+        c.move.push_back(row < hidden ? std::string()
+                                      : WithParameters("cup", row - hidden, column));
   }
   c.wraps_at_once = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
-  entry.addressable = !c.move.empty() && !c.move.front().empty() && !c.clear.empty();
+  entry.addressable = !c.move.empty() && !c.move.back().empty() && !c.clear.empty();
   for (int i = 0; strnames[i] != nullptr; ++i) {
     if (strnames[i][0] != 'k') continue;
     std::string value = String(strnames[i]);

@@ -16,5 +16,7 @@ struct TerminfoEntry {
   std::map<std::string, std::string, std::less<>> keys;
 };
 
-// The entry for term (as in TERM); found false when the terminal type is unknown.
-TerminfoEntry ReadTerminfo(const std::string& term);
+// The entry for term (as in TERM); found false when the terminal type is unknown. rows:
+// the terminal's height. One of fewer than 25 rows shows the screen's bottom rows: the
+// moves to the rows above it are empty.
+TerminfoEntry ReadTerminfo(const std::string& term, int rows = 25);

@@ -151,6 +151,19 @@ TEST_F(RendererTest, UnknownContentsArePaintedAfresh) {
   EXPECT_EQ(Render(), "{0}{clear}<1,1>q<1,1>");
 }
 
+// A terminal shorter than the model addresses its bottom rows only: the moves to the
+// rows above it are empty. Nothing is painted there, and the cursor is not moved there.
+TEST_F(RendererTest, RowsAboveAShortTerminalAreNotPainted) {
+  for (int column = 1; column <= 80; ++column) codes.move[column - 1].clear();
+  Render();
+  screen.at(3, 1) = Cell{'A', 0x07};
+  screen.at(4, 1) = Cell{'a', 0x07};
+  screen.at(3, 2) = Cell{'B', 0x07};
+  EXPECT_EQ(Render(), "<2,3>B");
+  screen.cursor_row = 2;
+  EXPECT_EQ(Render(), "<2,1>");
+}
+
 TEST(Cp437, ControlGlyphsAndUpperHalf) {
   EXPECT_EQ(Cp437ToUnicode(0x00), U' ');
   EXPECT_EQ(Cp437ToUnicode(0x01), U'\u263A');

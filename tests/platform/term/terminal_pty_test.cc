@@ -162,11 +162,12 @@ struct Node {
   int master = -1;
 };
 
-// Forks a process on a new 80 by 25 pty that runs body as a node with TERM set.
-Node StartNode(const char* term, const std::function<int()>& body) {
+// Forks a process on a new pty of 80 columns (25 rows unless told) that runs body as a
+// node with TERM set.
+Node StartNode(const char* term, const std::function<int()>& body, int rows = 25) {
   Node node;
   winsize size{};
-  size.ws_row = 25;
+  size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = 80;
   node.pid = forkpty(&node.master, nullptr, nullptr, &size);
   if (node.pid == 0) {
@@ -305,6 +306,33 @@ TEST_P(PtyTest, StatusLinesAppearInRows24And25AndTheCursorGoesBack) {
   std::string reset = codes.reset;
   reset += codes.show_cursor;
   EXPECT_TRUE(received.ends_with(reset));
+  close(node.master);
+}
+
+// A terminal of 24 rows, as most are, shows the model's bottom 24: the status lines in
+// its last two rows, not row 25's over row 24's.
+TEST_P(PtyTest, OnATerminalOf24RowsTheStatusLinesAreItsLastTwo) {
+  const char* term = GetParam();
+  if (!ReadTerminfo(term).addressable) GTEST_SKIP() << "no terminfo entry for " << term;
+  Node node = StartNode(term, RunStatusNode, 24);
+  ASSERT_GT(node.pid, 0);
+  TerminalModel screen;
+  std::string received;
+  ASSERT_TRUE(ReadUntil(node, screen, received, [&] {
+    return screen.Row(1).starts_with("World") && screen.column == 5 && screen.row == 0;
+  })) << testing::PrintToString(received);
+  std::string f3 = ReadTerminfo(term).keys["kf3"];
+  ASSERT_EQ(write(node.master, f3.data(), f3.size()), static_cast<ssize_t>(f3.size()));
+  ASSERT_TRUE(ReadUntil(node, screen, received, [&] {
+    return screen.Row(24).find("[Snoop ON]") != std::string::npos && screen.column == 5 &&
+           screen.row == 0;
+  })) << testing::PrintToString(received);
+  EXPECT_EQ(screen.Row(23), StatusRow(kTop));
+  EXPECT_EQ(screen.Row(24), StatusRow(kBottom));
+  EXPECT_EQ(screen.Row(25), std::string(80, ' '));  // beyond the terminal: never addressed
+  ASSERT_EQ(write(node.master, "\x03", 1), 1);
+  ReadUntil(node, screen, received, [] { return false; });
+  EXPECT_EQ(ExitCodeOf(node), 255);
   close(node.master);
 }
 
