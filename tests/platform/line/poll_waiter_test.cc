@@ -12,8 +12,11 @@
 
 namespace {
 
-// Elapsed time is measured only to tell "returned at once" from "slept until max_ms";
-// the bounds are far apart.
+// A wait that should end at once is given an hour: its return is the proof, so no
+// reading of the clock decides it. Elapsed time is measured only for a wait that must
+// last, and a sleep never ends early.
+constexpr int kHourMs = 3'600'000;
+
 int64_t MsToWait(PollWaiter& waiter, int max_ms) {
   auto start = std::chrono::steady_clock::now();
   waiter.WaitForInput(max_ms);
@@ -34,7 +37,7 @@ TEST(PollWaiterTest, WakesAtOnceOnLineInput) {
   SocketPair keyboard;
   PollWaiter waiter(line.ours, keyboard.ours);
   ASSERT_EQ(write(line.theirs, "x", 1), 1);
-  EXPECT_LT(MsToWait(waiter, 5000), 2500);
+  waiter.WaitForInput(kHourMs);
 }
 
 TEST(PollWaiterTest, WakesAtOnceOnKeyboardInput) {
@@ -47,7 +50,7 @@ TEST(PollWaiterTest, WakesAtOnceOnKeyboardInput) {
   tcsetattr(slave, TCSANOW, &raw);
   PollWaiter waiter(line.ours, slave);
   ASSERT_EQ(write(master, "k", 1), 1);
-  EXPECT_LT(MsToWait(waiter, 5000), 2500);
+  waiter.WaitForInput(kHourMs);
   close(master);
   close(slave);
 }
@@ -64,7 +67,7 @@ TEST(PollWaiterTest, WakesAtOnceWhenTheLineHangsUp) {
     PollWaiter waiter(fd, -1);
     if (fd == socket.ours) socket.HangUp();
     if (fd == pty.slave) pty.HangUp();
-    EXPECT_LT(MsToWait(waiter, 60000), 30000);
+    waiter.WaitForInput(kHourMs);
   }
 }
 
@@ -72,7 +75,7 @@ TEST(PollWaiterTest, ALineWhoseCarrierIsPolledIsLookedAtEverySecond) {
   SocketPair line;
   PollWaiter waiter(-1, -1);
   waiter.WatchLine(line.ours, true);
-  EXPECT_LT(MsToWait(waiter, 600000), 300000);
+  waiter.WaitForInput(kHourMs);
 }
 
 TEST(PollWaiterTest, LineWatchedOnceItIsOpened) {
@@ -80,7 +83,7 @@ TEST(PollWaiterTest, LineWatchedOnceItIsOpened) {
   PollWaiter waiter(-1, -1);
   waiter.WatchLine(line.ours);
   ASSERT_EQ(write(line.theirs, "x", 1), 1);
-  EXPECT_LT(MsToWait(waiter, 5000), 2500);
+  waiter.WaitForInput(kHourMs);
 }
 
 TEST(PollWaiterTest, AKeyboardAtItsEndIsNoLongerWatched) {
@@ -92,13 +95,12 @@ TEST(PollWaiterTest, AKeyboardAtItsEndIsNoLongerWatched) {
   EXPECT_GE(MsToWait(waiter, 20), 15);
 }
 
-// A stop request's descriptor ends the wait: an hour's wait that returns is the proof.
 TEST(PollWaiterTest, AStopRequestEndsTheWait) {
   int wake[2];
   ASSERT_EQ(pipe(wake), 0);
   ASSERT_EQ(write(wake[1], "x", 1), 1);
   PollWaiter waiter(-1, -1, wake[0]);
-  waiter.WaitForInput(3'600'000);
+  waiter.WaitForInput(kHourMs);
   close(wake[0]);
   close(wake[1]);
 }
