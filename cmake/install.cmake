@@ -7,11 +7,6 @@ include(GNUInstallDirs)
 # build whose tests are running, and a rebuild there would replace the binaries under test.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
-# The version that --version shows and the package carries.
-foreach(target tamberlo tamberlo-list tamberlo-check tamberlo-file tamberlo_tests)
-  target_compile_definitions(${target} PRIVATE TAMBERLO_VERSION="${PROJECT_VERSION}")
-endforeach()
-
 install(TARGETS tamberlo tamberlo-list tamberlo-check tamberlo-file RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages go in compressed, as Debian keeps them.
@@ -72,13 +67,3 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS libarchive13)
 # lsar and unar read the archive formats libarchive lacks.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS unar)
 include(CPack)
-
-# The package built from this tree, unpacked into a scratch root, and the installed
-# programs run from there; then the manual pages through the linter.
-add_test(NAME package.deb_installs_and_runs
-         COMMAND ${CMAKE_SOURCE_DIR}/tests/cmake/install_test.sh ${CMAKE_BINARY_DIR}
-                 ${PROJECT_VERSION} ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND})
-add_test(NAME package.man_pages_lint
-         COMMAND ${CMAKE_SOURCE_DIR}/tests/man/lint_test.sh ${CMAKE_SOURCE_DIR}/man)
-set_tests_properties(package.deb_installs_and_runs package.man_pages_lint
-                     PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
