@@ -195,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A caller's line that sends nothing but one byte, as fast as it can, from the start: the
 // run files everything and ends when the caller's time is up (the bytes count as keys,
 // though the line editor takes none of them) or when the keys stop coming (telnet
-// commands are no keys). The clock runs fast here.
+// commands are no keys). Once the first prompt is out the test moves the clock on a
+// minute at a time, each minute seen by the run before the next.
 struct BadLineCase {
   std::string name;
   e2e::LineKind line;
@@ -217,9 +218,19 @@ TEST_P(BadLine, FilesEverythingAndEnds) {
   spec.describe = nullptr;
   spec.line = c.line;
   spec.flood = c.flood;
-  spec.faketime = "@1992-04-05 10:15:00 x120";
+  spec.faketime = "1992-04-05 10:15:00";
+  spec.faketime_file = board.root / "clock";
+  // Only the wall clock is set: waits on the line keep real time.
+  spec.env["DONT_FAKE_MONOTONIC"] = "1";
 
-  e2e::RunResult run = e2e::Run(spec);
+  e2e::DoorProcess door(spec);
+  ASSERT_TRUE(door.Await("=>")) << "no prompt; the screen showed:\n" << door.Wait().out;
+  ASSERT_TRUE(door.AwaitClockReadings()) << "the run ended before its key wait";
+  // At most the five minutes of the time limit pass.
+  for (int minute = 16; minute <= 20; ++minute) {
+    if (!door.StepClock(e2e::Cat("1992-04-05 10:", std::to_string(minute), ":00"))) break;
+  }
+  const e2e::RunResult& run = door.Wait();
 
   ASSERT_FALSE(run.hung) << "no end within the time limit; the screen showed:\n" << run.out;
   EXPECT_EQ(run.signal, 0);

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -303,6 +304,12 @@ DoorProcess::DoorProcess(const RunSpec& spec) : spec_(spec) {
     } else {
       WriteClockFile(spec_.faketime_file, spec_.faketime);
       env["FAKETIME_TIMESTAMP_FILE"] = spec_.faketime_file.string();
+      // libfaketime opens the file at every reading (FAKETIME_NO_CACHE): each open is a
+      // reading the test can count.
+      clock_reads_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      if (clock_reads_ < 0 ||
+          inotify_add_watch(clock_reads_, spec_.faketime_file.parent_path().c_str(), IN_OPEN) < 0)
+        throw std::runtime_error("cannot watch the clock file");
     }
   }
   if (!spec_.kill_at.empty() || !spec_.fail_at.empty() || spec_.no_rename_noreplace) {
@@ -432,6 +439,7 @@ DoorProcess::~DoorProcess() {
   CloseIfOpen(err_);
   CloseIfOpen(terminal_);
   CloseIfOpen(lock_requests_);
+  CloseIfOpen(clock_reads_);
 }
 
 void DoorProcess::Serve() {
@@ -444,12 +452,14 @@ void DoorProcess::Serve() {
     ended_ = true;
   } else {
     const bool flooding = !spec_.flood.empty() && line_ >= 0;
-    struct pollfd p[5] = {{line_, static_cast<short>(POLLIN | (flooding ? POLLOUT : 0)), 0},
+    struct pollfd p[6] = {{line_, static_cast<short>(POLLIN | (flooding ? POLLOUT : 0)), 0},
                           {out_, POLLIN, 0},
                           {err_, POLLIN, 0},
                           {listener_, POLLIN, 0},
-                          {held_request_ ? -1 : lock_requests_, POLLIN, 0}};
-    poll(p, 5, spec_.poll_ms);
+                          {held_request_ ? -1 : lock_requests_, POLLIN, 0},
+                          {clock_reads_, POLLIN, 0}};
+    poll(p, 6, spec_.poll_ms);
+    if (p[5].revents & POLLIN) CountClockReadings();
     if (p[4].revents & POLLIN) TakeLockRequest();
     if (listener_ >= 0 && (p[3].revents & POLLIN)) {
       line_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -540,6 +550,32 @@ bool DoorProcess::AwaitLockRequest() {
 }
 
 void DoorProcess::SetClock(const std::string& time) { WriteClockFile(spec_.faketime_file, time); }
+
+void DoorProcess::CountClockReadings() {
+  const std::string name = spec_.faketime_file.filename().string();
+  alignas(inotify_event) char events[4096];
+  ssize_t got;
+  while ((got = read(clock_reads_, events, sizeof events)) > 0) {
+    for (char* at = events; at < events + got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->len > 0 && name == event->name) ++clock_readings_;
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+}
+
+bool DoorProcess::AwaitClockReadings(int readings) {
+  CountClockReadings();  // the opens made so far
+  clock_readings_ = 0;
+  while (!ended_ && clock_readings_ < readings) Serve();
+  return !ended_;
+}
+
+bool DoorProcess::StepClock(const std::string& time, int readings) {
+  SetClock(time);
+  // Every open counted from here on came after the file was replaced.
+  return AwaitClockReadings(readings);
+}
 
 bool DoorProcess::Await(const std::string& text) {
   for (;;) {

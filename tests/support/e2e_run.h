@@ -71,7 +71,7 @@ struct RunSpec {
   std::string faketime = "@1992-04-05 10:15:00";  // empty: the real clock
   // The clock is read from this file, anew at every reading, instead of from `faketime`,
   // which is its first content: DoorProcess::SetClock changes it while the program runs.
-  // Only a frozen time ("1992-04-05 10:16:00").
+  // Only a frozen time ("1992-04-05 10:16:00", "1992-04-05 10:16:04.99").
   fs::path faketime_file;
   // Every request to lock this file (fcntl F_OFD_SETLK or F_OFD_SETLKW, not an unlock)
   // stops before the kernel sees it, until the test lets it go
@@ -149,6 +149,17 @@ class DoorProcess {
   // Sets the program's clock (RunSpec::faketime_file) to a frozen time; its next reading
   // shows it.
   void SetClock(const std::string& time);
+  // Sets the clock as SetClock does, then serves the run until the program has read the
+  // clock file `readings` times since (libfaketime opens it at every reading of the wall
+  // clock), so a loop that reads it fewer times a pass has acted on the new time; false
+  // when the run ended first. A key wait reads it twice a pass. A node asleep in a key
+  // wait looks at the clock only at the next five-second mark: a clock standing just
+  // before one ("10:15:04.99") wakes it at once.
+  bool StepClock(const std::string& time, int readings = kReadingsOfAStep);
+  static constexpr int kReadingsOfAStep = 8;
+  // Serves the run until the program has read the clock file `readings` times from now:
+  // after a prompt, it is then in its key wait. False when the run ended first.
+  bool AwaitClockReadings(int readings = kReadingsOfAStep);
   // Serves the run until it asks to lock RunSpec::hold_locks_of and holds that request;
   // false when the run ended first.
   bool AwaitLockRequest();
@@ -160,6 +171,7 @@ class DoorProcess {
   std::string StartTelnetClient();  // returns the line's value for the program
   void Finish(int status);          // takes what was still under way when it ended
   void TakeLockRequest();           // holds the request the program made, or lets it go
+  void CountClockReadings();        // takes the clock file's opens that inotify reports
   RunSpec spec_;
   RunResult result_;
   pid_t pid_ = -1;
@@ -173,7 +185,9 @@ class DoorProcess {
   size_t awaited_to_ = 0;  // line bytes that earlier Awaits used up
   size_t prompts_to_ = 0;  // line bytes searched for prompts
   bool ended_ = false;
-  int lock_requests_ = -1;                // the seccomp listener (RunSpec::hold_locks_of)
+  int clock_reads_ = -1;    // inotify on RunSpec::faketime_file's directory: its opens
+  int clock_readings_ = 0;  // opens of the clock file seen since the last step
+  int lock_requests_ = -1;  // the seccomp listener (RunSpec::hold_locks_of)
   std::optional<uint64_t> held_request_;  // its id
   bool let_locks_go_ = false;             // set by Wait
 };

@@ -218,11 +218,20 @@ TEST_F(WholeRunEndToEnd, CarrierLostAtTheSecondPromptKeepsTheFirstAnswer) {
 
 TEST_F(WholeRunEndToEnd, ACallerWhoStopsTypingIsLetGoAfterThreeMinutes) {
   e2e::RunSpec spec = Call();
-  // Three minutes in three seconds; the second prompt comes within the first minute, so
-  // the time limit (the minutes left after the first tick) is not reached first.
-  spec.faketime = kNow + " x60";
+  // The clock stands until the second prompt is out, then moves on a minute at a time,
+  // each seen by the run before the next: the time limit (the minutes left after the
+  // first tick) is not reached first. It stands a hundredth before a five-second mark, so
+  // the waiting node wakes at once to look at it.
+  spec.faketime = "2026-12-22 14:05:04.99";
+  spec.faketime_file = tree.root / "clock";
+  spec.env["DONT_FAKE_MONOTONIC"] = "1";  // waits on the line keep real time
   e2e::DoorProcess door(spec);
   Answer(door, "Earlier, now described");
+  ASSERT_TRUE(door.Await("=>")) << "no second prompt";
+  ASSERT_TRUE(door.AwaitClockReadings()) << "the run ended before its key wait";
+  for (const char* minute : {"14:06", "14:07", "14:08"}) {
+    if (!door.StepClock(e2e::Cat("2026-12-22 ", minute, ":04.99"))) break;
+  }
   const e2e::RunResult& run = door.Wait();
   EXPECT_EQ(run.exit_code, 3);
   // A bell with a minute of silence left; the notice of the caller's last minute, on a
