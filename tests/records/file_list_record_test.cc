@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "tests/support/sample_record.h"
+
 namespace {
 
 using Bytes = std::array<uint8_t, kFileListRecordSize>;
@@ -14,16 +16,7 @@ std::string Text(const Bytes& b, int at) {
 }
 
 TEST(FileListRecordTest, EncodesANewUploadFieldByField) {
-  FileListRecord r;
-  r.FileName = "FOO.ZIP";
-  r.Description = "?";
-  r.Tally = 0;
-  r.SizeBlocks = 1;
-  r.Uploader = "John Smith";
-  r.UploadDate = "04/05/92";
-  r.UploadDay = 2651;
-  r.FileFlags = kFileFlagBase;
-  r.Spare = 0;
+  const FileListRecord r = SampleRecord();
   Bytes b{};
   b.fill(0xEE);
   EncodeFileListRecord(r, b.data());

@@ -16,6 +16,7 @@
 
 #include "records/file_list_record.h"
 #include "tests/support/board_tree.h"
+#include "tests/support/sample_record.h"
 #include "upload/program_entry.h"
 
 namespace fs = std::filesystem;
@@ -29,16 +30,13 @@ constexpr int16_t kToday = 15330;  // 22 December 2026, in days since 1 January 
 
 FileListRecord Described(std::string_view name, std::string_view description,
                          std::string_view uploader, std::string_view date, int16_t day) {
-  FileListRecord r;
-  r.FileName = name;
-  r.Description = description;
-  r.Tally = 3;
-  r.SizeBlocks = 20;
-  r.Uploader = uploader;
-  r.UploadDate = date;
-  r.UploadDay = day;
-  r.FileFlags = kFileFlagBase;
-  return r;
+  return SampleRecord({.name = name,
+                       .description = description,
+                       .uploader = uploader,
+                       .date = date,
+                       .day = day,
+                       .blocks = 20,
+                       .tally = 3});
 }
 
 // A transfer-log entry: time, direction, the path with the closing character the log

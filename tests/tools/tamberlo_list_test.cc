@@ -15,22 +15,17 @@
 #include "records/record_listing.h"
 #include "records/user_record.h"
 #include "tests/support/board_tree.h"
+#include "tests/support/sample_record.h"
 
 namespace {
 
 FileListRecord Upload(std::string_view name, std::string_view description, uint8_t flags = 0x03) {
-  FileListRecord r;
-  r.FileName = name;
-  r.Description = description;
-  r.Tally = 3;
-  r.Reserved = 9;
-  r.SizeBlocks = 12;
-  r.Uploader = "John Smith";
-  r.UploadDate = "04/05/92";
-  r.UploadDay = 2651;
-  r.FileFlags = flags;
-  r.Spare = 0;
-  return r;
+  return SampleRecord({.name = name,
+                       .description = description,
+                       .blocks = 12,
+                       .tally = 3,
+                       .reserved = 9,
+                       .flags = flags});
 }
 
 // kilobytes as the Real6 bytes of a whole number below 2^39 or a half.

@@ -10,6 +10,7 @@
 #include "records/file_list_record.h"
 #include "tests/support/case_name.h"
 #include "tests/support/door_fixture.h"
+#include "tests/support/sample_record.h"
 #include "upload/code_sites.h"
 #include "upload/text_helpers.h"
 
@@ -19,18 +20,15 @@ using RecordBytes = std::array<uint8_t, kFileListRecordSize>;
 
 FileListRecord Record(std::string_view name, std::string_view uploader,
                       std::string_view description, std::string_view date = "12/22/26") {
-  FileListRecord r;
-  r.FileName = name;
-  r.Description = description;
-  r.Tally = 4;
-  r.Reserved = 0xAB;
-  r.SizeBlocks = 10;
-  r.Uploader = uploader;
-  r.UploadDate = date;
-  r.UploadDay = 15330;
-  r.FileFlags = 0x01;
-  r.Spare = 0;
-  return r;
+  return SampleRecord({.name = name,
+                       .description = description,
+                       .uploader = uploader,
+                       .date = date,
+                       .day = 15330,
+                       .blocks = 10,
+                       .tally = 4,
+                       .reserved = 0xAB,
+                       .flags = 0x01});
 }
 
 std::string Encoded(const FileListRecord& record) {
