@@ -42,6 +42,23 @@ TEST(ProgramEntryTest, TheBannerIsNotWrittenOverTheStatusLines) {
       EXPECT_NE(t.console.screen.at(column, row).attribute, 0x70) << column << "," << row;
 }
 
+// The step the filing tests share: a board with one upload, NEW.ZIP, and a door whose
+// current directory is the board's, every prompt answered; Run starts the program on the
+// board's command line as the case changed it.
+struct BoardWithAnUpload {
+  BoardWithAnUpload() {
+    tree.AddUpload("NEW.ZIP", 10);
+    EXPECT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
+    t.AnswerEveryPrompt();
+  }
+  void Run() { RunProgram(t.door, t.archives, line, LoadedConfig{}); }
+
+  BoardTree tree;
+  RealFileSystem host_files;
+  DoorFixture t{host_files};
+  CommandLine line = tree.Line();
+};
+
 struct PortCase {
   const char* name;
   const char* parameter;
@@ -51,15 +68,12 @@ struct PortCase {
 class ProgramEntryPortTest : public testing::TestWithParam<PortCase> {};
 
 TEST_P(ProgramEntryPortTest, GoesRemoteOnTheGivenPortAndFiles) {
-  BoardTree tree;
-  tree.AddUpload("NEW.ZIP", 10);
-  RealFileSystem host_files;
-  DoorFixture t{host_files};
-  ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
-  CommandLine line = tree.Line();
-  line.params[5] = GetParam().parameter;
-  t.AnswerEveryPrompt();
-  RunProgram(t.door, t.archives, line, LoadedConfig{});
+  BoardWithAnUpload board;
+  ASSERT_FALSE(HasFailure());
+  board.line.params[5] = GetParam().parameter;
+  board.Run();
+  const BoardTree& tree = board.tree;
+  const DoorFixture& t = board.t;
   EXPECT_EQ(t.door.session.ComPort, GetParam().port);
   EXPECT_FALSE(t.door.session.LocalMode);
   // 5, less the minute tick of the first poll: the session's marks start at 0.
@@ -81,16 +95,12 @@ TEST(ProgramEntryTest, ParametersFourAndSevenChangeNothing) {
   std::string log;
   std::string database;
   for (const char* unused : {"", "garbage \x01\x02", "9600"}) {
-    BoardTree tree;
-    tree.AddUpload("NEW.ZIP", 10);
-    RealFileSystem host_files;
-    DoorFixture t{host_files};
-    ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
-    CommandLine line = tree.Line();
-    line.params[4] = unused;
-    line.params[7] = unused;
-    t.AnswerEveryPrompt();
-    RunProgram(t.door, t.archives, line, LoadedConfig{});
+    BoardWithAnUpload board;
+    ASSERT_FALSE(HasFailure());
+    board.line.params[4] = unused;
+    board.line.params[7] = unused;
+    board.Run();
+    const BoardTree& tree = board.tree;
     if (log.empty()) {
       log = ReadFileBytes(tree.SysopLog());
       database = ReadFileBytes(tree.Database());
