@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 
 #include "platform/process/clock.h"
@@ -30,8 +29,6 @@ struct Console {
   Clock& clock;
   Screen screen;
   uint8_t StartAttr = 0x07;
-  // The largest block a screen copy may take from the heap; tests lower it.
-  std::size_t HeapFreeBlock = std::numeric_limits<std::size_t>::max();
 
   Renderer renderer;
   bool painted = false;

@@ -43,7 +43,6 @@ void CopyRect(Console& console, int x1, int y1, int x2, int y2, int target_colum
   int height = y2 - y1 + 1;
   if (width <= 0 || height <= 0) return;  // an empty rectangle copies nothing
   std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  if (cells * 2 > console.HeapFreeBlock) return;
   std::vector<Cell> buffer;
   try {
     buffer.resize(cells);

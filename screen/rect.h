@@ -22,7 +22,7 @@ Str<80> FillText(int count, char character);
 void SaveRect(const Console& console, int x1, int y1, int x2, int y2, Cell* buffer);
 void RestoreRect(Console& console, int x1, int y1, int x2, int y2, const Cell* buffer);
 // Copies the rectangle so its top-left cell lands on the target; overlap is safe. When
-// the heap cannot hold the copy, the screen stays as it was.
+// its buffer cannot be allocated, the screen stays as it was.
 void CopyRect(Console& console, int x1, int y1, int x2, int y2, int target_column, int target_row);
 // Rows y1+1..y2 up one row; the characters of row y2 become spaces, its attributes stay.
 void ScrollAreaUp(Console& console, int x1, int y1, int x2, int y2);

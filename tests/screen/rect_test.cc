@@ -93,23 +93,6 @@ TEST_F(RectTest, OverlappingCopyMatchesACopyThroughASeparateScreen) {
   EXPECT_EQ(console.screen.at(10, 5), before.at(10, 5));
 }
 
-TEST_F(RectTest, RefusedCopyLeavesTheAreaAndStillBlanksTheBottomRow) {
-  console.HeapFreeBlock = 80 * 22 * 2 - 1;  // one byte short of the scroll's buffer
-  Screen before = console.screen;
-  ScrollAreaUp(console, 1, 1, 80, 23);
-  for (int i = 0; i < 22 * 80; ++i) ASSERT_EQ(console.screen.cells[i], before.cells[i]);
-  for (int column = 1; column <= 80; ++column)
-    EXPECT_EQ(console.screen.at(column, 23), (Cell{' ', before.at(column, 23).attribute}));
-  EXPECT_TRUE(terminal.written.empty());
-}
-
-TEST_F(RectTest, CopyThatJustFitsIsDone) {
-  console.HeapFreeBlock = 80 * 22 * 2;
-  Screen before = console.screen;
-  ScrollAreaUp(console, 1, 1, 80, 23);
-  EXPECT_EQ(console.screen.at(1, 1), before.at(1, 2));
-}
-
 TEST_F(RectTest, SaveAndRestoreRectRoundTrip) {
   Cell buffer[3 * 2];
   SaveRect(console, 78, 1, 80, 2, buffer);
