@@ -12,8 +12,8 @@
 
 constexpr int kVideoBufferBytes = kScreenColumns * kScreenRows * 2;
 
-// Byte offset of a cell in the video buffer, in 16-bit arithmetic as the hardware
-// address would be.
+// Byte offset of a cell in the video buffer, as a 16-bit value: row 0 gives an offset
+// far past the buffer's end, so nothing lands there.
 uint16_t CellAddress(uint8_t column, uint8_t row);
 
 // Character and attribute of each character, from the cell on; the cursor stays.

@@ -106,7 +106,7 @@ void DescribeUploads(Door& door, const CommandLine& line, UploadRun& run) {
   const Str<36> uploader = ProperName(run.caller.UserName.view());
   RecordFile database(door.dos, kFileListRecordSize);
   CheckIo(database.Open(line[2] + line[6]), kSiteDescribeOpen);
-  // Wide, so a database of more than 32,767 records is rewritten at the right places.
+  // Wide, so every record of a database of any size is rewritten at its own place.
   int64_t records_read = 0;
   for (;;) {
     // A block of records at a time; the first the caller is to describe ends it.

@@ -25,8 +25,8 @@
 #include "upload/upload_checks.h"
 #include "upload/upload_run.h"
 
-// Paths are kept whole rather than cut to DOS's 79 characters: a host directory may be
-// longer, and a cut path would test, delete or move the wrong file.
+// Paths are kept whole, however long the host's directories are: a path cut short would
+// test, delete or move the wrong file.
 
 namespace {
 

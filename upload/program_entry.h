@@ -30,7 +30,8 @@ void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line,
                 const DropFile* drop = nullptr, const ScannerFactory& scanners = {});
 
 // The FOSSIL port of the run, from 0: the drop file's COM port where it names one, else
-// parameter 5's (kept in 8 bits: a parameter that is not a number gives 255).
+// parameter 5's less one, as a byte (a parameter that is not a number reads as 0 and
+// gives 255).
 uint8_t CallersPort(const CommandLine& line, const DropFile* drop);
 
 // The run's time limit in minutes: its own 5, or the caller's time left in the drop file

@@ -29,7 +29,7 @@ struct UploadRun {
   bool told_unreadable = false;  // SYSOP.LOG has said that archives cannot be read
   UserRecord caller;             // read at the start: the name and the validation flag
   FileListRecord record;         // prepared once, completed for each new file
-  // Wider than the board's 16 bits, so a big run neither wraps nor goes negative.
+  // Wide, so the counts of a big run neither wrap nor go negative.
   int32_t FiledCount = 0;
   int64_t TotalKilobytes = 0;
   // Of those, the files held by a rule or the scan that the caller is not credited for.

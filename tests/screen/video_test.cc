@@ -72,7 +72,7 @@ TEST_F(VideoTest, WritesPastTheBufferAreDropped) {
   EXPECT_EQ(console.screen.at(79, 25), (Cell{'a', 0x4F}));
   EXPECT_EQ(console.screen.at(80, 25), (Cell{'b', 0x4F}));
   for (int i = 0; i < 78 + 24 * 80; ++i) EXPECT_EQ(console.screen.cells[i], before.cells[i]);
-  // Row 0 wraps the 16-bit address far past the end: nothing lands.
+  // Row 0 gives an offset far past the end: nothing lands.
   PutText(console, 1, 0, 0x4F, "zz");
   PutChars(console, 200, 200, "zz");
   console.screen.at(79, 25) = before.at(79, 25);
