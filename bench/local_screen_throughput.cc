@@ -35,7 +35,7 @@ double Run(Terminal& terminal) {
   RealClock clock;
   Console console(terminal, keyboard, clock);
   ClearScreen(console);
-  BoxAndClear(console, 1, 24, 80, 25, 0, 7, BlankBorder);
+  BoxAndClear(console, {1, 24, 80, 25}, MakeAttr(0, 7), BlankBorder);
   PutText(console, 2, 24, 0x70, "status line");
   char text[2];
   text[1] = 0;
@@ -48,7 +48,7 @@ double Run(Terminal& terminal) {
     }
     WriteStdout(console, "\r");
     if (CursorRow(console) >= 23) {
-      ScrollAreaUp(console, 1, 1, 80, 23);
+      ScrollAreaUp(console, {1, 1, 80, 23});
     } else {
       WriteStdout(console, "\n");
     }

@@ -129,7 +129,7 @@ void GuardStatusRows(Door& door) {
   Console& console = door.console;
   const int column = CursorColumn(console);
   if (CursorRow(console) <= kLastTextRow) return;
-  ScrollAreaUp(console, 1, 1, kScreenColumns, kLastTextRow);
+  ScrollAreaUp(console, {1, 1, kScreenColumns, kLastTextRow});
   MoveCursor(console, 1, kLastTextRow);
   WriteStdout(console, "\r\n");
   MoveCursor(console, column, kLastTextRow);

@@ -51,7 +51,7 @@ void DrawStatusLines(Door& door) {
   Console& console = door.console;
   int column = CursorColumn(console);
   int row = CursorRow(console);
-  BoxAndClear(console, 1, 24, 80, 25, 0, 7, BlankBorder);
+  BoxAndClear(console, {1, 24, 80, 25}, MakeAttr(0, 7), BlankBorder);
   std::string minutes = MinutesText(s.MinutesLeft);
   RebuildSessionPage(s);
   // A page number outside 1..10 shows empty bars rather than reading past the pages.

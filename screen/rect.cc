@@ -22,25 +22,25 @@ Str<80> FillText(int count, char character) {
   return Str<80>(std::string(static_cast<size_t>(count), character));
 }
 
-void SaveRect(const Console& console, int x1, int y1, int x2, int y2, Cell* buffer) {
-  int width = x2 - x1 + 1;
+void SaveRect(const Console& console, const Rect& rect, Cell* buffer) {
+  const int width = rect.x2 - rect.x1 + 1;
   if (width <= 0) return;
-  for (int row = y1; row <= y2; ++row)
-    SaveCells(console, CellAddress(Byte(x1), Byte(row)), buffer + (row - y1) * width,
+  for (int row = rect.y1; row <= rect.y2; ++row)
+    SaveCells(console, CellAddress(Byte(rect.x1), Byte(row)), buffer + (row - rect.y1) * width,
               static_cast<uint16_t>(width));
 }
 
-void RestoreRect(Console& console, int x1, int y1, int x2, int y2, const Cell* buffer) {
-  int width = x2 - x1 + 1;
+void RestoreRect(Console& console, const Rect& rect, const Cell* buffer) {
+  const int width = rect.x2 - rect.x1 + 1;
   if (width <= 0) return;
-  for (int row = y1; row <= y2; ++row)
-    RestoreCells(console, buffer + (row - y1) * width, CellAddress(Byte(x1), Byte(row)),
+  for (int row = rect.y1; row <= rect.y2; ++row)
+    RestoreCells(console, buffer + (row - rect.y1) * width, CellAddress(Byte(rect.x1), Byte(row)),
                  static_cast<uint16_t>(width));
 }
 
-void CopyRect(Console& console, int x1, int y1, int x2, int y2, int target_column, int target_row) {
-  int width = x2 - x1 + 1;
-  int height = y2 - y1 + 1;
+void CopyRect(Console& console, const Rect& rect, int target_column, int target_row) {
+  const int width = rect.x2 - rect.x1 + 1;
+  const int height = rect.y2 - rect.y1 + 1;
   if (width <= 0 || height <= 0) return;  // an empty rectangle copies nothing
   std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   std::vector<Cell> buffer;
@@ -49,28 +49,26 @@ void CopyRect(Console& console, int x1, int y1, int x2, int y2, int target_colum
   } catch (const std::bad_alloc&) {
     return;
   }
-  SaveRect(console, x1, y1, x2, y2, buffer.data());
-  RestoreRect(console, target_column, target_row, target_column + x2 - x1, target_row + y2 - y1,
+  SaveRect(console, rect, buffer.data());
+  RestoreRect(console,
+              {target_column, target_row, target_column + width - 1, target_row + height - 1},
               buffer.data());
 }
 
-void ScrollAreaUp(Console& console, int x1, int y1, int x2, int y2) {
-  CopyRect(console, x1, y1 + 1, x2, y2, x1, y1);
-  PutChars(console, Byte(x1), Byte(y2), FillText(x2 - x1 + 1, ' ').view());
+void ScrollAreaUp(Console& console, const Rect& rect) {
+  CopyRect(console, {rect.x1, rect.y1 + 1, rect.x2, rect.y2}, rect.x1, rect.y1);
+  PutChars(console, Byte(rect.x1), Byte(rect.y2), FillText(rect.x2 - rect.x1 + 1, ' ').view());
 }
 
-void ClearArea(Console& console, int x1, int y1, int x2, int y2, uint8_t foreground,
-               uint8_t background) {
-  if (x2 > 80) x2 = 80;
-  uint8_t attribute = MakeAttr(foreground, background);
-  Str<80> blanks = FillText(x2 - x1 + 1, ' ');
-  for (int row = y1; row <= y2; ++row)
-    PutText(console, Byte(x1), Byte(row), attribute, blanks.view());
+void ClearArea(Console& console, Rect rect, uint8_t attribute) {
+  if (rect.x2 > 80) rect.x2 = 80;
+  Str<80> blanks = FillText(rect.x2 - rect.x1 + 1, ' ');
+  for (int row = rect.y1; row <= rect.y2; ++row)
+    PutText(console, Byte(rect.x1), Byte(row), attribute, blanks.view());
 }
 
-void DrawBox(Console& console, int x1, int y1, int x2, int y2, uint8_t foreground,
-             uint8_t background, const BorderSet& border) {
-  uint8_t attribute = MakeAttr(foreground, background);
+void DrawBox(Console& console, const Rect& rect, uint8_t attribute, const BorderSet& border) {
+  const auto [x1, y1, x2, y2] = rect;
   auto put = [&](int column, int row, std::string_view text) {
     PutText(console, Byte(column), Byte(row), attribute, text);
   };
@@ -87,8 +85,7 @@ void DrawBox(Console& console, int x1, int y1, int x2, int y2, uint8_t foregroun
   put(x2, y2, {&border.bottom_right, 1});
 }
 
-void BoxAndClear(Console& console, int x1, int y1, int x2, int y2, uint8_t foreground,
-                 uint8_t background, const BorderSet& border) {
-  DrawBox(console, x1, y1, x2, y2, foreground, background, border);
-  ClearArea(console, x1 + 1, y1 + 1, x2 - 1, y2 - 1, foreground, background);
+void BoxAndClear(Console& console, const Rect& rect, uint8_t attribute, const BorderSet& border) {
+  DrawBox(console, rect, attribute, border);
+  ClearArea(console, {rect.x1 + 1, rect.y1 + 1, rect.x2 - 1, rect.y2 - 1}, attribute);
 }

@@ -41,7 +41,7 @@ TEST(FillText, CopiesOfOneCharacter) {
 
 TEST_F(RectTest, ScrollAreaUpMovesRowsAndBlanksTheBottomRowKeepingItsAttributes) {
   Screen before = console.screen;
-  ScrollAreaUp(console, 1, 1, 80, 23);
+  ScrollAreaUp(console, {1, 1, 80, 23});
   for (int row = 1; row <= 22; ++row)
     for (int column = 1; column <= 80; ++column)
       ASSERT_EQ(console.screen.at(column, row), before.at(column, row + 1)) << column << "," << row;
@@ -56,7 +56,7 @@ TEST_F(RectTest, ScrollAreaUpMovesRowsAndBlanksTheBottomRowKeepingItsAttributes)
 
 TEST_F(RectTest, BoxAndClearOfTheStatusRowsIsBlankGrey) {
   Screen before = console.screen;
-  BoxAndClear(console, 1, 24, 80, 25, 0, 7, BlankBorder);
+  BoxAndClear(console, {1, 24, 80, 25}, MakeAttr(0, 7), BlankBorder);
   for (int column = 1; column <= 80; ++column) {
     EXPECT_EQ(console.screen.at(column, 24), (Cell{' ', 0x70}));
     EXPECT_EQ(console.screen.at(column, 25), (Cell{' ', 0x70}));
@@ -66,7 +66,7 @@ TEST_F(RectTest, BoxAndClearOfTheStatusRowsIsBlankGrey) {
 
 TEST_F(RectTest, BoxAndClearFramesAndClearsTheInside) {
   BorderSet border{'1', '2', '3', '4', '-', '|'};
-  BoxAndClear(console, 3, 2, 7, 5, 15, 1, border);
+  BoxAndClear(console, {3, 2, 7, 5}, MakeAttr(15, 1), border);
   const char* expected[] = {"1---2", "|   |", "|   |", "3---4"};
   for (int row = 0; row < 4; ++row)
     for (int column = 0; column < 5; ++column)
@@ -78,7 +78,7 @@ TEST_F(RectTest, BoxAndClearFramesAndClearsTheInside) {
 
 TEST_F(RectTest, ClearAreaTakesARightEdgePast80As80) {
   Screen before = console.screen;
-  ClearArea(console, 75, 3, 120, 3, 7, 0);
+  ClearArea(console, {75, 3, 120, 3}, MakeAttr(7, 0));
   for (int column = 75; column <= 80; ++column)
     EXPECT_EQ(console.screen.at(column, 3), (Cell{' ', 0x07}));
   EXPECT_EQ(console.screen.at(1, 4), before.at(1, 4));
@@ -86,7 +86,7 @@ TEST_F(RectTest, ClearAreaTakesARightEdgePast80As80) {
 
 TEST_F(RectTest, OverlappingCopyMatchesACopyThroughASeparateScreen) {
   Screen before = console.screen;
-  CopyRect(console, 10, 5, 30, 15, 15, 8);
+  CopyRect(console, {10, 5, 30, 15}, 15, 8);
   for (int row = 0; row <= 10; ++row)
     for (int column = 0; column <= 20; ++column)
       ASSERT_EQ(console.screen.at(15 + column, 8 + row), before.at(10 + column, 5 + row));
@@ -95,10 +95,10 @@ TEST_F(RectTest, OverlappingCopyMatchesACopyThroughASeparateScreen) {
 
 TEST_F(RectTest, SaveAndRestoreRectRoundTrip) {
   Cell buffer[3 * 2];
-  SaveRect(console, 78, 1, 80, 2, buffer);
+  SaveRect(console, {78, 1, 80, 2}, buffer);
   EXPECT_EQ(buffer[0], console.screen.at(78, 1));
   EXPECT_EQ(buffer[5], console.screen.at(80, 2));
-  RestoreRect(console, 1, 20, 3, 21, buffer);
+  RestoreRect(console, {1, 20, 3, 21}, buffer);
   EXPECT_EQ(console.screen.at(1, 20), buffer[0]);
   EXPECT_EQ(console.screen.at(3, 21), buffer[5]);
 }
