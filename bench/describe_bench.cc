@@ -84,13 +84,13 @@ double DescribePass(const std::string& dir, int* prompts) {
   door.session.Snoop = false;
   for (int i = 0; i < kCallersRecords; ++i)
     for (char c : std::string("Described at last\r")) t.line.input.push_back(c);
-  CommandLine line;
-  line.params[2] = dir + "/";
-  line.params[6] = "FILES.DAT";
+  DoorParameters parameters;
+  parameters.area_dir = dir + "/";
+  parameters.database_name = "FILES.DAT";
   UploadRun run(t.dos);
   run.caller.UserName = "JOHN SMITH";
   auto start = std::chrono::steady_clock::now();
-  DescribeUploads(door, line, run);
+  DescribeUploads(door, parameters, run);
   double seconds = Seconds(start);
   *prompts = 0;
   const std::string& sent = t.line.sent;

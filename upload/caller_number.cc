@@ -46,10 +46,10 @@ std::optional<int16_t> CallerNumberFromLine(std::string_view line) {
   }
 }
 
-int16_t FindCallerNumber(Door& door, const CommandLine& line) {
+int16_t FindCallerNumber(Door& door, const DoorParameters& parameters) {
   // Read from its end: the log grows with every call, for years.
   TextTail log(door.dos);
-  CheckIo(log.Open(line[8] + "CALLERS.LOG"), kSiteCallersLogOpen);
+  CheckIo(log.Open(parameters.logs_dir + "CALLERS.LOG"), kSiteCallersLogOpen);
   std::optional<std::string> last;
   CheckIo(log.LastLine(kCallerLineRead, &last), kSiteCallersLogOpen);
   CheckIo(log.Close(), kSiteCallersLogClose);

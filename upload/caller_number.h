@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "door/door.h"
-#include "upload/command_line.h"
+#include "upload/door_parameters.h"
 
 // How much of the log's last line is read: the "#" word is looked for in its first 80
 // characters, and a number that begins there is read to its end.
@@ -24,7 +24,7 @@ std::optional<int16_t> CallerNumberFromLine(std::string_view line);
 // Reads the last line of parameter 8 + "CALLERS.LOG" (cut to kCallerLineRead characters).
 // When its last line names no caller, or the log is empty, it says so on standard output
 // and ends the program with ExitCode::kNoCallerNumber rather than credit somebody else.
-int16_t FindCallerNumber(Door& door, const CommandLine& line);
+int16_t FindCallerNumber(Door& door, const DoorParameters& parameters);
 
 // Ends the program as FindCallerNumber does for a number that names no record of
 // USER.LST (past its end, or the record there not whole); named_as says what named it

@@ -13,7 +13,7 @@
 #include "base/str.h"
 #include "door/door.h"
 #include "platform/archive/archive_reader.h"
-#include "upload/command_line.h"
+#include "upload/door_parameters.h"
 #include "upload/run_report.h"
 #include "upload/upload_checks.h"
 
@@ -43,5 +43,5 @@ struct CollectionFiling {
 // database and 8 SYSOP.LOG's directory, the directories ending in a separator. report
 // holds what was done however the run ends; a failed file operation ends the program
 // with the runtime error report, as the door's run does.
-void FileCollection(Door& door, ArchiveReader& archives, const CommandLine& line, RunReport& report,
-                    const CollectionFiling& filing, const UploadChecks& checks);
+void FileCollection(Door& door, ArchiveReader& archives, const DoorParameters& parameters,
+                    RunReport& report, const CollectionFiling& filing, const UploadChecks& checks);

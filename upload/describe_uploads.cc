@@ -102,10 +102,10 @@ int WriteDescription(RecordFile& database, int64_t record, const RecordBytes& by
 
 }  // namespace
 
-void DescribeUploads(Door& door, const CommandLine& line, UploadRun& run) {
+void DescribeUploads(Door& door, const DoorParameters& parameters, UploadRun& run) {
   const Str<36> uploader = ProperName(run.caller.UserName.view());
   RecordFile database(door.dos, kFileListRecordSize);
-  CheckIo(database.Open(line[2] + line[6]), kSiteDescribeOpen);
+  CheckIo(database.Open(parameters.Database()), kSiteDescribeOpen);
   // Wide, so every record of a database of any size is rewritten at its own place.
   int64_t records_read = 0;
   for (;;) {

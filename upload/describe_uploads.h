@@ -5,9 +5,9 @@
 #pragma once
 
 #include "door/door.h"
-#include "upload/command_line.h"
+#include "upload/door_parameters.h"
 #include "upload/upload_run.h"
 
 // The caller's records are those whose Uploader is the caller's name as the filing run
 // stores it: ProperName(UserName) cut to 36 characters.
-void DescribeUploads(Door& door, const CommandLine& line, UploadRun& run);
+void DescribeUploads(Door& door, const DoorParameters& parameters, UploadRun& run);

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kDirectoryParameters[] = {1, 2, 3, 8};
-
 bool EndsInSeparator(const std::string& path) {
   return !path.empty() && (path.back() == '/' || path.back() == '\\');
 }
@@ -28,19 +26,22 @@ bool StatDirectory(Dos& dos, const std::string& dos_path, FsStat* stat) {
 
 }  // namespace
 
-CommandLine WithDirectorySeparators(Dos& dos, CommandLine line) {
+DoorParameters WithDirectorySeparators(Dos& dos, DoorParameters parameters) {
   CheckIo(dos.CurrentDirError(), kSiteCurrentDirectory);
-  for (int n : kDirectoryParameters) {
-    std::string& parameter = line.params[n];
+  for (std::string* dir : {&parameters.upload_dir, &parameters.area_dir, &parameters.users_dir,
+                           &parameters.logs_dir}) {
     FsStat stat;
-    if (!parameter.empty() && !EndsInSeparator(parameter) && StatDirectory(dos, parameter, &stat))
-      parameter += '/';
+    if (!dir->empty() && !EndsInSeparator(*dir) && StatDirectory(dos, *dir, &stat)) *dir += '/';
   }
-  return line;
+  return parameters;
 }
 
-bool UploadIsDestination(Dos& dos, const CommandLine& line) {
-  FsStat upload, destination;
-  return StatDirectory(dos, line[1], &upload) && StatDirectory(dos, line[2], &destination) &&
-         upload.device == destination.device && upload.inode == destination.inode;
+bool OneDirectory(Dos& dos, const std::string& one, const std::string& other) {
+  FsStat first, second;
+  return StatDirectory(dos, one, &first) && StatDirectory(dos, other, &second) &&
+         first.device == second.device && first.inode == second.inode;
+}
+
+bool UploadIsDestination(Dos& dos, const DoorParameters& parameters) {
+  return OneDirectory(dos, parameters.upload_dir, parameters.area_dir);
 }

@@ -160,12 +160,12 @@ int main(int argc, char** argv) {
     std::cerr << kFileUsage;
     return ExitStatus(ExitCode::kBadUsage);
   }
-  CommandLine line;
-  line.params[1] = WithSlash(options.params[0]);
-  line.params[2] = WithSlash(options.params[1]);
-  line.params[3] = WithSlash(options.params[2]);
-  line.params[6] = options.params[3];
-  line.params[8] = WithSlash(options.params[4]);
+  DoorParameters parameters;
+  parameters.upload_dir = WithSlash(options.params[0]);
+  parameters.area_dir = WithSlash(options.params[1]);
+  parameters.users_dir = WithSlash(options.params[2]);
+  parameters.database_name = options.params[3];
+  parameters.logs_dir = WithSlash(options.params[4]);
 
   SignalStopRequest stop;
   RealEnvironment environment;
@@ -202,7 +202,8 @@ int main(int argc, char** argv) {
   Progress progress;
   auto write_progress = [&](std::string_view text) { std::cerr << text << std::flush; };
   if (show_progress) {
-    const CollectionTotals totals = CountCollection(file_system, line[1], filing.recursive);
+    const CollectionTotals totals =
+        CountCollection(file_system, parameters.upload_dir, filing.recursive);
     progress.files = totals.files;
     progress.bytes = totals.bytes;
     progress.start_ms = clock.MonotonicMs();
@@ -238,7 +239,7 @@ int main(int argc, char** argv) {
   checks.no_scanner = choice.scanner ? std::string() : choice.none;
 
   const int exit_code =
-      RunToEnd(door, [&] { FileCollection(door, archives, line, report, filing, checks); });
+      RunToEnd(door, [&] { FileCollection(door, archives, parameters, report, filing, checks); });
   FlushConsole(console);
   if (show_progress) EndProgress(progress, clock, write_progress);
   if (keep_uploads) {

@@ -37,14 +37,14 @@ void WriteLog(UploadRun& run, std::string_view text, CodeSite site) {
   CheckIo(run.sysop_log.WriteLine(text), site);
 }
 
-void ReadCallerRecord(Door& door, UploadRun& run, const CommandLine& line,
+void ReadCallerRecord(Door& door, UploadRun& run, const DoorParameters& parameters,
                       std::string_view named_as);
 
 // The caller that a drop file without a record number (DORINFO1.DEF) names: the first
 // record of USER.LST whose name is the drop file's, letters in any case.
-std::optional<int16_t> FindCallerByName(UploadRun& run, const CommandLine& line,
+std::optional<int16_t> FindCallerByName(UploadRun& run, const DoorParameters& parameters,
                                         std::string_view name) {
-  CheckIo(run.user_file.Open(line[3] + "USER.LST"), kSiteUserFileOpen);
+  CheckIo(run.user_file.Open(parameters.users_dir + "USER.LST"), kSiteUserFileOpen);
   std::array<uint8_t, kUserRecordSize> bytes{};
   std::optional<int16_t> found;
   for (int32_t number = 0; number <= INT16_MAX && !found; ++number) {
@@ -61,9 +61,10 @@ std::optional<int16_t> FindCallerByName(UploadRun& run, const CommandLine& line,
 
 // The caller as the drop file names it: the record it gives (counted from 1 there), or
 // found by name in USER.LST; without a USER.LST, the name alone.
-void TakeDropFileCaller(Door& door, UploadRun& run, const CommandLine& line, const DropFile& drop) {
+void TakeDropFileCaller(Door& door, UploadRun& run, const DoorParameters& parameters,
+                        const DropFile& drop) {
   if (run.report != nullptr) run.report->node = drop.node;
-  if (!FileExists(door.dos, line[3] + "USER.LST")) {
+  if (!FileExists(door.dos, parameters.users_dir + "USER.LST")) {
     run.NoUserFile = true;
     run.caller.UserName = std::string_view(drop.name);
     if (run.report != nullptr) {
@@ -76,7 +77,7 @@ void TakeDropFileCaller(Door& door, UploadRun& run, const CommandLine& line, con
   if (drop.record > 0 && drop.record - 1 <= INT16_MAX) {
     number = static_cast<int16_t>(drop.record - 1);
   } else if (drop.record == 0) {
-    number = FindCallerByName(run, line, drop.name);
+    number = FindCallerByName(run, parameters, drop.name);
   }
   if (!number) {
     WriteStdout(door.console, "Tamberlo: the drop file's caller (" + drop.name +
@@ -84,16 +85,16 @@ void TakeDropFileCaller(Door& door, UploadRun& run, const CommandLine& line, con
     EndProgram(ExitCode::kNoCallerNumber);
   }
   run.CallerNumber = *number;
-  ReadCallerRecord(door, run, line,
+  ReadCallerRecord(door, run, parameters,
                    "the drop file names caller record " + std::to_string(*number + 1));
 }
 
 // A number past USER.LST's end (or at a record that is not whole) names no caller: the
 // run ends as for a missing number, before anything is written. named_as: what named
 // the number, for the message.
-void ReadCallerRecord(Door& door, UploadRun& run, const CommandLine& line,
+void ReadCallerRecord(Door& door, UploadRun& run, const DoorParameters& parameters,
                       std::string_view named_as) {
-  CheckIo(run.user_file.Open(line[3] + "USER.LST"), kSiteUserFileOpen);
+  CheckIo(run.user_file.Open(parameters.users_dir + "USER.LST"), kSiteUserFileOpen);
   CheckIo(run.user_file.Seek(run.CallerNumber), kSiteUserFileSeek);
   std::array<uint8_t, kUserRecordSize> bytes{};
   const int error = run.user_file.Read(bytes.data());
@@ -225,19 +226,20 @@ void CountFiled(UploadRun& run, const std::string& name, uint32_t size,
 // Whether the upload is already in the area under its name, as a second name of the same
 // file: a move made by a link whose unlink of the upload did not follow (the run ended
 // between the two, on a file system that cannot rename without replacing).
-bool LinkedIntoTheArea(Door& door, const CommandLine& line, const std::string& name,
+bool LinkedIntoTheArea(Door& door, const DoorParameters& parameters, const std::string& name,
                        const FsStat& upload) {
   if (upload.links < 2) return false;
   FsStat filed;
-  return DosLookAt(door.dos, line[2] + name, &filed) == kDosOk && filed.type == FsType::kFile &&
-         filed.device == upload.device && filed.inode == upload.inode;
+  return DosLookAt(door.dos, parameters.area_dir + name, &filed) == kDosOk &&
+         filed.type == FsType::kFile && filed.device == upload.device &&
+         filed.inode == upload.inode;
 }
 
 // The rest of such a move: the upload's name is removed, and the file counts as filed by
 // this run (the one that linked it ended before its credit). Its record was written
 // before the link; one is appended only where none is found.
-void FinishLinkedMove(Door& door, const CommandLine& line, UploadRun& run, const std::string& name,
-                      const std::string& host_name, const FsStat& upload,
+void FinishLinkedMove(Door& door, const DoorParameters& parameters, UploadRun& run,
+                      const std::string& name, const std::string& host_name, const FsStat& upload,
                       const Str<78>& description, const ArchiveFindings& findings) {
   uint32_t size = upload.size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(upload.size);
   CheckIo(CatchUpRecentRecords(run), kSiteDatabaseRecent);
@@ -246,7 +248,7 @@ void FinishLinkedMove(Door& door, const CommandLine& line, UploadRun& run, const
   }
   CountFiled(run, name, size, findings);
   NameHostName(run, host_name, name);
-  if (!DryRun(run)) CheckIo(DosDelete(door.dos, line[1] + name), kSiteUploadMove);
+  if (!DryRun(run)) CheckIo(DosDelete(door.dos, parameters.upload_dir + name), kSiteUploadMove);
   ReportFiled(run, name, host_name, upload.size, description, findings, "");
 }
 
@@ -255,7 +257,7 @@ void FinishLinkedMove(Door& door, const CommandLine& line, UploadRun& run, const
 // and the move. received_dir: parameter 1;
 // realiased: name is a new alias, which the upload is given on the host before it is filed;
 // host_name: the upload's name as the caller sent it, for the run's report.
-Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
+Outcome FileLocked(Door& door, const DoorParameters& parameters, UploadRun& run,
                    const std::string& received_dir, const std::string& name, bool realiased,
                    const std::string& host_name, const TransferLogEntry* log_entry,
                    const FsStat& stat, const Str<78>& log_description, Examination& examination,
@@ -273,17 +275,17 @@ Outcome FileLocked(Door& door, const CommandLine& line, UploadRun& run,
       return Outcome::kLeft;
     }
   }
-  std::string target = line[2] + name;
+  std::string target = parameters.area_dir + name;
   // A shared area is not read again in every batch: what other nodes moved in since it
   // was read is told by their records, read under the lock, and a file put there by hand
   // by the look at the target's name on the host. Only a name one of those shows, or one
   // whose record names no file of the area as read, has the area read again.
-  if (!door.dos.FollowsChanges(line[2])) {
+  if (!door.dos.FollowsChanges(parameters.area_dir)) {
     CheckIo(CatchUpRecentRecords(run), kSiteDatabaseRecent);
     FsStat there;
     if (run.recent.others.count(name) != 0 || RecentRecordOf(run, name) >= 0 ||
         DosLookAt(door.dos, target, &there) != kDosFileNotFound) {
-      door.dos.ReadAgain(line[2]);
+      door.dos.ReadAgain(parameters.area_dir);
       run.recent.others.clear();
     }
   }
@@ -374,7 +376,7 @@ ArchiveFindings Examine(Door& door, ArchiveReader& archives, UploadRun& run,
 // found: the scan's entry, as the upload directory's listing shows it; the step looks at
 // the entry itself. False when a stop request ended the wait for the database's lock:
 // this upload and the rest stay in the upload directory.
-bool FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, UploadRun& run,
+bool FileOne(Door& door, ArchiveReader& archives, const DoorParameters& parameters, UploadRun& run,
              const UploadChecks& checks, const std::string& received_dir, const DosDirEntry& found,
              FilingBatch& batch) {
   // An entry listed as no regular file is not announced as an upload, nor read.
@@ -432,7 +434,7 @@ bool FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, Uploa
     Outcome outcome = LookAt(door, run, received_dir + found.name, found.name, host_name, &stat);
     std::string name = found.name;
     if (outcome == Outcome::kFiled) {
-      if (LinkedIntoTheArea(door, line, name, stat)) {
+      if (LinkedIntoTheArea(door, parameters, name, stat)) {
         if (!examination.findings) {
           examination.findings = examination.examine();
           if (examination.lock_let_go()) continue;
@@ -440,27 +442,29 @@ bool FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, Uploa
         const ArchiveFindings& findings = *examination.findings;
         const Str<78>& description =
             log_description.empty() ? findings.description : log_description;
-        FinishLinkedMove(door, line, run, name, host_name, stat, description, findings);
+        FinishLinkedMove(door, parameters, run, name, host_name, stat, description, findings);
       } else {
         // An alias named no file of the area when the scan gave it; another node may have
         // filed one of that name since. On a shared area, with the area read again when
         // another node has recorded anything since it was read.
-        if (found.name.find('~') != std::string::npos && !door.dos.FollowsChanges(line[2])) {
+        if (found.name.find('~') != std::string::npos &&
+            !door.dos.FollowsChanges(parameters.area_dir)) {
           CheckIo(CatchUpRecentRecords(run), kSiteDatabaseRecent);
           if (!run.recent.others.empty()) {
-            door.dos.ReadAgain(line[2]);
+            door.dos.ReadAgain(parameters.area_dir);
             run.recent.others.clear();
           }
         }
-        name = door.dos.CurrentName(line[1], found.name);
-        outcome = FileLocked(door, line, run, received_dir, name, name != found.name, host_name,
-                             log_entry, stat, log_description, examination, checks, found);
+        name = door.dos.CurrentName(parameters.upload_dir, found.name);
+        outcome =
+            FileLocked(door, parameters, run, received_dir, name, name != found.name, host_name,
+                       log_entry, stat, log_description, examination, checks, found);
         if (outcome == Outcome::kStepAgain) continue;
       }
     }
     FileDone(batch);
     if (outcome == Outcome::kFiled && run.DebugOn) {
-      WriteLog(run, DebugMoveLine(line[2], name), kSiteDebugMoveLine);
+      WriteLog(run, DebugMoveLine(parameters.area_dir, name), kSiteDebugMoveLine);
     }
     return true;
   }
@@ -471,9 +475,9 @@ bool FileOne(Door& door, ArchiveReader& archives, const CommandLine& line, Uploa
 // leaves the rest under the names they were filed as, so the next run gives them the
 // same names and takes none for a duplicate of a file this run moved in.
 // False when a stop request ended the wait for the lock: nothing is filed then.
-bool NameAliasesOnHost(Door& door, const CommandLine& line, UploadRun& run) {
-  door.dos.IndexDirectory(line[1]);  // read before the lock: it may be large
-  std::vector<std::string> aliased = door.dos.AliasedFiles(line[1]);
+bool NameAliasesOnHost(Door& door, const DoorParameters& parameters, UploadRun& run) {
+  door.dos.IndexDirectory(parameters.upload_dir);  // read before the lock: it may be large
+  std::vector<std::string> aliased = door.dos.AliasedFiles(parameters.upload_dir);
   if (aliased.empty() || DryRun(run)) return true;
   bool taken = false;
   CheckIo(LockDatabase(door, run.database, &taken), kSiteDatabaseLock);
@@ -482,10 +486,10 @@ bool NameAliasesOnHost(Door& door, const CommandLine& line, UploadRun& run) {
     DosStep step(door.dos);
     for (const std::string& alias : aliased) {
       // Another node may have filed a file of that name since the directory was read.
-      std::string name = door.dos.CurrentName(line[1], alias);
-      const std::string host_path = door.dos.Map(line[1] + name).host_path;
+      std::string name = door.dos.CurrentName(parameters.upload_dir, alias);
+      const std::string host_path = door.dos.Map(parameters.upload_dir + name).host_path;
       // Gone: another node sharing the directory took it, or named it itself.
-      int error = DosNameOnHost(door.dos, line[1] + name);
+      int error = DosNameOnHost(door.dos, parameters.upload_dir + name);
       if (error != kDosFileNotFound) CheckIo(error, kSiteUploadAlias);
       if (error == kDosOk) run.host_names[name] = host_path.substr(host_path.rfind('/') + 1);
     }
@@ -496,22 +500,24 @@ bool NameAliasesOnHost(Door& door, const CommandLine& line, UploadRun& run) {
 
 // subdirectories, when given, receives the directories found (host paths ending in "/")
 // instead of their being named as left.
-void ScanUploads(Door& door, ArchiveReader& archives, const CommandLine& line, UploadRun& run,
-                 const UploadChecks& checks, std::vector<std::string>* subdirectories = nullptr) {
-  if (!NameAliasesOnHost(door, line, run)) return;
+void ScanUploads(Door& door, ArchiveReader& archives, const DoorParameters& parameters,
+                 UploadRun& run, const UploadChecks& checks,
+                 std::vector<std::string>* subdirectories = nullptr) {
+  if (!NameAliasesOnHost(door, parameters, run)) return;
   DosSearch scan(door.dos);
   DosDirEntry found;
   // Every entry, of any kind: the step files the regular files and names the others in
   // SYSOP.LOG. Hidden files stay unseen, as DOS would not show them.
-  int error = scan.FindFirstListed(
-      line[1] + "*.*", kAttrArchive | kAttrHidden | kAttrSystem | kAttrDirectory, &found);
+  int error =
+      scan.FindFirstListed(parameters.upload_dir + "*.*",
+                           kAttrArchive | kAttrHidden | kAttrSystem | kAttrDirectory, &found);
   // An empty upload directory is no failure; a missing one is, so a wrong parameter is
   // not taken for a caller who sent nothing.
   if (error != kDosFileNotFound && error != kDosNoMoreFiles) CheckIo(error, kSiteUploadScanFirst);
   if (run.DebugOn) WriteLog(run, kDebugScanLine, kSiteDebugScanLine);
   // As given: its directories are found by their exact names, so none of them is listed
   // and watched for a name in another case.
-  const std::string& received_dir = line[1];
+  const std::string& received_dir = parameters.upload_dir;
   FilingBatch batch(door, run.database);
   while (error == kDosOk) {
     // A collection's run ends between two files when a stop is asked for; a caller's
@@ -528,7 +534,7 @@ void ScanUploads(Door& door, ArchiveReader& archives, const CommandLine& line, U
       // One of the collection's lists: kept for a run again.
     } else if (!hidden_file) {
       const size_t reported = run.report == nullptr ? 0 : run.report->uploads.size();
-      if (!FileOne(door, archives, line, run, checks, received_dir, found, batch)) break;
+      if (!FileOne(door, archives, parameters, run, checks, received_dir, found, batch)) break;
       if (collection != nullptr && collection->stepped && run.report != nullptr &&
           run.report->uploads.size() > reported) {
         collection->stepped(run.report->uploads.back());
@@ -546,10 +552,10 @@ void ScanUploads(Door& door, ArchiveReader& archives, const CommandLine& line, U
 // lock, which other nodes crediting the same caller take too. Only the bytes from the one
 // counter to the other are written: whatever the board changed elsewhere in the record
 // meanwhile stays.
-void CreditCaller(UploadRun& run, const CommandLine& line) {
+void CreditCaller(UploadRun& run, const DoorParameters& parameters) {
   RecordFile& user_file = run.user_file;
   const int64_t number = run.CallerNumber;
-  CheckIo(user_file.Open(line[3] + "USER.LST"), kSiteCreditOpen);
+  CheckIo(user_file.Open(parameters.users_dir + "USER.LST"), kSiteCreditOpen);
   CheckIo(user_file.LockRecord(number), kSiteCreditLock);
   std::array<uint8_t, kUserRecordSize> bytes{};
   CheckIo(user_file.ReadNow(number, bytes.data()), kSiteCreditRead);
@@ -570,12 +576,12 @@ void CreditCaller(UploadRun& run, const CommandLine& line) {
 
 }  // namespace
 
-void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line, RunReport* report,
-                 const DropFile* drop) {
-  FileUploads(door, archives, line, UploadChecks{}, report, drop);
+void FileUploads(Door& door, ArchiveReader& archives, const DoorParameters& parameters,
+                 RunReport* report, const DropFile* drop) {
+  FileUploads(door, archives, parameters, UploadChecks{}, report, drop);
 }
 
-void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
+void FileUploads(Door& door, ArchiveReader& archives, const DoorParameters& parameters,
                  const UploadChecks& checks, RunReport* report, const DropFile* drop) {
   // A caller who leaves before the credit (the line lost, the time used up, the board's
   // stop request) still has every upload filed and credited: until then such an end only
@@ -584,23 +590,23 @@ void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
   UploadRun run(door.dos);
   run.report = report;
   if (report != nullptr) report->credit_why = "the run ended before the credit";
-  if (drop == nullptr) run.CallerNumber = FindCallerNumber(door, line);
+  if (drop == nullptr) run.CallerNumber = FindCallerNumber(door, parameters);
   run.DebugOn = FileExists(door.dos, "Tamber.bug");
   run.archive_switches =
       ReadArchiveSwitches(door.environment, checks.config.archives, checks.config.descriptions);
   run.archive_switches.newest = checks.config.rules.max_age_days != 0;
   if (drop != nullptr) {
-    TakeDropFileCaller(door, run, line, *drop);
+    TakeDropFileCaller(door, run, parameters, *drop);
   } else {
     ReadCallerRecord(
-        door, run, line,
+        door, run, parameters,
         "the last line of CALLERS.LOG names caller #" + std::to_string(run.CallerNumber));
   }
   run.FiledCount = 0;
   run.TotalKilobytes = 0;
   // Records go at the database's end with each append, so it needs no seek here.
-  CheckIo(run.database.Open(line[2] + line[6]), kSiteDatabaseOpen);
-  CheckIo(run.sysop_log.Open(line[8] + "SYSOP.LOG"), kSiteSysopLogOpen);
+  CheckIo(run.database.Open(parameters.Database()), kSiteDatabaseOpen);
+  CheckIo(run.sysop_log.Open(parameters.logs_dir + "SYSOP.LOG"), kSiteSysopLogOpen);
   run.run_date = door.clock.Date();
   PrepareRecord(run);
   CheckIo(ReadRecentRecords(run), kSiteDatabaseRecent);
@@ -608,7 +614,7 @@ void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
   // A DSZ-style log where the sysop or the environment names one, as transfer programs
   // are told of it; otherwise B/BETA.LOG.
   const std::string dsz_log =
-      !line.dsz_log.empty() ? line.dsz_log : door.environment.Get(kDszLogVariable);
+      !parameters.dsz_log.empty() ? parameters.dsz_log : door.environment.Get(kDszLogVariable);
   run.dsz_log = !dsz_log.empty();
   if (run.dsz_log) {
     ReadDszLog(door, dsz_log, run.LogEntries);
@@ -617,9 +623,9 @@ void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
   }
   // The destination is read before the scan, so no alias given to an upload names a file
   // already there. A missing destination shows at the first move.
-  door.dos.IndexDirectory(line[2]);
+  door.dos.IndexDirectory(parameters.area_dir);
 
-  ScanUploads(door, archives, line, run, checks);
+  ScanUploads(door, archives, parameters, run, checks);
   door.dos.StopFollowingChanges();
 
   if (report != nullptr && run.FiledCount == 0) report->credit_why = "nothing was filed";
@@ -637,7 +643,7 @@ void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
     } else if (!run.NoUserFile) {
       if (run.DebugOn) WriteLog(run, kDebugCreditedLine, kSiteDebugCreditedLine);
       // Every file held uncredited: nothing to add.
-      if (run.UncreditedCount < run.FiledCount) CreditCaller(run, line);
+      if (run.UncreditedCount < run.FiledCount) CreditCaller(run, parameters);
     }
   }
   // The description pass needs the caller: after an end during filing it is left to the
@@ -647,7 +653,7 @@ void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
     // No directory needs change reports now. The kernel frees the watches here, before
     // the first prompt, rather than at the exit after the caller hangs up.
     door.dos.StopFollowingChanges();
-    DescribeUploads(door, line, run);
+    DescribeUploads(door, parameters, run);
   }
   CheckIo(run.sysop_log.Close(), kSiteSysopLogClose);
   if (held_end != ExitCode::kNormal) EndProgram(held_end);
@@ -656,20 +662,18 @@ void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
 namespace {
 
 // Whether dir is the area, the user file's directory or the log directory.
-bool IsBoardDirectory(Door& door, const CommandLine& line, const std::string& dir) {
-  for (int board_dir : {2, 3, 8}) {
-    CommandLine pair;
-    pair.params[1] = dir;
-    pair.params[2] = line[board_dir];
-    if (UploadIsDestination(door.dos, pair)) return true;
+bool IsBoardDirectory(Door& door, const DoorParameters& parameters, const std::string& dir) {
+  for (const std::string* board_dir :
+       {&parameters.area_dir, &parameters.users_dir, &parameters.logs_dir}) {
+    if (OneDirectory(door.dos, dir, *board_dir)) return true;
   }
   return false;
 }
 
 }  // namespace
 
-void FileCollection(Door& door, ArchiveReader& archives, const CommandLine& line, RunReport& report,
-                    const CollectionFiling& filing, const UploadChecks& checks) {
+void FileCollection(Door& door, ArchiveReader& archives, const DoorParameters& parameters,
+                    RunReport& report, const CollectionFiling& filing, const UploadChecks& checks) {
   UploadRun run(door.dos);
   run.report = &report;
   run.collection = &filing;
@@ -679,11 +683,11 @@ void FileCollection(Door& door, ArchiveReader& archives, const CommandLine& line
   // The uploader: the sysop's record 0, or the record of the name given; a name that
   // has none is written to the records only, unless it was to be credited.
   std::optional<int16_t> number;
-  const bool user_file = FileExists(door.dos, line[3] + "USER.LST");
+  const bool user_file = FileExists(door.dos, parameters.users_dir + "USER.LST");
   if (filing.uploader_name.empty() && user_file) {
     number = 0;
   } else if (user_file) {
-    number = FindCallerByName(run, line, filing.uploader_name);
+    number = FindCallerByName(run, parameters, filing.uploader_name);
   }
   if (!number && (filing.credit || filing.uploader_name.empty())) {
     WriteStdout(door.console, filing.uploader_name.empty()
@@ -694,7 +698,7 @@ void FileCollection(Door& door, ArchiveReader& archives, const CommandLine& line
   }
   if (number) {
     run.CallerNumber = *number;
-    ReadCallerRecord(door, run, line,
+    ReadCallerRecord(door, run, parameters,
                      filing.uploader_name.empty() ? "the sysop's record" : filing.uploader_name);
   } else {
     run.NoUserFile = true;
@@ -703,31 +707,30 @@ void FileCollection(Door& door, ArchiveReader& archives, const CommandLine& line
   }
   const bool dry_run = filing.dry_run;
   // A dry run reads the database and writes nothing: SYSOP.LOG stays closed.
-  CheckIo(run.database.Open(line[2] + line[6]), kSiteDatabaseOpen);
-  if (!dry_run) CheckIo(run.sysop_log.Open(line[8] + "SYSOP.LOG"), kSiteSysopLogOpen);
+  CheckIo(run.database.Open(parameters.Database()), kSiteDatabaseOpen);
+  if (!dry_run) CheckIo(run.sysop_log.Open(parameters.logs_dir + "SYSOP.LOG"), kSiteSysopLogOpen);
   run.run_date = door.clock.Date();
   PrepareRecord(run);
   CheckIo(ReadRecentRecords(run), kSiteDatabaseRecent);
   run.run_time = door.clock.Time();
-  door.dos.IndexDirectory(line[2]);
+  door.dos.IndexDirectory(parameters.area_dir);
 
   // Directories one after another, so memory holds one directory's names at a time.
-  std::vector<std::string> directories{line[1]};
+  std::vector<std::string> directories{parameters.upload_dir};
   for (size_t next = 0; next < directories.size() && !door.stop.Requested(); ++next) {
-    CommandLine directory_line = line;
-    directory_line.params[1] = directories[next];
+    DoorParameters directory = parameters;
+    directory.upload_dir = directories[next];
     // The area's files would each be their own duplicate, deleted; those of the user
     // file's and the log's directories are the board's own. A subdirectory that is one
     // of them is not entered; the source itself ends the run before anything is done.
-    if (IsBoardDirectory(door, line, directories[next])) {
+    if (IsBoardDirectory(door, parameters, directories[next])) {
       if (next > 0) continue;
-      WriteStdout(door.console, "Tamberlo: the source " + line[1] +
+      WriteStdout(door.console, "Tamberlo: the source " + parameters.upload_dir +
                                     " is the area or a directory of the board's own files.\r\n");
       EndProgram(ExitCode::kSameDirectory);
     }
     report.filing_done = false;
-    ScanUploads(door, archives, directory_line, run, checks,
-                filing.recursive ? &directories : nullptr);
+    ScanUploads(door, archives, directory, run, checks, filing.recursive ? &directories : nullptr);
   }
 
   if (run.FiledCount == 0) report.credit_why = "nothing was filed";
@@ -737,7 +740,7 @@ void FileCollection(Door& door, ArchiveReader& archives, const CommandLine& line
     if (HeldForValidation(run.caller)) {
       report.credit_why = "the uploader's uploads wait for validation";
     } else if (filing.credit && !run.NoUserFile && !dry_run) {
-      CreditCaller(run, line);
+      CreditCaller(run, parameters);
     }
   }
   if (!dry_run) CheckIo(run.sysop_log.Close(), kSiteSysopLogClose);

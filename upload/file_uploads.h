@@ -5,7 +5,7 @@
 
 #include "door/door.h"
 #include "platform/archive/archive_reader.h"
-#include "upload/command_line.h"
+#include "upload/door_parameters.h"
 #include "upload/drop_file.h"
 #include "upload/run_report.h"
 #include "upload/upload_checks.h"
@@ -21,8 +21,8 @@
 // name, and nothing is credited (the report says what to credit).
 // checks holds the sysop's configuration and the scanner each upload is checked with
 // before it is filed (upload_checks.h); without it, the defaults, and nothing scanned.
-void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
+void FileUploads(Door& door, ArchiveReader& archives, const DoorParameters& parameters,
                  RunReport* report = nullptr, const DropFile* drop = nullptr);
-void FileUploads(Door& door, ArchiveReader& archives, const CommandLine& line,
+void FileUploads(Door& door, ArchiveReader& archives, const DoorParameters& parameters,
                  const UploadChecks& checks, RunReport* report = nullptr,
                  const DropFile* drop = nullptr);

@@ -33,6 +33,7 @@
 #include "upload/check_config.h"
 #include "upload/command_line.h"
 #include "upload/configuration.h"
+#include "upload/door_parameters.h"
 #include "upload/drop_file.h"
 #include "upload/line_environment.h"
 #include "upload/program_entry.h"
@@ -59,9 +60,10 @@ int RunDoor(const CommandLine& line, const StopRequest& stop) {
   // A drop file's line is put over FOSSIL_COM<n> before the line opens.
   LineEnvironment environment(process_environment);
   // On a stdio line the caller has standard input and output: the local screen moves to
-  // standard error and there is no local keyboard.
-  const bool stdio_line =
-      !line[1].empty() && FossilPortIsStdio(environment, CallersPort(line, nullptr));
+  // standard error and there is no local keyboard. That is settled before a drop file is
+  // read, by parameter 5's port.
+  const DoorParameters given = NameParameters(line);
+  const bool stdio_line = !given.upload_dir.empty() && FossilPortIsStdio(environment, given.port);
   const std::string terminal_type = environment.Get("TERM");
   RealClock clock(&stop);
   RealTerminal terminal(stdio_line ? kStandardError : kStandardOutput, terminal_type);
@@ -86,24 +88,28 @@ int RunDoor(const CommandLine& line, const StopRequest& stop) {
     // Read once, before the drop file a key may name. A mistake in it ends the run in
     // RunProgram, with the caller's line open to be told, before anything is touched.
     LoadedConfig loaded;
-    if (!line[1].empty()) {
+    if (!given.upload_dir.empty()) {
       loaded = LoadConfig(door.environment, door.dos.fs());
       if (loaded.error.empty()) run_line = WithBoardKeys(line, loaded.config.board, environment);
     }
     std::optional<DropFile> drop;
-    if (!line[1].empty() && !run_line.drop_file.empty()) {
+    if (!given.upload_dir.empty() && !run_line.drop_file.empty()) {
       drop = ReadDropFile(door, run_line.drop_file);
+    }
+    const DropFile* dropped = drop ? &*drop : nullptr;
+    // The run's port, the drop file's where it names one.
+    const DoorParameters parameters = NameParameters(run_line, dropped);
+    if (drop) {
       // The descriptor the drop file names is the line of the port, unless the sysop
       // named that port's line in the environment: a door on standard input and output
       // may be given a drop file whose handle is not this process's.
-      const std::string variable = "FOSSIL_COM" + std::to_string(CallersPort(line, &*drop) + 1);
+      const std::string variable = "FOSSIL_COM" + std::to_string(parameters.port + 1);
       if (!drop->line.empty() && environment.Get(variable).empty()) {
         environment.Set(variable, drop->line);
       }
     }
-    const DropFile* dropped = drop ? &*drop : nullptr;
-    if (!line[1].empty()) OpenCallersLine(door, caller, waiter, CallersPort(line, dropped));
-    RunProgram(door, archives, run_line, loaded, &report, dropped, scanners);
+    if (!parameters.upload_dir.empty()) OpenCallersLine(door, caller, waiter, parameters.port);
+    RunProgram(door, archives, parameters, loaded, &report, dropped, scanners);
   });
   // However the run ended (a stop signal, a lost carrier, a runtime error), the board
   // gets what it did.

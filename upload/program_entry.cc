@@ -10,11 +10,6 @@
 #include "upload/filing_fields.h"
 #include "upload/text_helpers.h"
 
-uint8_t CallersPort(const CommandLine& line, const DropFile* drop) {
-  if (drop != nullptr && drop->com_port > 0) return static_cast<uint8_t>(drop->com_port - 1);
-  return static_cast<uint8_t>(TextNumber(line[5]) - 1);
-}
-
 int16_t SessionMinutes(const DropFile* drop) {
   constexpr int16_t kOwnLimit = 5;
   if (drop != nullptr && drop->minutes_left >= 0 && drop->minutes_left < kOwnLimit) {
@@ -29,9 +24,10 @@ namespace {
 // the log sees why it has no totals line. The log is opened anew (the run's own has been
 // closed by then); a failure to open or write it is left unsaid, and nothing here
 // throws, so the report of the error that ended the run is the one shown.
-void LogRuntimeError(Dos& dos, const CommandLine& line, const RuntimeError& failure) noexcept {
+void LogRuntimeError(Dos& dos, const DoorParameters& parameters,
+                     const RuntimeError& failure) noexcept {
   try {
-    std::string dir = line[8];
+    std::string dir = parameters.logs_dir;
     if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
     TextAppender log(dos);
     if (log.Open(dir + "SYSOP.LOG") != kDosOk) return;
@@ -43,10 +39,10 @@ void LogRuntimeError(Dos& dos, const CommandLine& line, const RuntimeError& fail
 
 }  // namespace
 
-void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line,
+void RunProgram(Door& door, ArchiveReader& archives, const DoorParameters& parameters,
                 const LoadedConfig& loaded, RunReport* report, const DropFile* drop,
                 const ScannerFactory& scanners) {
-  if (!line[1].empty()) {
+  if (!parameters.upload_dir.empty()) {
     // Before anything else: a mistake in it ends the run with nothing touched.
     if (!loaded.error.empty()) {
       WriteStdout(door.console, "Tamberlo: " + loaded.error + "; nothing filed.\r\n");
@@ -55,14 +51,15 @@ void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line,
     door.session.MinutesLeft = SessionMinutes(drop);
     door.session.LocalMode = false;
     door.session.InactivityLimit = 3;
-    door.session.ComPort = CallersPort(line, drop);
+    door.session.ComPort = parameters.port;
     try {
-      const CommandLine settled = WithDirectorySeparators(door.dos, line);
+      const DoorParameters settled = WithDirectorySeparators(door.dos, parameters);
       // Filing a directory into itself would delete every file in it as its own duplicate.
       if (UploadIsDestination(door.dos, settled)) {
-        WriteStdout(door.console, "Tamberlo: parameter 1 (the upload directory, " + line[1] +
-                                      ") and parameter 2 (the destination directory, " + line[2] +
-                                      ") are one directory; nothing filed.\r\n");
+        WriteStdout(door.console,
+                    "Tamberlo: parameter 1 (the upload directory, " + parameters.upload_dir +
+                        ") and parameter 2 (the destination directory, " + parameters.area_dir +
+                        ") are one directory; nothing filed.\r\n");
         EndProgram(ExitCode::kSameDirectory);
       }
       UploadChecks checks;
@@ -77,7 +74,7 @@ void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line,
       checks.no_scanner = choice.scanner ? std::string() : choice.none;
       FileUploads(door, archives, settled, checks, report, drop);
     } catch (const RuntimeError& failure) {
-      LogRuntimeError(door.dos, line, failure);
+      LogRuntimeError(door.dos, parameters, failure);
       throw;
     }
   }

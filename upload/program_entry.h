@@ -10,8 +10,8 @@
 
 #include "door/door.h"
 #include "platform/archive/archive_reader.h"
-#include "upload/command_line.h"
 #include "upload/configuration.h"
+#include "upload/door_parameters.h"
 #include "upload/drop_file.h"
 #include "upload/run_report.h"
 #include "upload/scanner_choice.h"
@@ -20,19 +20,15 @@ inline constexpr std::string_view kClosingBanner =
     "Tamberlo v0.83\r\n"
     "Upload filing door for bulletin boards, release of 4/5/92\r\n";
 
-// loaded is the sysop's configuration, read once before the run (its [board] keys are
-// in line already). report, when given, receives what the filing run did
-// (run_report.h); drop, when given, is the board's drop file: its port and time left
-// count, and it names the caller. scanners gives the run's virus scanner; empty:
-// nothing is scanned.
-void RunProgram(Door& door, ArchiveReader& archives, const CommandLine& line,
+// parameters: the command line's, named with the drop file (its port); nothing is filed
+// without an upload directory. loaded is the sysop's configuration, read once before the
+// run (its [board] keys are in the parameters already). report, when given, receives
+// what the filing run did (run_report.h); drop, when given, is the board's drop file: its
+// time left counts, and it names the caller. scanners gives the run's virus scanner;
+// empty: nothing is scanned.
+void RunProgram(Door& door, ArchiveReader& archives, const DoorParameters& parameters,
                 const LoadedConfig& loaded, RunReport* report = nullptr,
                 const DropFile* drop = nullptr, const ScannerFactory& scanners = {});
-
-// The FOSSIL port of the run, from 0: the drop file's COM port where it names one, else
-// parameter 5's less one, as a byte (a parameter that is not a number reads as 0 and
-// gives 255).
-uint8_t CallersPort(const CommandLine& line, const DropFile* drop);
 
 // The run's time limit in minutes: its own 5, or the caller's time left in the drop file
 // when that is less.

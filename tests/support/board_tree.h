@@ -12,6 +12,7 @@
 #include "records/file_list_record.h"
 #include "records/user_record.h"
 #include "upload/command_line.h"
+#include "upload/door_parameters.h"
 
 struct TestUser {
   std::string name;
@@ -38,6 +39,8 @@ class BoardTree {
 
   // The eight parameters: directories end in "/".
   CommandLine Line() const;
+  // The same, named as the run takes them.
+  DoorParameters Parameters() const { return NameParameters(Line()); }
 
   void AddUpload(const std::string& name, uint64_t size);  // sparse beyond 1 MB
   void WriteCallersLog(const std::string& text);

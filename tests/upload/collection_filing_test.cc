@@ -23,8 +23,8 @@ TEST(CollectionFiling, AStopBetweenFilesKeepsTheTotalsAndTheCredit) {
   }
   RealFileSystem host_files;
   DoorFixture fixture(host_files);
-  CommandLine line = board.Line();
-  line.params[1] = source.string() + "/";
+  DoorParameters parameters = board.Parameters();
+  parameters.upload_dir = source.string() + "/";
   CollectionFiling filing;
   filing.uploader_name = "John Smith";
   filing.credit = true;
@@ -34,7 +34,7 @@ TEST(CollectionFiling, AStopBetweenFilesKeepsTheTotalsAndTheCredit) {
   };
   RunReport report;
   try {
-    FileCollection(fixture.door, fixture.archives, line, report, filing, UploadChecks{});
+    FileCollection(fixture.door, fixture.archives, parameters, report, filing, UploadChecks{});
     FAIL() << "the run did not end on the stop";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exit_code, ExitCode::kCarrierLost);

@@ -49,12 +49,12 @@ std::string Answered(std::string_view typed) { return std::string(typed) + "\r\n
 struct DescribeUploadsTest : testing::Test {
   DoorFixture f;
   UploadRun run{f.dos};
-  CommandLine line;
+  DoorParameters parameters;
 
   DescribeUploadsTest() {
     f.file_system.AddDir("/FILES");
-    line.params[2] = "FILES\\";
-    line.params[6] = "FILES.DAT";
+    parameters.area_dir = "FILES\\";
+    parameters.database_name = "FILES.DAT";
     run.caller.UserName = "JOHN SMITH";
     f.GoRemote();
   }
@@ -67,7 +67,7 @@ struct DescribeUploadsTest : testing::Test {
   std::string RecordAt(int index) const {
     return Contents().substr(index * kFileListRecordSize, kFileListRecordSize);
   }
-  void Describe() { DescribeUploads(f.door, line, run); }
+  void Describe() { DescribeUploads(f.door, parameters, run); }
 };
 
 TEST_F(DescribeUploadsTest, CallersRecordsStillQueriedAreAskedInDatabaseOrder) {

@@ -12,32 +12,32 @@ struct DirectoryParametersTest : ::testing::Test {
     fs.AddFile("/bbs/USER.LST");
     fs.AddFile("/bbs/files/FILES.DAT");
   }
-  CommandLine Line(const char* upload, const char* files, const char* users, const char* logs) {
+  DoorParameters Line(const char* upload, const char* files, const char* users, const char* logs) {
     CommandLine line;
     line.params = {"", upload, files, users, "14400", "1", "FILES.DAT", "-", logs};
-    return line;
+    return NameParameters(line);
   }
   FakeFileSystem fs;
   Dos dos{fs};
 };
 
 TEST_F(DirectoryParametersTest, AnExistingDirectoryGetsItsSeparator) {
-  const CommandLine settled =
+  const DoorParameters settled =
       WithDirectorySeparators(dos, Line("/bbs/upload", "/bbs/FILES", "/bbs/", "\\bbs\\logs\\"));
-  EXPECT_EQ(settled[1], "/bbs/upload/");
-  EXPECT_EQ(settled[2], "/bbs/FILES/");
-  EXPECT_EQ(settled[3], "/bbs/");
-  EXPECT_EQ(settled[8], "\\bbs\\logs\\");
+  EXPECT_EQ(settled.upload_dir, "/bbs/upload/");
+  EXPECT_EQ(settled.area_dir, "/bbs/FILES/");
+  EXPECT_EQ(settled.users_dir, "/bbs/");
+  EXPECT_EQ(settled.logs_dir, "\\bbs\\logs\\");
 }
 
 TEST_F(DirectoryParametersTest, WhatNamesNoDirectoryStaysAsItIs) {
-  const CommandLine settled = WithDirectorySeparators(
+  const DoorParameters settled = WithDirectorySeparators(
       dos, Line("/bbs/uploads", "/bbs/files/FILES.DAT", "", "/nowhere/logs"));
-  EXPECT_EQ(settled[1], "/bbs/uploads");
-  EXPECT_EQ(settled[2], "/bbs/files/FILES.DAT");
-  EXPECT_EQ(settled[3], "");
-  EXPECT_EQ(settled[8], "/nowhere/logs");
-  EXPECT_EQ(settled[6], "FILES.DAT");  // not a directory parameter
+  EXPECT_EQ(settled.upload_dir, "/bbs/uploads");
+  EXPECT_EQ(settled.area_dir, "/bbs/files/FILES.DAT");
+  EXPECT_EQ(settled.users_dir, "");
+  EXPECT_EQ(settled.logs_dir, "/nowhere/logs");
+  EXPECT_EQ(settled.database_name, "FILES.DAT");  // not a directory parameter
 }
 
 TEST_F(DirectoryParametersTest, OneDirectoryHoweverSpelled) {

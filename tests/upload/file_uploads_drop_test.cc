@@ -29,7 +29,7 @@ class DropFileRunTest : public testing::Test {
   }
   void Run(const DropFile& drop) {
     t.AnswerEveryPrompt();
-    FileUploads(t.door, t.archives, tree.Line(), &report, &drop);
+    FileUploads(t.door, t.archives, tree.Parameters(), &report, &drop);
   }
   BoardTree tree;
   RealFileSystem host_files;
@@ -59,7 +59,7 @@ TEST_F(DropFileRunTest, ANameWithNoRecordEndsTheRunBeforeAnythingIsFiled) {
   t.AnswerEveryPrompt();
   const DropFile drop{"NOBODY", 0, 1, "", 30, 4};
   try {
-    FileUploads(t.door, t.archives, tree.Line(), &report, &drop);
+    FileUploads(t.door, t.archives, tree.Parameters(), &report, &drop);
     ADD_FAILURE() << "the run went on";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exit_code, ExitCode::kNoCallerNumber);
@@ -103,13 +103,13 @@ TEST(DropFileSessionTest, TheTimeLeftIsTheSmallerAndThePortTheDropFilesOwn) {
   for (const Case& c : cases) {
     CommandLine line;
     line.params[5] = "1";
-    EXPECT_EQ(CallersPort(line, &c.drop), c.port) << c.name;
+    EXPECT_EQ(NameParameters(line, &c.drop).port, c.port) << c.name;
     EXPECT_EQ(SessionMinutes(&c.drop), c.minutes) << c.name;
   }
   EXPECT_EQ(SessionMinutes(nullptr), 5);
   CommandLine line;
   line.params[5] = "3";
-  EXPECT_EQ(CallersPort(line, nullptr), 2);
+  EXPECT_EQ(NameParameters(line).port, 2);
 }
 
 }  // namespace

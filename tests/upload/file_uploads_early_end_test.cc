@@ -62,7 +62,7 @@ TEST_F(CallerGoneTest, EveryUploadIsFiledAndCreditedThenTheRunEndsWithOne) {
   tree.AddUpload("TWO.ZIP", 1600);
   tree.AddUpload("THREE.ZIP", 2600);
 
-  EXPECT_EQ(EndCode([&] { FileUploads(t.door, t.archives, tree.Line()); }), 1);
+  EXPECT_EQ(EndCode([&] { FileUploads(t.door, t.archives, tree.Parameters()); }), 1);
 
   EXPECT_EQ(t.line.sent, "");
   EXPECT_TRUE(fs::is_empty(tree.upload));
@@ -85,7 +85,7 @@ TEST_F(CallerGoneTest, OnlyDuplicatesEndWithOneAndCreditNothing) {
   tree.AddUpload("ONE.ZIP", 600);
   const std::string users_before = ReadFileBytes(tree.UserFile());
 
-  EXPECT_EQ(EndCode([&] { FileUploads(t.door, t.archives, tree.Line()); }), 1);
+  EXPECT_EQ(EndCode([&] { FileUploads(t.door, t.archives, tree.Parameters()); }), 1);
 
   EXPECT_THAT(NewLogLines(), ElementsAre(" - Tamberlo uploaded a duplicate ONE.ZIP"));
   EXPECT_EQ(ReadFileBytes(tree.UserFile()), users_before);
@@ -94,7 +94,7 @@ TEST_F(CallerGoneTest, OnlyDuplicatesEndWithOneAndCreditNothing) {
 TEST_F(CallerGoneTest, AFailedFileOperationStillEndsWithItsReport) {
   host_files.full = true;
   tree.AddUpload("ONE.ZIP", 600);
-  EXPECT_TRUE(EndsWithRuntimeError([&] { FileUploads(t.door, t.archives, tree.Line()); },
+  EXPECT_TRUE(EndsWithRuntimeError([&] { FileUploads(t.door, t.archives, tree.Parameters()); },
                                    kDosDiskFull, kSiteCreditWrite));
   EXPECT_EQ(tree.ReadDatabase().size(), 1u);
 }

@@ -38,7 +38,7 @@ TEST_P(TransferLogMatching, TheUploadGetsTheLogsDescription) {
   WriteFileBytes(tree.root / "b" / "beta.log",
                  TransferLogLine('R', c.log_path, "From the log") + "\r\n");
   t.AnswerEveryPrompt();
-  FileUploads(t.door, t.archives, tree.Line());
+  FileUploads(t.door, t.archives, tree.Parameters());
   const std::vector<FileListRecord> records = tree.ReadDatabase();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].FileName.str(), c.filed_as);
@@ -92,10 +92,10 @@ TEST_P(DszLogFiling, OnlyUploadsReceivedWholeAreFiled) {
   tree.AddUpload(c.upload, 100);
   fs::remove(tree.root / "b" / "beta.log");  // not read
   WriteFileBytes(tree.root / "dsz.log", c.log + "\r\n");
-  CommandLine line = tree.Line();
-  line.dsz_log = (tree.root / "dsz.log").string();
+  DoorParameters parameters = tree.Parameters();
+  parameters.dsz_log = (tree.root / "dsz.log").string();
   t.AnswerEveryPrompt();
-  FileUploads(t.door, t.archives, line);
+  FileUploads(t.door, t.archives, parameters);
   std::vector<std::string> log = tree.SysopLogLines();
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[1], c.log_line);
@@ -151,7 +151,7 @@ TEST(DszLogChoice, TheEnvironmentNamesTheLogAsForTheTransferProgram) {
                  "Z    100 19200 bps 1800 cps   0 errors 0 1024 /srv/bbs/upload/GAME.ZIP 7\n");
   t.environment.values["DSZLOG"] = (tree.root / "dsz.log").string();
   t.AnswerEveryPrompt();
-  FileUploads(t.door, t.archives, tree.Line());
+  FileUploads(t.door, t.archives, tree.Parameters());
   ASSERT_EQ(tree.ReadDatabase().size(), 1u);
   EXPECT_EQ(tree.ReadDatabase()[0].FileName.str(), "GAME.ZIP");
   EXPECT_TRUE(fs::exists(tree.upload / "OTHER.ZIP"));

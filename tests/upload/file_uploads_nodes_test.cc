@@ -98,7 +98,7 @@ void FileTheUploads(BoardTree& tree, FileSystem& file_system, int prompts = 20) 
   t.AnswerEveryPrompt(prompts);
   if (auto* watched = dynamic_cast<WatchedDatabase*>(&file_system)) watched->clock = &t.clock;
   try {
-    FileUploads(t.door, t.archives, tree.Line());
+    FileUploads(t.door, t.archives, tree.Parameters());
   } catch (const RuntimeError& failure) {
     FAIL() << RuntimeErrorReport(failure);
   }
@@ -252,7 +252,7 @@ TEST_P(LineWaitTest, ABatchEndsBeforeTheDoorWaitsForTheLine) {
   ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
   t.AnswerEveryPrompt();
   try {
-    FileUploads(door, t.archives, tree.Line());
+    FileUploads(door, t.archives, tree.Parameters());
   } catch (const RuntimeError& failure) {
     FAIL() << RuntimeErrorReport(failure);
   }
@@ -296,7 +296,7 @@ TEST(FilingUnderTheLockTest, ABatchEndsBeforeAnArchiveIsRead) {
   ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
   t.AnswerEveryPrompt();
   try {
-    FileUploads(t.door, archives, tree.Line());
+    FileUploads(t.door, archives, tree.Parameters());
   } catch (const RuntimeError& failure) {
     FAIL() << RuntimeErrorReport(failure);
   }
