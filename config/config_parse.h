@@ -14,4 +14,4 @@ struct ConfigResult {
   std::string error;  // empty: read; else "FILE line N: what is wrong"
 };
 
-ConfigResult ParseConfig(std::string_view text, std::string_view file_name);
+[[nodiscard]] ConfigResult ParseConfig(std::string_view text, std::string_view file_name);

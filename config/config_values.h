@@ -10,21 +10,21 @@
 #include "config/config.h"
 
 // yes, no, on, off, true, false, 1, 0 (any case).
-std::string ReadValue(std::string_view text, bool& value);
+[[nodiscard]] std::string ReadValue(std::string_view text, bool& value);
 // A whole number from 0 on.
-std::string ReadValue(std::string_view text, int64_t& value);
+[[nodiscard]] std::string ReadValue(std::string_view text, int64_t& value);
 // Bytes: a whole number, optionally followed by K, M or G (1024, 1024², 1024³).
-std::string ReadValue(std::string_view text, uint64_t& value);
+[[nodiscard]] std::string ReadValue(std::string_view text, uint64_t& value);
 // The text as it stands.
-std::string ReadValue(std::string_view text, std::string& value);
+[[nodiscard]] std::string ReadValue(std::string_view text, std::string& value);
 // Words parted by spaces or commas.
-std::string ReadValue(std::string_view text, std::vector<std::string>& value);
+[[nodiscard]] std::string ReadValue(std::string_view text, std::vector<std::string>& value);
 // Exit codes from 0 to 255, parted by spaces or commas.
-std::string ReadValue(std::string_view text, std::vector<int64_t>& value);
+[[nodiscard]] std::string ReadValue(std::string_view text, std::vector<int64_t>& value);
 // file, hold or delete.
-std::string ReadValue(std::string_view text, RuleOutcome& value);
+[[nodiscard]] std::string ReadValue(std::string_view text, RuleOutcome& value);
 // auto, clamd, command or none.
-std::string ReadValue(std::string_view text, ScannerKind& value);
+[[nodiscard]] std::string ReadValue(std::string_view text, ScannerKind& value);
 
 std::string ShowValue(bool value);
 std::string ShowValue(int64_t value);

@@ -15,4 +15,4 @@ bool TalkingStopped(const Door& door);
 void HoldSessionEnds(Door& door);
 // From here every end ends the program at once. Returns the exit code of the end kept
 // while they were held, to be raised through EndProgram; kNormal when there was none.
-ExitCode ReleaseSessionEnds(Door& door);
+[[nodiscard]] ExitCode ReleaseSessionEnds(Door& door);

@@ -18,7 +18,8 @@ inline constexpr std::string_view kDefaultDescriptionOrder = "files.bbs,descript
 
 // "files.bbs,descript.ion,file_id.diz", in any order and case, each at most once, any
 // of them left out; nothing when a name is unknown or given twice.
-std::optional<std::vector<DescriptionSource>> ReadDescriptionOrder(std::string_view text);
+[[nodiscard]] std::optional<std::vector<DescriptionSource>> ReadDescriptionOrder(
+    std::string_view text);
 
 // A directory's lists, by file name in capitals.
 struct DirectoryLists {

@@ -23,4 +23,4 @@ struct LoadedConfig {
   std::string error;  // empty: fine; else what the run says before it ends
 };
 
-LoadedConfig LoadConfig(const Environment& environment, FileSystem& fs);
+[[nodiscard]] LoadedConfig LoadConfig(const Environment& environment, FileSystem& fs);

@@ -8,4 +8,4 @@
 // goes to the line first, so nothing waits in the driver while this node waits its turn.
 // A stop request ends the wait (and one already made prevents it): the session is ended
 // with it (EndSession, which returns while the ends are held) and *taken is false.
-int LockDatabase(Door& door, RecordFile& database, bool* taken);
+[[nodiscard]] int LockDatabase(Door& door, RecordFile& database, bool* taken);

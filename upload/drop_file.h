@@ -34,8 +34,8 @@ struct DropFile {
 
 // The drop file's fields from its lines (their line ends gone) and its file name; none
 // when the lines are not of the form (too few, a number that is not one, no name).
-std::optional<DropFile> ParseDropFile(std::string_view file_name,
-                                      const std::vector<std::string>& lines);
+[[nodiscard]] std::optional<DropFile> ParseDropFile(std::string_view file_name,
+                                                    const std::vector<std::string>& lines);
 
 // Reads and parses the drop file at path (a host path). A missing file ends the program
 // with the runtime error report; one that names no caller says so on standard output and

@@ -34,7 +34,7 @@ struct FilingBatch {
 // operation takes in what the nodes that held the lock before have done, as the batch's
 // one read of the change reports. False when a stop request ended the wait for the lock
 // (another node held it): nothing more is filed then.
-bool BeginBatch(FilingBatch& batch);
+[[nodiscard]] bool BeginBatch(FilingBatch& batch);
 // After a file's step: the batch ends at either bound.
 void FileDone(FilingBatch& batch);
 // Ends the step, then lets the lock go, if the batch holds it. Any failure ends the

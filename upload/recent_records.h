@@ -25,10 +25,10 @@ struct UploadRun;
 
 // Notes the names of the last kRecentRecords records, of every uploader; a DOS error when
 // the database cannot be read.
-int ReadRecentRecords(UploadRun& run);
+[[nodiscard]] int ReadRecentRecords(UploadRun& run);
 // Under the database's lock: notes the records appended since the last look (by other
 // nodes), up to the end the file system gives under the lock.
-int CatchUpRecentRecords(UploadRun& run);
+[[nodiscard]] int CatchUpRecentRecords(UploadRun& run);
 // The number of the last record noted of that name; -1 when none.
 int64_t RecentRecordOf(const UploadRun& run, std::string_view name);
 // This run's own record of the name, just written at number.

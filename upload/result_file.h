@@ -14,5 +14,5 @@ std::string ResultDocument(const RunReport& report, int exit_code);
 
 // Writes it to path through replacer; an empty text when it was written, or what went
 // wrong, in one line for the local screen.
-std::string WriteResultFile(FileReplacer& replacer, const std::string& path,
-                            const RunReport& report, int exit_code);
+[[nodiscard]] std::string WriteResultFile(FileReplacer& replacer, const std::string& path,
+                                          const RunReport& report, int exit_code);
