@@ -64,12 +64,11 @@ struct Cost {
 void FindCaller(const std::string& dir, Cost* cost) {
   RealFileSystem host_files;
   DoorFixture t{host_files};
-  DoorParameters parameters;
-  parameters.logs_dir = dir + "/";
+  const std::string logs_dir = dir + "/";
   const int64_t base = heap_in_use.load();
   heap_peak = base;
   auto start = std::chrono::steady_clock::now();
-  const int16_t caller = FindCallerNumber(t.door, parameters);
+  const int16_t caller = FindCallerNumber(t.dos, t.console, logs_dir);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (caller != 1) std::exit(1);

@@ -46,16 +46,16 @@ std::optional<int16_t> CallerNumberFromLine(std::string_view line) {
   }
 }
 
-int16_t FindCallerNumber(Door& door, const DoorParameters& parameters) {
+int16_t FindCallerNumber(Dos& dos, Console& console, const std::string& logs_dir) {
   // Read from its end: the log grows with every call, for years.
-  TextTail log(door.dos);
-  CheckIo(log.Open(parameters.logs_dir + "CALLERS.LOG"), kSiteCallersLogOpen);
+  TextTail log(dos);
+  CheckIo(log.Open(logs_dir + "CALLERS.LOG"), kSiteCallersLogOpen);
   std::optional<std::string> last;
   CheckIo(log.LastLine(kCallerLineRead, &last), kSiteCallersLogOpen);
   CheckIo(log.Close(), kSiteCallersLogClose);
   std::optional<int16_t> number = last ? CallerNumberFromLine(*last) : std::nullopt;
   if (!number) {
-    WriteStdout(door.console,
+    WriteStdout(console,
                 "Tamberlo: the last line of CALLERS.LOG names no caller (no #number of a "
                 "USER.LST record from its fourth word on); nothing filed.\r\n");
     EndProgram(ExitCode::kNoCallerNumber);
@@ -63,8 +63,8 @@ int16_t FindCallerNumber(Door& door, const DoorParameters& parameters) {
   return *number;
 }
 
-void EndForCallerPastUserFile(Door& door, std::string_view named_as) {
-  WriteStdout(door.console, "Tamberlo: " + std::string(named_as) +
-                                ", past the end of USER.LST; nothing filed.\r\n");
+void EndForCallerPastUserFile(Console& console, std::string_view named_as) {
+  WriteStdout(console, "Tamberlo: " + std::string(named_as) +
+                           ", past the end of USER.LST; nothing filed.\r\n");
   EndProgram(ExitCode::kNoCallerNumber);
 }

@@ -5,10 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "door/door.h"
-#include "upload/door_parameters.h"
+#include "platform/dos/dos.h"
+#include "screen/console.h"
 
 // How much of the log's last line is read: the "#" word is looked for in its first 80
 // characters, and a number that begins there is read to its end.
@@ -21,12 +22,12 @@ inline constexpr size_t kCallerLineRead = 255;
 // line longer than what was read).
 std::optional<int16_t> CallerNumberFromLine(std::string_view line);
 
-// Reads the last line of parameter 8 + "CALLERS.LOG" (cut to kCallerLineRead characters).
-// When its last line names no caller, or the log is empty, it says so on standard output
-// and ends the program with ExitCode::kNoCallerNumber rather than credit somebody else.
-int16_t FindCallerNumber(Door& door, const DoorParameters& parameters);
+// Reads the last line of logs_dir (parameter 8) + "CALLERS.LOG" (cut to kCallerLineRead
+// characters). When its last line names no caller, or the log is empty, it says so on standard
+// output and ends the program with ExitCode::kNoCallerNumber rather than credit somebody else.
+int16_t FindCallerNumber(Dos& dos, Console& console, const std::string& logs_dir);
 
 // Ends the program as FindCallerNumber does for a number that names no record of
 // USER.LST (past its end, or the record there not whole); named_as says what named it
 // ("the last line of CALLERS.LOG names caller #1001").
-[[noreturn]] void EndForCallerPastUserFile(Door& door, std::string_view named_as);
+[[noreturn]] void EndForCallerPastUserFile(Console& console, std::string_view named_as);

@@ -125,17 +125,17 @@ std::optional<DropFile> ParseDropFile(std::string_view file_name,
   return drop;
 }
 
-DropFile ReadDropFile(Door& door, const std::string& path) {
-  TextReader file(door.dos);
+DropFile ReadDropFile(Dos& dos, Console& console, const std::string& path) {
+  TextReader file(dos);
   CheckIo(file.Open(path), kSiteDropFileOpen);
   std::vector<std::string> lines;
   while (!file.AtEnd() && lines.size() < kMaxLines) lines.push_back(file.ReadLine(kLineLength));
   CheckIo(file.Close(), kSiteDropFileClose);
   std::optional<DropFile> drop = ParseDropFile(path, lines);
   if (!drop) {
-    WriteStdout(door.console, "Tamberlo: the drop file " + path +
-                                  " names no caller (not a DOOR32.SYS, DOOR.SYS or "
-                                  "DORINFO1.DEF); nothing filed.\r\n");
+    WriteStdout(console, "Tamberlo: the drop file " + path +
+                             " names no caller (not a DOOR32.SYS, DOOR.SYS or "
+                             "DORINFO1.DEF); nothing filed.\r\n");
     EndProgram(ExitCode::kNoCallerNumber);
   }
   return *drop;

@@ -19,7 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "door/door.h"
+#include "platform/dos/dos.h"
+#include "screen/console.h"
 
 struct DropFile {
   std::string name;           // the caller as the board's lists name the caller: the alias
@@ -40,4 +41,4 @@ struct DropFile {
 // Reads and parses the drop file at path (a host path). A missing file ends the program
 // with the runtime error report; one that names no caller says so on standard output and
 // ends it with ExitCode::kNoCallerNumber, nothing filed.
-DropFile ReadDropFile(Door& door, const std::string& path);
+DropFile ReadDropFile(Dos& dos, Console& console, const std::string& path);

@@ -37,7 +37,7 @@ void WriteLog(UploadRun& run, std::string_view text, CodeSite site) {
   CheckIo(run.sysop_log.WriteLine(text), site);
 }
 
-void ReadCallerRecord(Door& door, UploadRun& run, const DoorParameters& parameters,
+void ReadCallerRecord(Console& console, UploadRun& run, const DoorParameters& parameters,
                       std::string_view named_as);
 
 // The caller that a drop file without a record number (DORINFO1.DEF) names: the first
@@ -61,10 +61,10 @@ std::optional<int16_t> FindCallerByName(UploadRun& run, const DoorParameters& pa
 
 // The caller as the drop file names it: the record it gives (counted from 1 there), or
 // found by name in USER.LST; without a USER.LST, the name alone.
-void TakeDropFileCaller(Door& door, UploadRun& run, const DoorParameters& parameters,
-                        const DropFile& drop) {
+void TakeDropFileCaller(Dos& dos, Console& console, UploadRun& run,
+                        const DoorParameters& parameters, const DropFile& drop) {
   if (run.report != nullptr) run.report->node = drop.node;
-  if (!FileExists(door.dos, parameters.users_dir + "USER.LST")) {
+  if (!FileExists(dos, parameters.users_dir + "USER.LST")) {
     run.NoUserFile = true;
     run.caller.UserName = std::string_view(drop.name);
     if (run.report != nullptr) {
@@ -80,19 +80,19 @@ void TakeDropFileCaller(Door& door, UploadRun& run, const DoorParameters& parame
     number = FindCallerByName(run, parameters, drop.name);
   }
   if (!number) {
-    WriteStdout(door.console, "Tamberlo: the drop file's caller (" + drop.name +
-                                  ") has no record in USER.LST; nothing filed.\r\n");
+    WriteStdout(console, "Tamberlo: the drop file's caller (" + drop.name +
+                             ") has no record in USER.LST; nothing filed.\r\n");
     EndProgram(ExitCode::kNoCallerNumber);
   }
   run.CallerNumber = *number;
-  ReadCallerRecord(door, run, parameters,
+  ReadCallerRecord(console, run, parameters,
                    "the drop file names caller record " + std::to_string(*number + 1));
 }
 
 // A number past USER.LST's end (or at a record that is not whole) names no caller: the
 // run ends as for a missing number, before anything is written. named_as: what named
 // the number, for the message.
-void ReadCallerRecord(Door& door, UploadRun& run, const DoorParameters& parameters,
+void ReadCallerRecord(Console& console, UploadRun& run, const DoorParameters& parameters,
                       std::string_view named_as) {
   CheckIo(run.user_file.Open(parameters.users_dir + "USER.LST"), kSiteUserFileOpen);
   CheckIo(run.user_file.Seek(run.CallerNumber), kSiteUserFileSeek);
@@ -100,7 +100,7 @@ void ReadCallerRecord(Door& door, UploadRun& run, const DoorParameters& paramete
   const int error = run.user_file.Read(bytes.data());
   if (error == kDosReadPastEnd) {
     run.user_file.Close();
-    EndForCallerPastUserFile(door, named_as);
+    EndForCallerPastUserFile(console, named_as);
   }
   CheckIo(error, kSiteUserFileRead);
   run.caller = DecodeUserRecord(bytes.data());
@@ -226,11 +226,11 @@ void CountFiled(UploadRun& run, const std::string& name, uint32_t size,
 // Whether the upload is already in the area under its name, as a second name of the same
 // file: a move made by a link whose unlink of the upload did not follow (the run ended
 // between the two, on a file system that cannot rename without replacing).
-bool LinkedIntoTheArea(Door& door, const DoorParameters& parameters, const std::string& name,
+bool LinkedIntoTheArea(Dos& dos, const DoorParameters& parameters, const std::string& name,
                        const FsStat& upload) {
   if (upload.links < 2) return false;
   FsStat filed;
-  return DosLookAt(door.dos, parameters.area_dir + name, &filed) == kDosOk &&
+  return DosLookAt(dos, parameters.area_dir + name, &filed) == kDosOk &&
          filed.type == FsType::kFile && filed.device == upload.device &&
          filed.inode == upload.inode;
 }
@@ -238,7 +238,7 @@ bool LinkedIntoTheArea(Door& door, const DoorParameters& parameters, const std::
 // The rest of such a move: the upload's name is removed, and the file counts as filed by
 // this run (the one that linked it ended before its credit). Its record was written
 // before the link; one is appended only where none is found.
-void FinishLinkedMove(Door& door, const DoorParameters& parameters, UploadRun& run,
+void FinishLinkedMove(Dos& dos, const DoorParameters& parameters, UploadRun& run,
                       const std::string& name, const std::string& host_name, const FsStat& upload,
                       const Str<78>& description, const ArchiveFindings& findings) {
   uint32_t size = upload.size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(upload.size);
@@ -248,7 +248,7 @@ void FinishLinkedMove(Door& door, const DoorParameters& parameters, UploadRun& r
   }
   CountFiled(run, name, size, findings);
   NameHostName(run, host_name, name);
-  if (!DryRun(run)) CheckIo(DosDelete(door.dos, parameters.upload_dir + name), kSiteUploadMove);
+  if (!DryRun(run)) CheckIo(DosDelete(dos, parameters.upload_dir + name), kSiteUploadMove);
   ReportFiled(run, name, host_name, upload.size, description, findings, "");
 }
 
@@ -341,9 +341,9 @@ Outcome FileLocked(Door& door, const DoorParameters& parameters, UploadRun& run,
 
 // The step's one look at the entry, a link not followed: what the scan listed may have
 // been taken by another node or swapped for something else since.
-Outcome LookAt(Door& door, UploadRun& run, const std::string& received, const std::string& name,
+Outcome LookAt(Dos& dos, UploadRun& run, const std::string& received, const std::string& name,
                const std::string& host_name, FsStat* stat) {
-  int error = DosLookAt(door.dos, received, stat);
+  int error = DosLookAt(dos, received, stat);
   if (error == kDosFileNotFound) return Outcome::kGone;
   CheckIo(error, kSiteUploadScanNext);
   if (stat->type != FsType::kFile) {
@@ -431,10 +431,11 @@ bool FileOne(Door& door, ArchiveReader& archives, const DoorParameters& paramete
     // between.
     if (!BeginBatch(batch)) return false;
     FsStat stat;
-    Outcome outcome = LookAt(door, run, received_dir + found.name, found.name, host_name, &stat);
+    Outcome outcome =
+        LookAt(door.dos, run, received_dir + found.name, found.name, host_name, &stat);
     std::string name = found.name;
     if (outcome == Outcome::kFiled) {
-      if (LinkedIntoTheArea(door, parameters, name, stat)) {
+      if (LinkedIntoTheArea(door.dos, parameters, name, stat)) {
         if (!examination.findings) {
           examination.findings = examination.examine();
           if (examination.lock_let_go()) continue;
@@ -442,7 +443,7 @@ bool FileOne(Door& door, ArchiveReader& archives, const DoorParameters& paramete
         const ArchiveFindings& findings = *examination.findings;
         const Str<78>& description =
             log_description.empty() ? findings.description : log_description;
-        FinishLinkedMove(door, parameters, run, name, host_name, stat, description, findings);
+        FinishLinkedMove(door.dos, parameters, run, name, host_name, stat, description, findings);
       } else {
         // An alias named no file of the area when the scan gave it; another node may have
         // filed one of that name since. On a shared area, with the area read again when
@@ -590,16 +591,17 @@ void FileUploads(Door& door, ArchiveReader& archives, const DoorParameters& para
   UploadRun run(door.dos);
   run.report = report;
   if (report != nullptr) report->credit_why = "the run ended before the credit";
-  if (drop == nullptr) run.CallerNumber = FindCallerNumber(door, parameters);
+  if (drop == nullptr)
+    run.CallerNumber = FindCallerNumber(door.dos, door.console, parameters.logs_dir);
   run.DebugOn = FileExists(door.dos, "Tamber.bug");
   run.archive_switches =
       ReadArchiveSwitches(door.environment, checks.config.archives, checks.config.descriptions);
   run.archive_switches.newest = checks.config.rules.max_age_days != 0;
   if (drop != nullptr) {
-    TakeDropFileCaller(door, run, parameters, *drop);
+    TakeDropFileCaller(door.dos, door.console, run, parameters, *drop);
   } else {
     ReadCallerRecord(
-        door, run, parameters,
+        door.console, run, parameters,
         "the last line of CALLERS.LOG names caller #" + std::to_string(run.CallerNumber));
   }
   run.FiledCount = 0;
@@ -662,10 +664,10 @@ void FileUploads(Door& door, ArchiveReader& archives, const DoorParameters& para
 namespace {
 
 // Whether dir is the area, the user file's directory or the log directory.
-bool IsBoardDirectory(Door& door, const DoorParameters& parameters, const std::string& dir) {
+bool IsBoardDirectory(Dos& dos, const DoorParameters& parameters, const std::string& dir) {
   for (const std::string* board_dir :
        {&parameters.area_dir, &parameters.users_dir, &parameters.logs_dir}) {
-    if (OneDirectory(door.dos, dir, *board_dir)) return true;
+    if (OneDirectory(dos, dir, *board_dir)) return true;
   }
   return false;
 }
@@ -698,7 +700,7 @@ void FileCollection(Door& door, ArchiveReader& archives, const DoorParameters& p
   }
   if (number) {
     run.CallerNumber = *number;
-    ReadCallerRecord(door, run, parameters,
+    ReadCallerRecord(door.console, run, parameters,
                      filing.uploader_name.empty() ? "the sysop's record" : filing.uploader_name);
   } else {
     run.NoUserFile = true;
@@ -723,7 +725,7 @@ void FileCollection(Door& door, ArchiveReader& archives, const DoorParameters& p
     // The area's files would each be their own duplicate, deleted; those of the user
     // file's and the log's directories are the board's own. A subdirectory that is one
     // of them is not entered; the source itself ends the run before anything is done.
-    if (IsBoardDirectory(door, parameters, directories[next])) {
+    if (IsBoardDirectory(door.dos, parameters, directories[next])) {
       if (next > 0) continue;
       WriteStdout(door.console, "Tamberlo: the source " + parameters.upload_dir +
                                     " is the area or a directory of the board's own files.\r\n");

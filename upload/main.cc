@@ -94,7 +94,7 @@ int RunDoor(const CommandLine& line, const StopRequest& stop) {
     }
     std::optional<DropFile> drop;
     if (!given.upload_dir.empty() && !run_line.drop_file.empty()) {
-      drop = ReadDropFile(door, run_line.drop_file);
+      drop = ReadDropFile(door.dos, door.console, run_line.drop_file);
     }
     const DropFile* dropped = drop ? &*drop : nullptr;
     // The run's port, the drop file's where it names one.

@@ -52,12 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DoorFixture f;
   f.file_system.AddDir("/logs");
   f.file_system.AddFile("/logs/CALLERS.LOG", log);
-  DoorParameters parameters;
-  parameters.logs_dir = "/logs/";
   std::optional<std::string> last = LastLine(log);
   std::optional<int16_t> expected = last ? CallerNumberFromLine(*last) : std::nullopt;
   try {
-    int16_t number = FindCallerNumber(f.door, parameters);
+    int16_t number = FindCallerNumber(f.dos, f.console, "/logs/");
     FUZZ_CHECK(expected && number == *expected);
   } catch (const ProgramEnd& end) {
     FUZZ_CHECK(!expected && end.exit_code == ExitCode::kNoCallerNumber);

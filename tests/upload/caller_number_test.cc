@@ -74,9 +74,7 @@ TEST(FindCallerNumberTest, ReadsALongLogFromItsEnd) {
   log += "04-05-92 10:05 JOHN SMITH #1\r\n";
   f.file_system.AddDir("/logs");
   f.file_system.AddFile("/logs/CALLERS.LOG", log);
-  DoorParameters parameters;
-  parameters.logs_dir = "/logs/";
-  EXPECT_EQ(FindCallerNumber(f.door, parameters), 1);
+  EXPECT_EQ(FindCallerNumber(f.dos, f.console, "/logs/"), 1);
   EXPECT_LE(f.file_system.Count("ReadAt"), 3);
 }
 

@@ -89,7 +89,7 @@ TEST(DropFileTest, AFileThatNamesNoCallerEndsTheRunWithCode8) {
   f.file_system.AddDir("/bbs");
   f.file_system.AddFile("/bbs/DOOR32.SYS", "2\r\n7\r\n");
   try {
-    ReadDropFile(f.door, "/bbs/DOOR32.SYS");
+    ReadDropFile(f.dos, f.console, "/bbs/DOOR32.SYS");
     ADD_FAILURE() << "the run went on";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exit_code, ExitCode::kNoCallerNumber);
@@ -99,9 +99,9 @@ TEST(DropFileTest, AFileThatNamesNoCallerEndsTheRunWithCode8) {
 
 TEST(DropFileTest, AMissingFileIsARuntimeError) {
   DoorFixture f;
-  EXPECT_TRUE(EndsWithRuntimeError([&] { ReadDropFile(f.door, "/bbs/DOOR32.SYS"); },
+  EXPECT_TRUE(EndsWithRuntimeError([&] { ReadDropFile(f.dos, f.console, "/bbs/DOOR32.SYS"); },
                                    kDosPathNotFound, kSiteDropFileOpen) ||
-              EndsWithRuntimeError([&] { ReadDropFile(f.door, "/bbs/DOOR32.SYS"); },
+              EndsWithRuntimeError([&] { ReadDropFile(f.dos, f.console, "/bbs/DOOR32.SYS"); },
                                    kDosFileNotFound, kSiteDropFileOpen));
 }
 
