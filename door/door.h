@@ -2,9 +2,8 @@
 // door's operations take it as their first argument.
 #pragma once
 
-#include <functional>
-
 #include "door/caller_keys.h"
+#include "door/line_wait_listener.h"
 #include "door/session.h"
 #include "platform/dos/dos.h"
 #include "platform/line/input_waiter.h"
@@ -23,9 +22,9 @@ struct Door {
   const Environment& environment;
   Dos& dos;
   const StopRequest& stop;  // ends the run at its next poll, as a lost carrier does
-  // Called before the door may wait for the caller's line to take what it sends: a run
-  // holding a lock that other nodes wait for lets it go here.
-  std::function<void()> before_line_wait = {};
+  // Told before the door may wait for the caller's line to take what it sends
+  // (line_wait_listener.h); none when null. A filing batch is it while it lives.
+  LineWaitListener* line_wait_listener = nullptr;
   bool line_full = false;       // the driver's last answer showed no room to transmit
   CallerKeys caller_keys = {};  // the caller's bytes on their way to keys
   bool line_at_start = true;    // the last byte sent to the caller was a line feed

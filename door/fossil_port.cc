@@ -15,7 +15,9 @@ constexpr int kTransmitWaitMs = 60000;
 // Before a wait for the line that follows an answer showing no room: a run holding a
 // lock that other nodes wait for lets it go here.
 void BeforeLineWait(Door& door) {
-  if (door.line_full && door.before_line_wait) door.before_line_wait();
+  if (door.line_full && door.line_wait_listener != nullptr) {
+    door.line_wait_listener->BeforeLineWait();
+  }
 }
 
 // False when the session ended while it waited.

@@ -11,8 +11,8 @@
 // then is waited for by the driver (OutBuffered). Ends the session with exit code 7 on a
 // transmit time-out (the driver's wait, or 60 seconds of the door's own without room),
 // with 1 when the carrier goes while the door waits (door/session_end.h). Sends nothing
-// once the talking has stopped. Door::before_line_wait is called before any wait for
-// the line that follows an answer showing no room.
+// once the talking has stopped. The door's line wait listener is told before any wait
+// for the line that follows an answer showing no room.
 void FossilSend(Door& door, uint8_t ch);
 // As many of text's characters as the line has room for now, without waiting; returns
 // how many it took. None once the talking has stopped. One that takes less than the

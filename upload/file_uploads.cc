@@ -252,16 +252,16 @@ void FinishLinkedMove(Dos& dos, const DoorParameters& parameters, UploadRun& run
   ReportFiled(run, name, host_name, upload.size, description, findings, "");
 }
 
-// One upload's step, made while the database is locked, after the look at the entry
-// (it is still there, and a regular file): the duplicate test, the record, the log line
-// and the move. received_dir: parameter 1;
-// realiased: name is a new alias, which the upload is given on the host before it is filed;
-// host_name: the upload's name as the caller sent it, for the run's report.
+// One upload's step, made while the database is locked (the batch's token shows it), after the look
+// at the entry (it is still there, and a regular file): the duplicate test, the record, the log
+// line and the move. received_dir: parameter 1; realiased: name is a new alias, which the upload is
+// given on the host before it is filed; host_name: the upload's name as the caller sent it, for the
+// run's report.
 Outcome FileLocked(Door& door, const DoorParameters& parameters, UploadRun& run,
                    const std::string& received_dir, const std::string& name, bool realiased,
                    const std::string& host_name, const TransferLogEntry* log_entry,
                    const FsStat& stat, const Str<78>& log_description, Examination& examination,
-                   const UploadChecks& checks, const DosDirEntry& found) {
+                   const UploadChecks& checks, const DosDirEntry& found, const DatabaseLockHeld&) {
   std::string received = received_dir + name;
   uint32_t size = stat.size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(stat.size);
   // A DSZ-style log names each file the caller sent: what it does not report received
@@ -364,7 +364,7 @@ ArchiveFindings Examine(Door& door, ArchiveReader& archives, UploadRun& run,
                         FilingBatch& batch) {
   ArchiveFindings findings = ExamineUpload(
       archives, run.archive_switches, found.host_path, !log_description.empty(),
-      [&] { EndBatch(batch); }, &door.stop);
+      [&] { batch.End(); }, &door.stop);
   if (!findings.unreadable.empty() && !run.told_unreadable) {
     run.told_unreadable = true;
     WriteLog(run, UnreadableArchivesLine(findings.unreadable), kSiteUnreadableArchivesLine);
@@ -417,19 +417,20 @@ bool FileOne(Door& door, ArchiveReader& archives, const DoorParameters& paramete
           run.no_scanner_said = true;
           WriteLog(run, NoScannerLine(checks), kSiteRuleLine);
         }
-        examination.scan = ScanUpload(checks, found.host_path, [&] { EndBatch(batch); });
+        examination.scan = ScanUpload(checks, found.host_path, [&] { batch.End(); });
         return findings;
       };
     }
   } else {
     examination.findings.emplace();
   }
-  examination.lock_let_go = [&] { return !batch.held; };
+  examination.lock_let_go = [&] { return !batch.Held(); };
   for (;;) {
     // From the look at the entry to the move the database stays locked, so another node
     // filing into the area cannot put a file of this name there, nor take this upload, in
     // between.
-    if (!BeginBatch(batch)) return false;
+    const std::optional<DatabaseLockHeld> locked = batch.Begin();
+    if (!locked) return false;
     FsStat stat;
     Outcome outcome =
         LookAt(door.dos, run, received_dir + found.name, found.name, host_name, &stat);
@@ -459,11 +460,11 @@ bool FileOne(Door& door, ArchiveReader& archives, const DoorParameters& paramete
         name = door.dos.CurrentName(parameters.upload_dir, found.name);
         outcome =
             FileLocked(door, parameters, run, received_dir, name, name != found.name, host_name,
-                       log_entry, stat, log_description, examination, checks, found);
+                       log_entry, stat, log_description, examination, checks, found, *locked);
         if (outcome == Outcome::kStepAgain) continue;
       }
     }
-    FileDone(batch);
+    batch.StepDone();
     if (outcome == Outcome::kFiled && run.DebugOn) {
       WriteLog(run, DebugMoveLine(parameters.area_dir, name), kSiteDebugMoveLine);
     }
@@ -544,7 +545,7 @@ void ScanUploads(Door& door, ArchiveReader& archives, const DoorParameters& para
     error = scan.FindNext(&found);
     if (error != kDosNoMoreFiles && error != kDosFileNotFound) CheckIo(error, kSiteUploadScanNext);
   }
-  EndBatch(batch);
+  batch.End();
   if (run.report != nullptr) run.report->filing_done = true;
 }
 

@@ -4,36 +4,35 @@
 #include "upload/code_sites.h"
 #include "upload/database_lock.h"
 
-FilingBatch::FilingBatch(Door& door, RecordFile& database) : door(door), database(database) {
-  door.before_line_wait = [this] { EndBatch(*this); };
+FilingBatch::FilingBatch(Door& door, RecordFile& database)
+    : door_(door), database_(database), listener_before_(door.line_wait_listener) {
+  door_.line_wait_listener = this;
 }
 
-// A run that ends on an error leaves the lock to the database's close.
-FilingBatch::~FilingBatch() { door.before_line_wait = nullptr; }
+FilingBatch::~FilingBatch() { door_.line_wait_listener = listener_before_; }
 
-bool BeginBatch(FilingBatch& batch) {
-  if (batch.held) return true;
+std::optional<DatabaseLockHeld> FilingBatch::Begin() {
+  if (held_) return DatabaseLockHeld{};
   bool taken = false;
-  CheckIo(LockDatabase(batch.door, batch.database, &taken), kSiteDatabaseLock);
-  if (!taken) return false;
-  batch.held = true;
-  batch.files = 0;
-  batch.since_ms = batch.door.clock.MonotonicMs();
-  batch.step.emplace(batch.door.dos);
-  return true;
+  CheckIo(LockDatabase(door_, database_, &taken), kSiteDatabaseLock);
+  if (!taken) return std::nullopt;
+  held_ = true;
+  files_ = 0;
+  since_ms_ = door_.clock.MonotonicMs();
+  step_.emplace(door_.dos);
+  return DatabaseLockHeld{};
 }
 
-void FileDone(FilingBatch& batch) {
-  if (!batch.held) return;
-  if (++batch.files >= kFilingBatchFiles ||
-      batch.door.clock.MonotonicMs() - batch.since_ms >= kFilingBatchMs) {
-    EndBatch(batch);
+void FilingBatch::StepDone() {
+  if (!held_) return;
+  if (++files_ >= kFilingBatchFiles || door_.clock.MonotonicMs() - since_ms_ >= kFilingBatchMs) {
+    End();
   }
 }
 
-void EndBatch(FilingBatch& batch) {
-  if (!batch.held) return;
-  batch.step.reset();
-  batch.held = false;
-  CheckIo(batch.database.Unlock(), kSiteDatabaseUnlock);
+void FilingBatch::End() {
+  if (!held_) return;
+  step_.reset();
+  held_ = false;
+  CheckIo(database_.Unlock(), kSiteDatabaseUnlock);
 }

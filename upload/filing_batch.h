@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "door/door.h"
+#include "door/line_wait_listener.h"
 #include "platform/dos/dos.h"
 
 // A batch ends after this many files, or after the file under way once this many
@@ -14,29 +15,47 @@
 inline constexpr int kFilingBatchFiles = 64;
 inline constexpr int64_t kFilingBatchMs = 5;
 
-// While it lives, the door ends the batch before it waits for the caller's line
-// (Door::before_line_wait). Another batch may begin after one ends.
-struct FilingBatch {
+class FilingBatch;
+
+// Shows that the batch held the database's lock when it was given: only Begin gives one,
+// so a step that takes it cannot be called without the lock taken. The step may still let
+// the lock go (End) and is then made again.
+class DatabaseLockHeld {
+ private:
+  friend class FilingBatch;
+  DatabaseLockHeld() = default;
+};
+
+// While it lives it is the door's line wait listener: the door ends the batch before it
+// waits for the caller's line. Another batch may begin after one ends.
+class FilingBatch : public LineWaitListener {
+ public:
   FilingBatch(Door& door, RecordFile& database);
-  ~FilingBatch();
+  // A run that ends on an error leaves the lock to the database's close.
+  ~FilingBatch() override;
   FilingBatch(const FilingBatch&) = delete;
   FilingBatch& operator=(const FilingBatch&) = delete;
 
-  Door& door;
-  RecordFile& database;
-  bool held = false;  // the database's lock
-  int files = 0;      // steps made under it
-  int64_t since_ms = 0;
-  std::optional<DosStep> step;
-};
+  // Takes the lock unless the batch holds it, and begins the batch's DosStep: its first
+  // operation takes in what the nodes that held the lock before have done, as the
+  // batch's one read of the change reports. Nothing when a stop request ended the wait
+  // for the lock (another node held it): nothing more is filed then.
+  [[nodiscard]] std::optional<DatabaseLockHeld> Begin();
+  // After a file's step: the batch ends at either bound.
+  void StepDone();
+  // Ends the step, then lets the lock go, if the batch holds it. Any failure ends the
+  // program with the runtime error report.
+  void End();
+  bool Held() const { return held_; }
 
-// Takes the lock unless the batch holds it, and begins the batch's DosStep: its first
-// operation takes in what the nodes that held the lock before have done, as the batch's
-// one read of the change reports. False when a stop request ended the wait for the lock
-// (another node held it): nothing more is filed then.
-[[nodiscard]] bool BeginBatch(FilingBatch& batch);
-// After a file's step: the batch ends at either bound.
-void FileDone(FilingBatch& batch);
-// Ends the step, then lets the lock go, if the batch holds it. Any failure ends the
-// program with the runtime error report.
-void EndBatch(FilingBatch& batch);
+  void BeforeLineWait() override { End(); }
+
+ private:
+  Door& door_;
+  RecordFile& database_;
+  LineWaitListener* listener_before_;  // the door's, given back at the end
+  bool held_ = false;                  // the database's lock
+  int files_ = 0;                      // steps made under it
+  int64_t since_ms_ = 0;
+  std::optional<DosStep> step_;
+};

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/fakes/fake_line.h"
@@ -13,6 +15,13 @@ namespace {
 using CallList = std::vector<std::string>;
 
 // A line whose transmitter has no room for the first few asks.
+// A line wait listener that runs the test's check.
+struct ListenerCall : LineWaitListener {
+  explicit ListenerCall(std::function<void()> call) : call(std::move(call)) {}
+  void BeforeLineWait() override { call(); }
+  std::function<void()> call;
+};
+
 struct BusyLine : FakeLine {
   int asks_without_room = 0;
   bool HasRoom() override {
@@ -119,7 +128,8 @@ TEST_F(FossilPortTest, TheLinesStateIsAnsweredAsTheLineHasIt) {
 TEST(FossilPortWait, TheCallBeforeAWaitComesBeforeTheDoorSleepsForRoom) {
   BusyDoor busy(2);
   std::vector<size_t> sleeps_at_call;
-  busy.door.before_line_wait = [&] { sleeps_at_call.push_back(busy.f.clock.sleeps.size()); };
+  ListenerCall listener([&] { sleeps_at_call.push_back(busy.f.clock.sleeps.size()); });
+  busy.door.line_wait_listener = &listener;
   FossilSend(busy.door, 'x');
   FossilSend(busy.door, 'y');
   EXPECT_EQ(busy.line.sent, "xy");
@@ -131,7 +141,8 @@ TEST(FossilPortWait, TheCallBeforeAWaitComesBeforeTheDoorSleepsForRoom) {
 TEST_F(FossilPortTest, OutBufferedTheCallComesBeforeTheDriversWaitForRoom) {
   door.session.OutBuffered = true;
   std::vector<CallList> calls_at_call;
-  door.before_line_wait = [&] { calls_at_call.push_back(line.calls); };
+  ListenerCall listener([&] { calls_at_call.push_back(line.calls); });
+  door.line_wait_listener = &listener;
   FossilSend(door, 'a');
   EXPECT_TRUE(calls_at_call.empty());
   line.transmit_room = false;
@@ -142,7 +153,8 @@ TEST_F(FossilPortTest, OutBufferedTheCallComesBeforeTheDriversWaitForRoom) {
 
 TEST_F(FossilPortTest, ABlockCutShortHasTheCallComeBeforeTheNextAskForRoom) {
   std::vector<std::string> sent_at_call;
-  door.before_line_wait = [&] { sent_at_call.push_back(line.sent); };
+  ListenerCall listener([&] { sent_at_call.push_back(line.sent); });
+  door.line_wait_listener = &listener;
   EXPECT_EQ(FossilSendBlock(door, "abc"), 3u);
   line.block_room = 1;
   EXPECT_EQ(FossilSendBlock(door, "de"), 1u);
