@@ -252,17 +252,47 @@ void FinishLinkedMove(Dos& dos, const DoorParameters& parameters, UploadRun& run
   ReportFiled(run, name, host_name, upload.size, description, findings, "");
 }
 
-// One upload's step, made while the database is locked (the batch's token shows it), after the look
-// at the entry (it is still there, and a regular file): the duplicate test, the record, the log
-// line and the move. received_dir: parameter 1; realiased: name is a new alias, which the upload is
-// given on the host before it is filed; host_name: the upload's name as the caller sent it, for the
-// run's report.
-Outcome FileLocked(Door& door, const DoorParameters& parameters, UploadRun& run,
-                   const std::string& received_dir, const std::string& name, bool realiased,
-                   const std::string& host_name, const TransferLogEntry* log_entry,
-                   const FsStat& stat, const Str<78>& log_description, Examination& examination,
-                   const UploadChecks& checks, const DosDirEntry& found, const DatabaseLockHeld&) {
-  std::string received = received_dir + name;
+// What every upload's step in a scan of the upload directory works with.
+struct ScanContext {
+  Door& door;
+  ArchiveReader& archives;
+  const DoorParameters& parameters;
+  UploadRun& run;
+  const UploadChecks& checks;
+  const std::string& received_dir;  // the upload directory, as given
+  FilingBatch& batch;
+};
+
+// The upload under way in its step, after the look at the entry (it is still there, and
+// a regular file).
+struct UploadInStep {
+  const DosDirEntry& found;  // the scan's entry
+  const std::string& name;   // its DOS name now
+  bool realiased;  // name is a new alias, which the upload is given on the host before filing
+  const std::string& host_name;  // as the caller sent it, for the run's report
+  const TransferLogEntry* log_entry;
+  const FsStat& stat;
+  const Str<78>& log_description;
+  Examination& examination;
+};
+
+// One upload's step made while the database is locked, as the batch's token shows: the
+// duplicate test, the record, the log line and the move.
+Outcome StepUnderLock(const ScanContext& scan, const UploadInStep& upload,
+                      const DatabaseLockHeld&) {
+  Door& door = scan.door;
+  const DoorParameters& parameters = scan.parameters;
+  UploadRun& run = scan.run;
+  const UploadChecks& checks = scan.checks;
+  const DosDirEntry& found = upload.found;
+  const std::string& name = upload.name;
+  const std::string& host_name = upload.host_name;
+  const FsStat& stat = upload.stat;
+  const Str<78>& log_description = upload.log_description;
+  Examination& examination = upload.examination;
+  const TransferLogEntry* log_entry = upload.log_entry;
+  const bool realiased = upload.realiased;
+  std::string received = scan.received_dir + name;
   uint32_t size = stat.size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(stat.size);
   // A DSZ-style log names each file the caller sent: what it does not report received
   // whole is no upload of this caller's, or one that did not arrive whole.
@@ -373,12 +403,17 @@ ArchiveFindings Examine(Door& door, ArchiveReader& archives, UploadRun& run,
   return findings;
 }
 
-// found: the scan's entry, as the upload directory's listing shows it; the step looks at
-// the entry itself. False when a stop request ended the wait for the database's lock:
-// this upload and the rest stay in the upload directory.
-bool FileOne(Door& door, ArchiveReader& archives, const DoorParameters& parameters, UploadRun& run,
-             const UploadChecks& checks, const std::string& received_dir, const DosDirEntry& found,
-             FilingBatch& batch) {
+// One upload's step. found: the scan's entry, as the upload directory's listing shows it;
+// the step looks at the entry itself. False when a stop request ended the wait for the
+// database's lock: this upload and the rest stay in the upload directory.
+bool StepUpload(const ScanContext& scan, const DosDirEntry& found) {
+  Door& door = scan.door;
+  ArchiveReader& archives = scan.archives;
+  const DoorParameters& parameters = scan.parameters;
+  UploadRun& run = scan.run;
+  const UploadChecks& checks = scan.checks;
+  const std::string& received_dir = scan.received_dir;
+  FilingBatch& batch = scan.batch;
   // An entry listed as no regular file is not announced as an upload, nor read.
   Str<78> log_description;
   Examination examination;
@@ -458,9 +493,10 @@ bool FileOne(Door& door, ArchiveReader& archives, const DoorParameters& paramete
           }
         }
         name = door.dos.CurrentName(parameters.upload_dir, found.name);
-        outcome =
-            FileLocked(door, parameters, run, received_dir, name, name != found.name, host_name,
-                       log_entry, stat, log_description, examination, checks, found, *locked);
+        outcome = StepUnderLock(scan,
+                                {found, name, name != found.name, host_name, log_entry, stat,
+                                 log_description, examination},
+                                *locked);
         if (outcome == Outcome::kStepAgain) continue;
       }
     }
@@ -521,6 +557,7 @@ void ScanUploads(Door& door, ArchiveReader& archives, const DoorParameters& para
   // and watched for a name in another case.
   const std::string& received_dir = parameters.upload_dir;
   FilingBatch batch(door, run.database);
+  const ScanContext scan_context{door, archives, parameters, run, checks, received_dir, batch};
   while (error == kDosOk) {
     // A collection's run ends between two files when a stop is asked for; a caller's
     // files every upload first.
@@ -536,7 +573,7 @@ void ScanUploads(Door& door, ArchiveReader& archives, const DoorParameters& para
       // One of the collection's lists: kept for a run again.
     } else if (!hidden_file) {
       const size_t reported = run.report == nullptr ? 0 : run.report->uploads.size();
-      if (!FileOne(door, archives, parameters, run, checks, received_dir, found, batch)) break;
+      if (!StepUpload(scan_context, found)) break;
       if (collection != nullptr && collection->stepped && run.report != nullptr &&
           run.report->uploads.size() > reported) {
         collection->stepped(run.report->uploads.back());
