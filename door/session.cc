@@ -16,6 +16,6 @@ void SetSessionDefaults(DoorSession& s) {
   s.InactivityCountdown = s.InactivityLimit;
   s.Snoop = true;
   s.WaitingForKey = false;
-  s.HoldEnds = false;
-  s.HeldEnd = ExitCode::kNormal;
+  s.hold_ends = false;
+  s.held_end = ExitCode::kNormal;
 }

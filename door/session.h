@@ -27,8 +27,8 @@ struct DoorSession {
   Str<10> StartTime;
   // The filing run holds the watchdogs' ends (door/session_end.h); the first one seen
   // then is kept here, its exit code, and the talking stops.
-  bool HoldEnds = false;
-  ExitCode HeldEnd = ExitCode::kNormal;  // kNormal: none
+  bool hold_ends = false;
+  ExitCode held_end = ExitCode::kNormal;  // kNormal: none
 };
 
 // Gives every field its start value except OutBuffered, StartDate, StartTime and

@@ -4,18 +4,18 @@
 
 void EndSession(Door& door, ExitCode exit_code) {
   DoorSession& s = door.session;
-  if (!s.HoldEnds) EndProgram(exit_code);
-  if (s.HeldEnd == ExitCode::kNormal) s.HeldEnd = exit_code;
+  if (!s.hold_ends) EndProgram(exit_code);
+  if (s.held_end == ExitCode::kNormal) s.held_end = exit_code;
 }
 
-bool TalkingStopped(const Door& door) { return door.session.HeldEnd != ExitCode::kNormal; }
+bool TalkingStopped(const Door& door) { return door.session.held_end != ExitCode::kNormal; }
 
-void HoldSessionEnds(Door& door) { door.session.HoldEnds = true; }
+void HoldSessionEnds(Door& door) { door.session.hold_ends = true; }
 
 ExitCode ReleaseSessionEnds(Door& door) {
   DoorSession& s = door.session;
-  const ExitCode held = s.HeldEnd;
-  s.HoldEnds = false;
-  s.HeldEnd = ExitCode::kNormal;
+  const ExitCode held = s.held_end;
+  s.hold_ends = false;
+  s.held_end = ExitCode::kNormal;
   return held;
 }

@@ -83,28 +83,28 @@ void ReadDszLog(Door& door, const std::string& path, std::vector<TransferLogEntr
     std::optional<DszLine> line = ParseDszLine(log.ReadLine(kLineLength));
     if (!line) continue;
     TransferLogEntry entry;
-    entry.HostName = LastComponent(line->path);
-    entry.FileName = UpperText(entry.HostName);
-    entry.Failed = IsFailure(line->status);
-    entry.Bytes = line->bytes;
+    entry.host_name = LastComponent(line->path);
+    entry.FileName = UpperText(entry.host_name);
+    entry.failed = IsFailure(line->status);
+    entry.bytes = line->bytes;
     // A transfer tried again: the last line of the file is what it came to.
     std::erase_if(entries, [&](const TransferLogEntry& earlier) {
-      return UpperAscii(earlier.HostName) == UpperAscii(entry.HostName);
+      return UpperAscii(earlier.host_name) == UpperAscii(entry.host_name);
     });
     entries.push_back(std::move(entry));
   }
   CheckIo(log.Close(), kSiteTransferLogClose);
   for (const TransferLogEntry& entry : entries) {
-    if (!entry.Failed)
-      WriteLineToCaller(door, std::string(UpperText(entry.HostName).view()) + " found.");
+    if (!entry.failed)
+      WriteLineToCaller(door, std::string(UpperText(entry.host_name).view()) + " found.");
   }
 }
 
 std::string WhyNotReceived(const TransferLogEntry* entry, uint64_t size) {
   if (entry == nullptr) return "the transfer log does not name it";
-  if (entry->Failed) return "the transfer log reports it failed";
-  if (entry->Bytes >= 0 && static_cast<uint64_t>(entry->Bytes) != size) {
-    return "the transfer log reports " + std::string(NumberText(entry->Bytes).view()) +
+  if (entry->failed) return "the transfer log reports it failed";
+  if (entry->bytes >= 0 && static_cast<uint64_t>(entry->bytes) != size) {
+    return "the transfer log reports " + std::string(NumberText(entry->bytes).view()) +
            " bytes received, not " + std::string(NumberText(static_cast<int64_t>(size)).view());
   }
   return {};

@@ -65,7 +65,7 @@ void TakeDropFileCaller(Dos& dos, Console& console, UploadRun& run,
                         const DoorParameters& parameters, const DropFile& drop) {
   if (run.report != nullptr) run.report->node = drop.node;
   if (!FileExists(dos, parameters.users_dir + "USER.LST")) {
-    run.NoUserFile = true;
+    run.no_user_file = true;
     run.caller.UserName = std::string_view(drop.name);
     if (run.report != nullptr) {
       run.report->caller_name = ProperName(run.caller.UserName.view()).str();
@@ -179,8 +179,8 @@ void ReportFiled(UploadRun& run, const std::string& name, const std::string& hos
                                         : "",
                description.empty() ? "?" : description.str()});
   if (run.report != nullptr) {
-    run.report->credit_files = run.FiledCount - run.UncreditedCount;
-    run.report->credit_kilobytes = run.TotalKilobytes - run.UncreditedKilobytes;
+    run.report->credit_files = run.FiledCount - run.uncredited_count;
+    run.report->credit_kilobytes = run.TotalKilobytes - run.uncredited_kilobytes;
   }
 }
 
@@ -358,8 +358,8 @@ Outcome StepUnderLock(const ScanContext& scan, const UploadInStep& upload,
   if (!verdict.line.empty()) WriteLog(run, verdict.line, kSiteRuleLine);
   NameHostName(run, host_name, name);
   if (!verdict.credited) {
-    ++run.UncreditedCount;
-    run.UncreditedKilobytes += Kilobytes(size);
+    ++run.uncredited_count;
+    run.uncredited_kilobytes += Kilobytes(size);
   }
 
   // The record is written before the move, so a failed move leaves a record and the file
@@ -439,7 +439,7 @@ bool StepUpload(const ScanContext& scan, const DosDirEntry& found) {
     };
   } else if (found.type == FsType::kFile) {
     log_entry = MatchUpload(door, run.LogEntries, found.name, host_name, log_description);
-    const bool not_received = run.dsz_log && (log_entry == nullptr || log_entry->Failed);
+    const bool not_received = run.dsz_log && (log_entry == nullptr || log_entry->failed);
     // Read where the scan found it, once the step has found it no duplicate (and, with a
     // DSZ-style log, received whole).
     if (not_received) {
@@ -598,8 +598,8 @@ void CreditCaller(UploadRun& run, const DoorParameters& parameters) {
   CheckIo(user_file.LockRecord(number), kSiteCreditLock);
   std::array<uint8_t, kUserRecordSize> bytes{};
   CheckIo(user_file.ReadNow(number, bytes.data()), kSiteCreditRead);
-  AddUploadCredit(bytes.data(), run.TotalKilobytes - run.UncreditedKilobytes,
-                  run.FiledCount - run.UncreditedCount);
+  AddUploadCredit(bytes.data(), run.TotalKilobytes - run.uncredited_kilobytes,
+                  run.FiledCount - run.uncredited_count);
   // Both counters in one write, so a kill leaves the credit whole or not at all; the
   // bytes between them go back as read under the lock.
   CheckIo(user_file.WriteBytes(number, kUploadKilobytesAt, bytes.data() + kUploadKilobytesAt,
@@ -672,7 +672,7 @@ void FileUploads(Door& door, ArchiveReader& archives, const DoorParameters& para
   if (report != nullptr && HeldForValidation(run.caller)) {
     report->credit_why = "the caller's uploads wait for validation";
   }
-  if (report != nullptr && run.NoUserFile && run.FiledCount > 0) {
+  if (report != nullptr && run.no_user_file && run.FiledCount > 0) {
     report->credit_why = "there is no USER.LST";
   }
   if (run.FiledCount > 0) {
@@ -680,10 +680,10 @@ void FileUploads(Door& door, ArchiveReader& archives, const DoorParameters& para
     CheckIo(run.database.Close(), kSiteDatabaseClose);
     if (HeldForValidation(run.caller)) {
       if (run.DebugOn) WriteLog(run, kDebugHeldLine, kSiteDebugHeldLine);
-    } else if (!run.NoUserFile) {
+    } else if (!run.no_user_file) {
       if (run.DebugOn) WriteLog(run, kDebugCreditedLine, kSiteDebugCreditedLine);
       // Every file held uncredited: nothing to add.
-      if (run.UncreditedCount < run.FiledCount) CreditCaller(run, parameters);
+      if (run.uncredited_count < run.FiledCount) CreditCaller(run, parameters);
     }
   }
   // The description pass needs the caller: after an end during filing it is left to the
@@ -741,7 +741,7 @@ void FileCollection(Door& door, ArchiveReader& archives, const DoorParameters& p
     ReadCallerRecord(door.console, run, parameters,
                      filing.uploader_name.empty() ? "the sysop's record" : filing.uploader_name);
   } else {
-    run.NoUserFile = true;
+    run.no_user_file = true;
     run.caller.UserName = std::string_view(filing.uploader_name);
     report.caller_name = ProperName(run.caller.UserName.view()).str();
   }
@@ -779,7 +779,7 @@ void FileCollection(Door& door, ArchiveReader& archives, const DoorParameters& p
     CheckIo(run.database.Close(), kSiteDatabaseClose);
     if (HeldForValidation(run.caller)) {
       report.credit_why = "the uploader's uploads wait for validation";
-    } else if (filing.credit && !run.NoUserFile && !dry_run) {
+    } else if (filing.credit && !run.no_user_file && !dry_run) {
       CreditCaller(run, parameters);
     }
   }

@@ -48,7 +48,7 @@ void AddEntry(Door& door, std::string_view entry, std::vector<TransferLogEntry>&
   Text name = NameFromPath(Columns(entry, kPathColumn, kPathWidth));
   TransferLogEntry received;
   received.FileName = name;
-  received.HostName = LastComponent(PathFromColumns(Columns(entry, kPathColumn, kPathWidth)));
+  received.host_name = LastComponent(PathFromColumns(Columns(entry, kPathColumn, kPathWidth)));
   WriteLineToCaller(door, std::string(name.view()) + " found.");
   received.Description =
       TrimChar(Trim::kTrailing, ' ', Columns(entry, kDescriptionColumn, kDescriptionWidth)).view();
@@ -86,7 +86,7 @@ const TransferLogEntry* MatchUpload(Door& door, const std::vector<TransferLogEnt
   WriteLineToCaller(door, "Matching upload with log...");
   for (const TransferLogEntry& entry : entries) {
     if (entry.FileName == name ||
-        (!host_name.empty() && UpperAscii(entry.HostName) == UpperAscii(host_name))) {
+        (!host_name.empty() && UpperAscii(entry.host_name) == UpperAscii(host_name))) {
       description = entry.Description;
       return &entry;
     }

@@ -15,11 +15,11 @@ struct TransferLogEntry {
   Str<12> FileName;     // upper case, cut to 12: these take part in matching
   // The path's last component as the log spells it ("Long File Name.txt"): it matches
   // the upload's host name before any alias, letters in any case. Empty: none.
-  std::string HostName;
+  std::string host_name;
   // A DSZ-style log's: the transfer failed (an error or a lost carrier), and the bytes it
   // reports received (-1: not said, as in B/BETA.LOG).
-  bool Failed = false;
-  int64_t Bytes = -1;
+  bool failed = false;
+  int64_t bytes = -1;
 };
 
 inline constexpr std::string_view kTransferLogPath = "B\\BETA.LOG";
@@ -42,7 +42,7 @@ void ReadTransferLog(Door& door, std::vector<TransferLogEntry>& entries);
 // description of the first entry named exactly name, or is left as it was.
 void MatchUpload(Door& door, const std::vector<TransferLogEntry>& entries, std::string_view name,
                  Str<78>& description);
-// The same, an entry whose HostName is host_name (ASCII letters in any case) matching
+// The same, an entry whose host_name is host_name (ASCII letters in any case) matching
 // too: the upload's name on the host as the caller sent it. The entry matched, or none.
 const TransferLogEntry* MatchUpload(Door& door, const std::vector<TransferLogEntry>& entries,
                                     std::string_view name, std::string_view host_name,

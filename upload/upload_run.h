@@ -24,7 +24,7 @@ struct UploadRun {
   bool DebugOn = false;      // "Tamber.bug" exists: debug lines go to SYSOP.LOG
   // The drop file named the caller and there is no USER.LST: the board keeps its own
   // users, so nothing is credited.
-  bool NoUserFile = false;
+  bool no_user_file = false;
   ArchiveSwitches archive_switches;
   bool told_unreadable = false;  // SYSOP.LOG has said that archives cannot be read
   UserRecord caller;             // read at the start: the name and the validation flag
@@ -33,8 +33,8 @@ struct UploadRun {
   int32_t FiledCount = 0;
   int64_t TotalKilobytes = 0;
   // Of those, the files held by a rule or the scan that the caller is not credited for.
-  int32_t UncreditedCount = 0;
-  int64_t UncreditedKilobytes = 0;
+  int32_t uncredited_count = 0;
+  int64_t uncredited_kilobytes = 0;
   bool no_scanner_said = false;  // the line that nothing is scanned, once a run
   DosDate run_date{};
   DosTime run_time{};

@@ -66,12 +66,12 @@ TEST_F(DszLogReadTest, EachFileOnceTheLastLineWinningAndTheWholeOnesAnnounced) {
                         "L      0 19200 bps    0 cps   0 errors 0 1024 /up/My Notes.txt 7\r\n");
   ReadDszLog(f.door, "/tmp/dsz.log", entries);
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].HostName, "GAME.ZIP");
-  EXPECT_FALSE(entries[0].Failed);
-  EXPECT_EQ(entries[0].Bytes, 3000);
-  EXPECT_EQ(entries[1].HostName, "My Notes.txt");
+  EXPECT_EQ(entries[0].host_name, "GAME.ZIP");
+  EXPECT_FALSE(entries[0].failed);
+  EXPECT_EQ(entries[0].bytes, 3000);
+  EXPECT_EQ(entries[1].host_name, "My Notes.txt");
   EXPECT_EQ(entries[1].FileName, "MY NOTES.TXT");
-  EXPECT_TRUE(entries[1].Failed);
+  EXPECT_TRUE(entries[1].failed);
   EXPECT_EQ(f.line.sent, "GAME.ZIP found.\r\n");
 }
 
@@ -84,9 +84,9 @@ TEST_F(DszLogReadTest, AMissingLogReportsNothingTransferred) {
 
 TEST(DszLogTest, OnlyAFileReceivedWholeIsTheCallers) {
   TransferLogEntry whole;
-  whole.Bytes = 3000;
+  whole.bytes = 3000;
   TransferLogEntry failed = whole;
-  failed.Failed = true;
+  failed.failed = true;
   EXPECT_EQ(WhyNotReceived(&whole, 3000), "");
   EXPECT_EQ(WhyNotReceived(&whole, 2000), "the transfer log reports 3000 bytes received, not 2000");
   EXPECT_EQ(WhyNotReceived(&failed, 3000), "the transfer log reports it failed");
