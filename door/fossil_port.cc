@@ -28,11 +28,11 @@ bool WaitForTransmitRoom(Door& door) {
     BeforeLineWait(door);
     door.line.Look(door.clock.MonotonicMs());
     if (!FossilCarrier(door) || door.stop.Requested()) {
-      EndSession(door, ExitCode::kCarrierLost);
+      EndSession(door.session, ExitCode::kCarrierLost);
       return false;
     }
     if (door.clock.MonotonicMs() - start >= kTransmitRoomLimitMs) {
-      EndSession(door, ExitCode::kTransmitTimeout);
+      EndSession(door.session, ExitCode::kTransmitTimeout);
       return false;
     }
     UpdateTerminal(door.console);  // the local screen does not wait for the line
@@ -44,14 +44,14 @@ bool WaitForTransmitRoom(Door& door) {
 }  // namespace
 
 void FossilSend(Door& door, uint8_t ch) {
-  if (TalkingStopped(door)) return;
+  if (TalkingStopped(door.session)) return;
   if (!door.session.OutBuffered && !WaitForTransmitRoom(door)) return;
   const char byte = static_cast<char>(ch);
   while (door.line.Send({&byte, 1}) == 0) {
     door.line_full = true;
     BeforeLineWait(door);
     if (!door.line.WaitForRoom(kTransmitWaitMs)) {
-      EndSession(door, ExitCode::kTransmitTimeout);
+      EndSession(door.session, ExitCode::kTransmitTimeout);
       return;
     }
     // A run asked to end drops the byte and leaves the ending to the poll.
@@ -62,7 +62,7 @@ void FossilSend(Door& door, uint8_t ch) {
 }
 
 size_t FossilSendBlock(Door& door, std::string_view text) {
-  if (TalkingStopped(door)) return 0;
+  if (TalkingStopped(door.session)) return 0;
   const size_t taken = door.line.Send(text);
   door.line_full = taken < text.size();  // it takes all that there is room for
   if (taken > 0) door.line_at_start = text[taken - 1] == '\n';

@@ -18,10 +18,11 @@ constexpr int kLongestLine = 254;  // leaves room for the closing CR
 
 void OperatorKey(Door& door, uint8_t scan_code) {
   if (scan_code >= kScanF1 && scan_code <= kScanF10) {
-    SelectStatusPage(door, static_cast<uint8_t>(scan_code - kScanF1 + 1));
+    SelectStatusPage(door.session, door.console, door.clock,
+                     static_cast<uint8_t>(scan_code - kScanF1 + 1));
   } else if (scan_code == kScanAltD) {
     door.session.Snoop = !door.session.Snoop;
-    DrawStatusLines(door);
+    DrawStatusLines(door.session, door.console, door.clock);
   }
 }
 
@@ -118,6 +119,6 @@ Str<255> InputLine(Door& door, std::string_view echo, bool upper_case, int max_l
   const std::string_view typed = s.InputBuffer.view();
   const Str<255> line = typed.substr(0, typed.find('\r'));
   NewLine(door);
-  if (s.StatusLineOn) DrawStatusLines(door);
+  if (s.StatusLineOn) DrawStatusLines(door.session, door.console, door.clock);
   return line;
 }

@@ -51,9 +51,9 @@ void SendCharacters(Door& door, std::string_view text, std::string_view shown = 
   try {
     while (sent < text.size()) {
       sent += FossilSendBlock(door, text.substr(sent));
-      if (sent == text.size() || TalkingStopped(door)) break;
+      if (sent == text.size() || TalkingStopped(door.session)) break;
       FossilSend(door, static_cast<uint8_t>(text[sent]));
-      if (TalkingStopped(door)) break;
+      if (TalkingStopped(door.session)) break;
       ++sent;
     }
   } catch (...) {
@@ -66,16 +66,16 @@ void SendCharacters(Door& door, std::string_view text, std::string_view shown = 
 }  // namespace
 
 void SendText(Door& door, std::string_view text, bool line_end) {
-  if (TalkingStopped(door)) return;
+  if (TalkingStopped(door.session)) return;
   const Str<255> out = line_end ? WithLineEnd(text) : Str<255>(text);
   PollSession(door);
-  if (TalkingStopped(door)) return;
+  if (TalkingStopped(door.session)) return;
   SendCharacters(door, out.view());
   PollSession(door);
 }
 
 void SendFromPoll(Door& door, std::string_view sent, std::string_view shown) {
-  if (TalkingStopped(door)) return;
+  if (TalkingStopped(door.session)) return;
   SendCharacters(door, sent, shown);
 }
 
@@ -92,9 +92,9 @@ void EchoToCaller(Door& door, char ch, bool utf8_caller) {
     WriteToCaller(door, std::string_view(&ch, 1));
     return;
   }
-  if (TalkingStopped(door)) return;
+  if (TalkingStopped(door.session)) return;
   PollSession(door);
-  if (TalkingStopped(door)) return;
+  if (TalkingStopped(door.session)) return;
   SendCharacters(door, Cp437ToUtf8(byte), std::string_view(&ch, 1));
   PollSession(door);
 }

@@ -19,7 +19,7 @@ void PollSession(Door& door) {
   const uint16_t five_seconds = static_cast<uint16_t>((now.minute * 60 + now.second) / 5);
   if (five_seconds != s.LastFiveSecondMark) {
     s.LastFiveSecondMark = five_seconds;
-    if (s.StatusLineOn) DrawStatusLines(door);
+    if (s.StatusLineOn) DrawStatusLines(door.session, door.console, door.clock);
   }
   const uint16_t minute = static_cast<uint16_t>(now.hour * 60 + now.minute);
   if (minute != s.LastMinuteMark) {
@@ -32,11 +32,11 @@ void PollSession(Door& door) {
     // What the driver still holds goes to the line, and the line is read, now or at a
     // poll a moment later.
     door.line.Look(now_ms);
-    if (!FossilCarrier(door)) EndSession(door, ExitCode::kCarrierLost);
+    if (!FossilCarrier(door)) EndSession(door.session, ExitCode::kCarrierLost);
   }
   // The board stopping the node (or the line's hang-up signal) ends the run as a lost
   // carrier does.
-  if (door.stop.Requested()) EndSession(door, ExitCode::kCarrierLost);
+  if (door.stop.Requested()) EndSession(door.session, ExitCode::kCarrierLost);
   UpdateTerminal(door.console, now_ms);
 }
 
@@ -67,9 +67,9 @@ void WarnOfTheLastMinute(Door& door) {
 void MinuteTick(Door& door) {
   DoorSession& s = door.session;
   --s.MinutesLeft;
-  if (s.StatusLineOn) DrawStatusLines(door);
+  if (s.StatusLineOn) DrawStatusLines(door.session, door.console, door.clock);
   if (s.MinutesLeft < 1) {
-    EndSession(door, ExitCode::kTimeUp);
+    EndSession(door.session, ExitCode::kTimeUp);
     return;
   }
   if (s.MinutesLeft == 1 && !s.LocalMode) WarnOfTheLastMinute(door);
@@ -81,7 +81,7 @@ void MinuteTick(Door& door) {
     // The bells are to ring before the pause, not after it.
     door.line.Flush();
     DelayMs(door.console, 1000);
-    EndSession(door, ExitCode::kInactive);
+    EndSession(door.session, ExitCode::kInactive);
   }
 }
 

@@ -2,20 +2,18 @@
 
 #include "platform/process/program_end.h"
 
-void EndSession(Door& door, ExitCode exit_code) {
-  DoorSession& s = door.session;
-  if (!s.hold_ends) EndProgram(exit_code);
-  if (s.held_end == ExitCode::kNormal) s.held_end = exit_code;
+void EndSession(DoorSession& session, ExitCode exit_code) {
+  if (!session.hold_ends) EndProgram(exit_code);
+  if (session.held_end == ExitCode::kNormal) session.held_end = exit_code;
 }
 
-bool TalkingStopped(const Door& door) { return door.session.held_end != ExitCode::kNormal; }
+bool TalkingStopped(const DoorSession& session) { return session.held_end != ExitCode::kNormal; }
 
-void HoldSessionEnds(Door& door) { door.session.hold_ends = true; }
+void HoldSessionEnds(DoorSession& session) { session.hold_ends = true; }
 
-ExitCode ReleaseSessionEnds(Door& door) {
-  DoorSession& s = door.session;
-  const ExitCode held = s.held_end;
-  s.hold_ends = false;
-  s.held_end = ExitCode::kNormal;
+ExitCode ReleaseSessionEnds(DoorSession& session) {
+  const ExitCode held = session.held_end;
+  session.hold_ends = false;
+  session.held_end = ExitCode::kNormal;
   return held;
 }

@@ -46,9 +46,8 @@ void RebuildSessionPage(DoorSession& s) {
 
 }  // namespace
 
-void DrawStatusLines(Door& door) {
-  DoorSession& s = door.session;
-  Console& console = door.console;
+void DrawStatusLines(DoorSession& session, Console& console, Clock& clock) {
+  DoorSession& s = session;
   int column = CursorColumn(console);
   int row = CursorRow(console);
   BoxAndClear(console, {1, 24, 80, 25}, MakeAttr(0, 7), BlankBorder);
@@ -56,9 +55,9 @@ void DrawStatusLines(Door& door) {
   RebuildSessionPage(s);
   // A page number outside 1..10 shows empty bars rather than reading past the pages.
   int page = s.StatusPage <= 10 ? s.StatusPage : 0;
-  Str<78> top = ExpandMacros(s.StatusTopLines[page], minutes, door.clock);
+  Str<78> top = ExpandMacros(s.StatusTopLines[page], minutes, clock);
   PutText(console, 2, 24, kStatusAttr, top.view());
-  Str<78> bottom = ExpandMacros(s.StatusBottomLines[page], minutes, door.clock);
+  Str<78> bottom = ExpandMacros(s.StatusBottomLines[page], minutes, clock);
   PutText(console, 2, 25, kStatusAttr, bottom.view());
   MoveCursor(console, column, row);
 }
@@ -77,19 +76,19 @@ void BlankStatusRows(Console& console) {
 
 }  // namespace
 
-void SelectStatusPage(Door& door, uint8_t page) {
-  DoorSession& s = door.session;
+void SelectStatusPage(DoorSession& session, Console& console, Clock& clock, uint8_t page) {
+  DoorSession& s = session;
   s.StatusLineOn = true;
   s.StatusPage = page;
   if (page == 10) {
     s.StatusLineOn = false;
-    BlankStatusRows(door.console);
+    BlankStatusRows(console);
   }
-  if (s.StatusLineOn) DrawStatusLines(door);
+  if (s.StatusLineOn) DrawStatusLines(s, console, clock);
 }
 
-void PutAwayStatusLines(Door& door) {
-  if (!door.session.StatusLineOn) return;
-  door.session.StatusLineOn = false;
-  BlankStatusRows(door.console);
+void PutAwayStatusLines(DoorSession& session, Console& console) {
+  if (!session.StatusLineOn) return;
+  session.StatusLineOn = false;
+  BlankStatusRows(console);
 }

@@ -3,11 +3,14 @@
 
 #include <cstdint>
 
-#include "door/door.h"
+#include "door/session.h"
+#include "platform/process/clock.h"
+#include "screen/console.h"
 
-void SelectStatusPage(Door& door, uint8_t page);  // 10 switches the lines off
-void DrawStatusLines(Door& door);
+// 10 switches the lines off.
+void SelectStatusPage(DoorSession& session, Console& console, Clock& clock, uint8_t page);
+void DrawStatusLines(DoorSession& session, Console& console, Clock& clock);
 // Blanks rows 24 and 25 and switches the lines off when they are on, so text written at
 // the end of the run (the closing banner, a report) scrolls over no grey bar; the page
 // stays selected.
-void PutAwayStatusLines(Door& door);
+void PutAwayStatusLines(DoorSession& session, Console& console);

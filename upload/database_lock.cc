@@ -10,6 +10,6 @@ int LockDatabase(Door& door, RecordFile& database, bool* taken) {
     if (int error = database.LockUnlessWoken(door.stop.WakeFd(), taken)) return error;
     if (*taken) return kDosOk;
   }
-  EndSession(door, ExitCode::kCarrierLost);
+  EndSession(door.session, ExitCode::kCarrierLost);
   return kDosOk;
 }

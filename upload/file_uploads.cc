@@ -625,7 +625,7 @@ void FileUploads(Door& door, ArchiveReader& archives, const DoorParameters& para
   // A caller who leaves before the credit (the line lost, the time used up, the board's
   // stop request) still has every upload filed and credited: until then such an end only
   // stops the talking.
-  HoldSessionEnds(door);
+  HoldSessionEnds(door.session);
   UploadRun run(door.dos);
   run.report = report;
   if (report != nullptr) report->credit_why = "the run ended before the credit";
@@ -688,7 +688,7 @@ void FileUploads(Door& door, ArchiveReader& archives, const DoorParameters& para
   }
   // The description pass needs the caller: after an end during filing it is left to the
   // caller's next run, and that end ends this one.
-  const ExitCode held_end = ReleaseSessionEnds(door);
+  const ExitCode held_end = ReleaseSessionEnds(door.session);
   if (run.FiledCount > 0 && held_end == ExitCode::kNormal) {
     // No directory needs change reports now. The kernel frees the watches here, before
     // the first prompt, rather than at the exit after the caller hangs up.

@@ -78,7 +78,7 @@ void RunProgram(Door& door, ArchiveReader& archives, const DoorParameters& param
       throw;
     }
   }
-  PutAwayStatusLines(door);
+  PutAwayStatusLines(door.session, door.console);
   WriteStdout(door.console, kClosingBanner);
 }
 
@@ -86,7 +86,7 @@ namespace {
 
 // A report at the end, like the banner, goes where no status line is.
 void Report(Door& door, std::string_view text) {
-  PutAwayStatusLines(door);
+  PutAwayStatusLines(door.session, door.console);
   WriteStdout(door.console, text);
 }
 

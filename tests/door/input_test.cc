@@ -391,7 +391,7 @@ TEST_P(LocalScreenAtOnce, EveryChangeIsPaintedBeforeTheWaitSleeps) {
   Door door{f.door.session, f.clock, f.line, f.console, waiter, f.environment, f.dos, f.stop};
   f.clock.Set(10, 15, 31);
   f.SettleMarks();
-  SelectStatusPage(door, 3);
+  SelectStatusPage(door.session, door.console, door.clock, 3);
   MoveCursor(f.console, 1, 23);
   WriteToCaller(door, "=>");
   waiter.script.push_back({1000, [&] {

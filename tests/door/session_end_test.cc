@@ -16,21 +16,21 @@ struct SessionEndTest : ::testing::Test, DoorFixture {
 };
 
 TEST_F(SessionEndTest, AnEndNotHeldEndsTheProgram) {
-  EXPECT_EQ(EndCode([&] { EndSession(door, ExitCode::kTimeUp); }), 2);
-  HoldSessionEnds(door);
-  EXPECT_EQ(ExitStatus(ReleaseSessionEnds(door)), 0);
-  EXPECT_EQ(EndCode([&] { EndSession(door, ExitCode::kCarrierLost); }), 1);
+  EXPECT_EQ(EndCode([&] { EndSession(door.session, ExitCode::kTimeUp); }), 2);
+  HoldSessionEnds(door.session);
+  EXPECT_EQ(ExitStatus(ReleaseSessionEnds(door.session)), 0);
+  EXPECT_EQ(EndCode([&] { EndSession(door.session, ExitCode::kCarrierLost); }), 1);
 }
 
 TEST_F(SessionEndTest, WhileHeldTheFirstEndIsKeptUntilReleased) {
-  HoldSessionEnds(door);
-  EXPECT_FALSE(TalkingStopped(door));
-  EndSession(door, ExitCode::kTimeUp);
-  EndSession(door, ExitCode::kCarrierLost);
-  EXPECT_TRUE(TalkingStopped(door));
-  EXPECT_EQ(ExitStatus(ReleaseSessionEnds(door)), 2);
-  EXPECT_FALSE(TalkingStopped(door));
-  EXPECT_EQ(EndCode([&] { EndSession(door, ExitCode::kCarrierLost); }), 1);
+  HoldSessionEnds(door.session);
+  EXPECT_FALSE(TalkingStopped(door.session));
+  EndSession(door.session, ExitCode::kTimeUp);
+  EndSession(door.session, ExitCode::kCarrierLost);
+  EXPECT_TRUE(TalkingStopped(door.session));
+  EXPECT_EQ(ExitStatus(ReleaseSessionEnds(door.session)), 2);
+  EXPECT_FALSE(TalkingStopped(door.session));
+  EXPECT_EQ(EndCode([&] { EndSession(door.session, ExitCode::kCarrierLost); }), 1);
 }
 
 // How the line, the board or the clock ends the session.
@@ -49,7 +49,7 @@ struct HeldWatchdogTest : ::testing::TestWithParam<WatchdogCase>, DoorFixture {
 
 TEST_P(HeldWatchdogTest, StopsTheTalkingAndReturns) {
   const WatchdogCase& c = GetParam();
-  HoldSessionEnds(door);
+  HoldSessionEnds(door.session);
   c.happen(*this);
 
   WriteLineToCaller(door, "Matching");
@@ -59,9 +59,9 @@ TEST_P(HeldWatchdogTest, StopsTheTalkingAndReturns) {
   NewLine(door);
 
   EXPECT_EQ(line.sent, c.sent);
-  EXPECT_TRUE(TalkingStopped(door));
+  EXPECT_TRUE(TalkingStopped(door.session));
   EXPECT_EQ(line.calls.size(), requests) << "a stopped session still used the line";
-  EXPECT_EQ(ExitStatus(ReleaseSessionEnds(door)), c.exit_code);
+  EXPECT_EQ(ExitStatus(ReleaseSessionEnds(door.session)), c.exit_code);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -37,7 +37,7 @@ struct StatusLinesTest : ::testing::Test, DoorFixture {
 };
 
 TEST_F(StatusLinesTest, PageThreeFirstLineIs76CharactersFromColumn2) {
-  SelectStatusPage(door, 3);
+  SelectStatusPage(door.session, door.console, door.clock, 3);
   std::string expected =
       "Program started on: 04-05-92 at 21:07   Current Time : 21:09   4 Min    Left";
   ASSERT_EQ(expected.size(), 76u);
@@ -50,28 +50,28 @@ TEST_F(StatusLinesTest, PageThreeFirstLineIs76CharactersFromColumn2) {
 
 TEST_F(StatusLinesTest, PageThreeSecondLineShowsSnoop) {
   const std::string flags = "Flags:  A:[        ]  B:[        ]  C:[        ]  D:[        ]   ";
-  SelectStatusPage(door, 3);
+  SelectStatusPage(door.session, door.console, door.clock, 3);
   std::string on = flags + "[Snoop ON]";
   ASSERT_EQ(on.size(), 75u);
   EXPECT_EQ(Text(25), " " + on + "    ");
   ExpectAttribute(25, 0x70);
 
   door.session.Snoop = false;
-  DrawStatusLines(door);
+  DrawStatusLines(door.session, door.console, door.clock);
   std::string off = flags + "[Snoop OFF]";
   ASSERT_EQ(off.size(), 76u);
   EXPECT_EQ(Text(25), " " + off + "   ");
 }
 
 TEST_F(StatusLinesTest, TheTemplatesKeepTheirMacros) {
-  DrawStatusLines(door);
+  DrawStatusLines(door.session, door.console, door.clock);
   EXPECT_EQ(door.session.StatusTopLines[3],
             "Program started on: 04-05-92 at 21:07   Current Time : ~C   ~R Left");
 }
 
 TEST_F(StatusLinesTest, EveryOtherPageIsTwoEmptyGreyBars) {
   for (uint8_t page : {1, 2, 4, 5, 6, 7, 8, 9}) {
-    SelectStatusPage(door, page);
+    SelectStatusPage(door.session, door.console, door.clock, page);
     EXPECT_EQ(Text(24), std::string(80, ' ')) << int(page);
     EXPECT_EQ(Text(25), std::string(80, ' ')) << int(page);
     ExpectAttribute(24, 0x70);
@@ -83,8 +83,8 @@ TEST_F(StatusLinesTest, EveryOtherPageIsTwoEmptyGreyBars) {
 
 TEST_F(StatusLinesTest, F10SwitchesOffAndBlanksBothRowsInStartAttr) {
   console.StartAttr = 0x02;
-  SelectStatusPage(door, 3);
-  SelectStatusPage(door, 10);
+  SelectStatusPage(door.session, door.console, door.clock, 3);
+  SelectStatusPage(door.session, door.console, door.clock, 10);
   EXPECT_FALSE(door.session.StatusLineOn);
   EXPECT_EQ(door.session.StatusPage, 10);
   EXPECT_EQ(Text(24), std::string(80, ' '));
@@ -96,14 +96,14 @@ TEST_F(StatusLinesTest, F10SwitchesOffAndBlanksBothRowsInStartAttr) {
 }
 
 TEST_F(StatusLinesTest, F10WhileOffBlanksTheRowsAllTheSame) {
-  SelectStatusPage(door, 10);
+  SelectStatusPage(door.session, door.console, door.clock, 10);
   EXPECT_EQ(Text(24), std::string(80, ' '));
   ExpectAttribute(25, 0x07);
 }
 
 TEST_F(StatusLinesTest, DrawWhileOffPaintsTheCurrentPageOnce) {
   door.session.StatusPage = 3;
-  DrawStatusLines(door);
+  DrawStatusLines(door.session, door.console, door.clock);
   EXPECT_FALSE(door.session.StatusLineOn);
   EXPECT_EQ(Text(24, 2, 9), "Program ");
 }
@@ -130,7 +130,7 @@ TEST_F(StatusLinesTest, MacrosInATemplate) {
   for (const MacroCase& c : cases) {
     door.session.StatusTopLines[5] = c.template_line;
     door.session.MinutesLeft = c.minutes_left;
-    SelectStatusPage(door, 5);
+    SelectStatusPage(door.session, door.console, door.clock, 5);
     std::string expected = c.expanded;
     EXPECT_EQ(Text(24, 2, 1 + static_cast<int>(expected.size())), expected) << c.template_line;
     EXPECT_EQ(door.session.StatusTopLines[5], c.template_line);
@@ -139,21 +139,21 @@ TEST_F(StatusLinesTest, MacrosInATemplate) {
 
 TEST_F(StatusLinesTest, ExpandedLineIsCutTo78Characters) {
   door.session.StatusBottomLines[6] = Str<78>(std::string(74, '-') + "~R");
-  SelectStatusPage(door, 6);
+  SelectStatusPage(door.session, door.console, door.clock, 6);
   EXPECT_EQ(Text(25), " " + std::string(74, '-') + "4 Mi ");
 }
 
 TEST_F(StatusLinesTest, ConsoleAttributeAndCursorAreLeftAsTheyWere) {
   console.StartAttr = 0x1F;
   MoveCursor(console, 80, 25);
-  SelectStatusPage(door, 3);
+  SelectStatusPage(door.session, door.console, door.clock, 3);
   ExpectCursorAt(80, 25);
   EXPECT_EQ(console.StartAttr, 0x1F);
 }
 
 TEST_F(StatusLinesTest, MinuteZeroShows0Min) {
   door.session.MinutesLeft = 0;
-  SelectStatusPage(door, 3);
+  SelectStatusPage(door.session, door.console, door.clock, 3);
   EXPECT_NE(Text(24).find("21:09   0 Min    Left"), std::string::npos);
 }
 

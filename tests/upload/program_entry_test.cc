@@ -30,7 +30,7 @@ TEST(ProgramEntryTest, WithoutParametersOnlyTheBannerIsWritten) {
 TEST(ProgramEntryTest, TheBannerIsNotWrittenOverTheStatusLines) {
   RealFileSystem host_files;
   DoorFixture t{host_files};
-  SelectStatusPage(t.door, 3);
+  SelectStatusPage(t.door.session, t.door.console, t.door.clock, 3);
   MoveCursor(t.console, 1, 23);
   RunProgram(t.door, t.archives, DoorParameters{}, LoadedConfig{});
   EXPECT_FALSE(t.door.session.StatusLineOn);

@@ -233,7 +233,8 @@ int RunStatusNode() {
     FlushConsole(node.console);
     for (;;) {
       if (ReadLocalKey(node.console) != 0) continue;
-      if (ReadLocalKey(node.console) == 0x3D) SelectStatusPage(node.door, 3);
+      if (ReadLocalKey(node.console) == 0x3D)
+        SelectStatusPage(node.door.session, node.door.console, node.door.clock, 3);
       FlushConsole(node.console);
     }
   } catch (const ProgramEnd& end) {
