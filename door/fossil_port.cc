@@ -27,7 +27,7 @@ bool WaitForTransmitRoom(Door& door) {
   for (;;) {
     BeforeLineWait(door);
     door.line.Look(door.clock.MonotonicMs());
-    if (!FossilCarrier(door) || door.stop.Requested()) {
+    if (!FossilCarrier(door.line) || door.stop.Requested()) {
       EndSession(door.session, ExitCode::kCarrierLost);
       return false;
     }
@@ -69,15 +69,15 @@ size_t FossilSendBlock(Door& door, std::string_view text) {
   return taken;
 }
 
-bool FossilDataReady(Door& door) { return door.line.Available() > 0; }
+bool FossilDataReady(Line& line) { return line.Available() > 0; }
 
-uint8_t FossilReceive(Door& door) {
+uint8_t FossilReceive(Line& line) {
   char byte = 0;
-  door.line.Take(&byte, 1);
+  line.Take(&byte, 1);
   return static_cast<uint8_t>(byte);
 }
 
-bool FossilCarrier(Door& door) { return door.line.Carrier(); }
+bool FossilCarrier(Line& line) { return line.Carrier(); }
 
 bool FossilReadyToSend(Door& door) {
   BeforeLineWait(door);  // with the buffer full, the line's answer may wait for the device
@@ -86,4 +86,4 @@ bool FossilReadyToSend(Door& door) {
   return room;
 }
 
-void FossilSetFlowControl(Door& door) { door.line.SetFlowControl(); }
+void FossilSetFlowControl(Line& line) { line.SetFlowControl(); }

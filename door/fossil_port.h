@@ -19,10 +19,10 @@ void FossilSend(Door& door, uint8_t ch);
 // whole text counts as an answer showing no room.
 size_t FossilSendBlock(Door& door, std::string_view text);
 // Whether the caller's bytes have come, as the poll's look found them.
-bool FossilDataReady(Door& door);
+bool FossilDataReady(Line& line);
 // Call only after FossilDataReady said yes; never waits.
-uint8_t FossilReceive(Door& door);
-bool FossilCarrier(Door& door);
+uint8_t FossilReceive(Line& line);
+bool FossilCarrier(Line& line);
 bool FossilReadyToSend(Door& door);
 // CTS/RTS on, XON/XOFF off both ways.
-void FossilSetFlowControl(Door& door);
+void FossilSetFlowControl(Line& line);

@@ -47,7 +47,7 @@ uint8_t GetKey(Door& door) {
     // One poll for a key that is already there; one more after each sleep.
     PollSession(door);
     s.InactivityCountdown = s.InactivityLimit;
-    while (keys.ready.empty() && !FossilDataReady(door) && !LocalKeyWaiting(door.console)) {
+    while (keys.ready.empty() && !FossilDataReady(door.line) && !LocalKeyWaiting(door.console)) {
       // What the caller was sent goes to the line before the sleep, and the line is
       // read after it, however soon it ends; what is due on the local screen is painted,
       // so an operator key, an echo or a prompt shows before the node sleeps.
@@ -72,7 +72,7 @@ uint8_t GetKey(Door& door) {
     // All the bytes that have come, at once: an escape sequence is taken whole, and
     // what is left of one cut short waits for the next wait.
     char bytes[256];
-    while (keys.ready.empty() && FossilDataReady(door)) {
+    while (keys.ready.empty() && FossilDataReady(door.line)) {
       const size_t taken = door.line.Take(bytes, sizeof bytes);
       const int64_t now_ms = door.clock.MonotonicMs();
       for (size_t i = 0; i < taken; ++i)

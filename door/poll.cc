@@ -32,7 +32,7 @@ void PollSession(Door& door) {
     // What the driver still holds goes to the line, and the line is read, now or at a
     // poll a moment later.
     door.line.Look(now_ms);
-    if (!FossilCarrier(door)) EndSession(door.session, ExitCode::kCarrierLost);
+    if (!FossilCarrier(door.line)) EndSession(door.session, ExitCode::kCarrierLost);
   }
   // The board stopping the node (or the line's hang-up signal) ends the run as a lost
   // carrier does.

@@ -40,7 +40,7 @@ void ReadSessionEnvironment(Door& door) {
   DoorSession& s = door.session;
   const std::string outbuff = door.environment.Get("OUTBUFF");
   s.OutBuffered = SwitchedOn(std::string_view(outbuff).substr(0, kOutBuffLength));
-  if (!s.OutBuffered) FossilSetFlowControl(door);
+  if (!s.OutBuffered) FossilSetFlowControl(door.line);
   const std::string rezuv = door.environment.Get("REZUV");
   // Only tested: a board whose REZUV directory is gone should not run its doors.
   NormaliseDir(door, std::string_view(rezuv).substr(0, kRezuvLength));

@@ -109,17 +109,17 @@ TEST_F(FossilPortTest, AStopRequestWhileWaitingForRoomEndsWithOne) {
 }
 
 TEST_F(FossilPortTest, TheLinesStateIsAnsweredAsTheLineHasIt) {
-  EXPECT_FALSE(FossilDataReady(door));
-  EXPECT_TRUE(FossilCarrier(door));
+  EXPECT_FALSE(FossilDataReady(door.line));
+  EXPECT_TRUE(FossilCarrier(door.line));
   EXPECT_TRUE(FossilReadyToSend(door));
   CallerTypes("q");
   line.carrier = false;
-  EXPECT_TRUE(FossilDataReady(door));
-  EXPECT_FALSE(FossilCarrier(door));
+  EXPECT_TRUE(FossilDataReady(door.line));
+  EXPECT_FALSE(FossilCarrier(door.line));
   EXPECT_EQ(Calls("take"), 0);
-  EXPECT_EQ(FossilReceive(door), 'q');
+  EXPECT_EQ(FossilReceive(door.line), 'q');
   EXPECT_EQ(Calls("take"), 1);
-  EXPECT_FALSE(FossilDataReady(door));
+  EXPECT_FALSE(FossilDataReady(door.line));
 }
 
 // The call before a wait for the line (a held lock let go there) comes before the door
@@ -165,7 +165,7 @@ TEST_F(FossilPortTest, ABlockCutShortHasTheCallComeBeforeTheNextAskForRoom) {
 }
 
 TEST_F(FossilPortTest, FlowControlIsAskedOfTheLine) {
-  FossilSetFlowControl(door);
+  FossilSetFlowControl(door.line);
   EXPECT_EQ(line.calls, CallList{"flow control"});
   EXPECT_TRUE(line.flow_control);
 }
