@@ -1,6 +1,7 @@
 // The real archive reader, over libarchive: streaming, every member's data read in memory
 // and let go, the checks libarchive makes as it reads (CRCs, the decoders' own) taken as
-// the test.
+// the test. An inner archive is read by a reader of its own, from memory or from its
+// container's unpacked data, never from a file.
 #include "platform/archive/archive_reader.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/archive/archive_detect.h"
+#include "platform/archive/crc32.h"
 #include "platform/archive/libarchive.h"
 #include "platform/dos/file_system.h"
 #include "platform/process/clock.h"
@@ -22,27 +24,34 @@ namespace {
 constexpr size_t kTestBlock = 256 * 1024;
 constexpr size_t kLookBlock = 16 * 1024;
 
-// The file as libarchive reads it.
-struct Source {
-  Source(const LibArchive& lib, FileSystem& fs, Clock& clock, const StopRequest* stop)
-      : lib(lib), fs(fs), clock(clock), stop(stop) {}
+// What the reading of one upload shares over its whole tree of archives: the limits count
+// every level's members and bytes together.
+struct Tree {
+  Tree(const LibArchive& lib, FileSystem& fs, Clock& clock, const ArchiveQuestion& question,
+       const ArchiveLimits& limits)
+      : lib(lib), fs(fs), clock(clock), question(question), limits(limits) {}
   const LibArchive& lib;
   FileSystem& fs;
   Clock& clock;
-  const StopRequest* stop;
-  int handle = -1;
-  uint64_t size = 0;
-  uint64_t position = 0;
+  const ArchiveQuestion& question;
+  const ArchiveLimits& limits;
+  uint64_t upload_size = 0;
   int64_t deadline_ms = 0;
-  std::vector<char> block;
+  uint64_t unpacked = 0;
+  int64_t members = 0;
+  uint64_t memory_held = 0;                  // by inner archives read in memory
   ArchiveLimit limit = ArchiveLimit::kNone;  // the reading gave up here
   int io_error = 0;                          // the host could not read the file
+  std::vector<ArchiveMember> walk;           // with question.members
+  // The description of the shallowest inner archive that has one, the first at its depth.
+  std::string inner_description;
+  int inner_description_depth = 0;  // 0: none found
 
   bool Stopped() const { return limit != ArchiveLimit::kNone || io_error != 0; }
   // Notes the time limit or a stop request once either is due.
   bool TimeUpOrStopped() {
     if (limit == ArchiveLimit::kNone) {
-      if (stop != nullptr && stop->Requested()) {
+      if (question.stop != nullptr && question.stop->Requested()) {
         limit = ArchiveLimit::kStopRequested;
       } else if (clock.MonotonicMs() > deadline_ms) {
         limit = ArchiveLimit::kTime;
@@ -50,72 +59,47 @@ struct Source {
     }
     return limit != ArchiveLimit::kNone;
   }
+  // Past the unpacked bytes' limit, or unpacked at a bomb's ratio to the upload's size.
+  bool PastUnpackedLimits() {
+    if (unpacked > limits.unpacked_bytes) {
+      limit = ArchiveLimit::kBytes;
+    } else if (unpacked > limits.ratio_from_bytes &&
+               unpacked / limits.ratio > std::max<uint64_t>(upload_size, 1)) {
+      limit = ArchiveLimit::kRatio;
+    }
+    return limit != ArchiveLimit::kNone || TimeUpOrStopped();
+  }
 };
 
-la_ssize_t ReadBlock(archive* a, void* data, const void** block) {
-  Source& source = *static_cast<Source*>(data);
-  if (source.TimeUpOrStopped()) {
-    source.lib.set_error(a, ETIMEDOUT, "limit reached");
-    return -1;
-  }
-  size_t done = 0;
-  if (const int error = source.fs.ReadAt(source.handle, source.position, source.block.data(),
-                                         source.block.size(), &done)) {
-    source.io_error = error;
-    source.lib.set_error(a, EIO, "read failed");
-    return -1;
-  }
-  source.position += done;
-  *block = source.block.data();
-  return static_cast<la_ssize_t>(done);
-}
+struct MemberData;
 
-la_int64_t SeekTo(archive*, void* data, la_int64_t offset, int whence) {
-  Source& source = *static_cast<Source*>(data);
-  const int64_t base = whence == SEEK_SET   ? 0
-                       : whence == SEEK_CUR ? static_cast<int64_t>(source.position)
-                                            : static_cast<int64_t>(source.size);
-  const int64_t target = base + offset;
-  if (target < 0) return ARCHIVE_FATAL;
-  source.position = static_cast<uint64_t>(target);
-  return target;
-}
+// Where one archive's bytes come from: the upload's file, an inner archive held in
+// memory, or an inner archive's data as its container unpacks it (read once, no seeking).
+struct Input {
+  enum class Kind : uint8_t { kFile, kMemory, kStream };
+  Input(Tree& tree, Kind kind) : tree(tree), kind(kind) {}
+  Tree& tree;
+  Kind kind;
+  int handle = -1;  // kFile
+  std::vector<char> block;
+  std::string memory;               // kMemory
+  MemberData* container = nullptr;  // kStream
+  std::string head;                 // kStream: the first bytes, taken to recognise it
+  bool head_given = false;
+  uint64_t size = 0;  // kFile, kMemory
+  uint64_t position = 0;
+};
 
-la_int64_t SkipOver(archive*, void* data, la_int64_t request) {
-  Source& source = *static_cast<Source*>(data);
-  if (request <= 0 || source.position >= source.size) return 0;
-  const uint64_t skipped =
-      std::min<uint64_t>(static_cast<uint64_t>(request), source.size - source.position);
-  source.position += skipped;
-  return static_cast<la_int64_t>(skipped);
-}
+enum class MemberRead { kReading, kRead, kCut, kFailed, kUnsupported, kFatal, kStopped };
 
-// Filters that libarchive runs in the library; one it would run as an outside program
-// is left out.
-const std::vector<LibArchive::Support>& InLibraryFilters(const LibArchive& lib) {
-  static const std::vector<LibArchive::Support> filters = [&] {
-    std::vector<LibArchive::Support> kept;
-    for (LibArchive::Support filter : lib.filters) {
-      archive* probe = lib.read_new();
-      if (filter(probe) == ARCHIVE_OK) kept.push_back(filter);
-      lib.read_free(probe);
-    }
-    return kept;
-  }();
-  return filters;
-}
-
-archive* NewReader(Source& source) {
-  const LibArchive& lib = source.lib;
-  archive* a = lib.read_new();
-  for (LibArchive::Support format : lib.formats) format(a);
-  for (LibArchive::Support filter : InLibraryFilters(lib)) filter(a);
-  lib.read_set_read_callback(a, ReadBlock);
-  lib.read_set_seek_callback(a, SeekTo);
-  lib.read_set_skip_callback(a, SkipOver);
-  lib.read_set_callback_data(a, &source);
-  return a;
-}
+// One archive of the tree as libarchive reads it.
+struct Level {
+  Tree& tree;
+  archive* a;
+  int depth;                   // of its members: 1 the upload's
+  std::string path;            // its own inside the upload, "/" between levels; empty: the upload
+  bool other_unpacks = false;  // a member lacked is one the other reader unpacks
+};
 
 // libarchive names a method or feature it lacks "unsupported" or "not supported".
 bool Unsupported(const LibArchive& lib, archive* a) {
@@ -144,83 +128,289 @@ bool OtherReaderUnpacks(const LibArchive& lib, archive* a) {
   return (method >= 1 && method <= 6) || method == 9;
 }
 
-enum class MemberRead { kRead, kCut, kFailed, kUnsupported, kFatal, kStopped };
+// The data of the member a level's reader stands at, a block at a time: counted against
+// the limits, its CRC taken when asked, its first bytes kept when wanted.
+struct MemberData {
+  explicit MemberData(Level& level) : level(level) {}
+  Level& level;
+  std::string* kept = nullptr;  // receives its first bytes at their offsets
+  bool to_end = true;           // false: ends (kCut) once kept holds kDescriptionMemberMax
+  uint64_t size = 0;
+  uint32_t crc = 0;
+  MemberRead end = MemberRead::kReading;
 
-struct Reading {
-  archive* a;
-  Source& source;
-  const ArchiveLimits& limits;
-  uint64_t unpacked = 0;
-  bool other_unpacks = false;  // a member lacked is one the other reader unpacks
+  // The next block; false at the member's end, which end says.
+  bool Next(const void** data, size_t* size_out) {
+    Tree& tree = level.tree;
+    while (end == MemberRead::kReading) {
+      const void* block = nullptr;
+      size_t got = 0;
+      la_int64_t offset = 0;
+      const int rc = tree.lib.read_data_block(level.a, &block, &got, &offset);
+      if (rc == ARCHIVE_EOF) {
+        end = MemberRead::kRead;
+      } else if (tree.Stopped()) {
+        end = MemberRead::kStopped;
+      } else if (rc == ARCHIVE_FATAL) {
+        end = MemberRead::kFatal;
+      } else if (rc == ARCHIVE_FAILED && Unsupported(tree.lib, level.a)) {
+        level.other_unpacks = level.other_unpacks || OtherReaderUnpacks(tree.lib, level.a);
+        end = MemberRead::kUnsupported;
+      } else if (rc != ARCHIVE_OK) {
+        end = MemberRead::kFailed;  // a bad CRC comes as a warning
+      } else {
+        tree.unpacked += got;
+        if (tree.PastUnpackedLimits()) {
+          end = MemberRead::kStopped;
+          break;
+        }
+        if (tree.question.members) crc = Crc32(crc, block, got);
+        size += got;
+        Keep(block, got, offset);
+        if (got == 0) continue;
+        *data = block;
+        *size_out = got;
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  void Keep(const void* block, size_t got, la_int64_t offset) {
+    if (kept == nullptr || offset < 0 || static_cast<uint64_t>(offset) >= kDescriptionMemberMax)
+      return;
+    const size_t at = static_cast<size_t>(offset);
+    if (kept->size() < at) kept->resize(at, '\0');
+    const size_t take = std::min(got, kDescriptionMemberMax - at);
+    kept->replace(at, std::min(kept->size() - at, take), static_cast<const char*>(block), take);
+    if (!to_end && kept->size() >= kDescriptionMemberMax) end = MemberRead::kCut;
+  }
 };
 
-// Past the unpacked bytes' limit, or unpacked at a bomb's ratio to the archive's size.
-bool PastUnpackedLimits(Reading& r) {
-  Source& source = r.source;
-  if (r.unpacked > r.limits.unpacked_bytes) {
-    source.limit = ArchiveLimit::kBytes;
-  } else if (r.unpacked > r.limits.ratio_from_bytes &&
-             r.unpacked / r.limits.ratio > std::max<uint64_t>(source.size, 1)) {
-    source.limit = ArchiveLimit::kRatio;
+// Reads what is left of the member.
+MemberRead ReadToEnd(MemberData& data) {
+  const void* block = nullptr;
+  size_t size = 0;
+  while (data.Next(&block, &size)) {
   }
-  return source.limit != ArchiveLimit::kNone || source.TimeUpOrStopped();
+  return data.end;
 }
 
-// Reads the current member's data: to its end, or (to_end false) until kept holds
-// kDescriptionMemberMax bytes. kept, when given, receives its first bytes at their
-// offsets.
-MemberRead ReadMember(Reading& r, std::string* kept, bool to_end) {
-  for (;;) {
-    const void* data = nullptr;
-    size_t size = 0;
-    la_int64_t offset = 0;
-    const int rc = r.source.lib.read_data_block(r.a, &data, &size, &offset);
-    if (rc == ARCHIVE_EOF) return MemberRead::kRead;
-    if (r.source.Stopped()) return MemberRead::kStopped;
-    if (rc == ARCHIVE_FATAL) return MemberRead::kFatal;
-    if (rc == ARCHIVE_FAILED) {
-      if (!Unsupported(r.source.lib, r.a)) return MemberRead::kFailed;
-      r.other_unpacks = r.other_unpacks || OtherReaderUnpacks(r.source.lib, r.a);
-      return MemberRead::kUnsupported;
+la_ssize_t ReadBlock(archive* a, void* data, const void** block) {
+  Input& in = *static_cast<Input*>(data);
+  Tree& tree = in.tree;
+  if (tree.TimeUpOrStopped()) {
+    tree.lib.set_error(a, ETIMEDOUT, "limit reached");
+    return -1;
+  }
+  switch (in.kind) {
+    case Input::Kind::kFile: {
+      size_t done = 0;
+      if (const int error =
+              tree.fs.ReadAt(in.handle, in.position, in.block.data(), in.block.size(), &done)) {
+        tree.io_error = error;
+        tree.lib.set_error(a, EIO, "read failed");
+        return -1;
+      }
+      in.position += done;
+      *block = in.block.data();
+      return static_cast<la_ssize_t>(done);
     }
-    if (rc != ARCHIVE_OK) return MemberRead::kFailed;  // a bad CRC comes as a warning
-    r.unpacked += size;
-    if (PastUnpackedLimits(r)) return MemberRead::kStopped;
-    if (kept != nullptr && offset >= 0 && static_cast<uint64_t>(offset) < kDescriptionMemberMax) {
-      const size_t at = static_cast<size_t>(offset);
-      if (kept->size() < at) kept->resize(at, '\0');
-      const size_t room = kDescriptionMemberMax - at;
-      const size_t take = std::min(size, room);
-      kept->replace(at, std::min(kept->size() - at, take), static_cast<const char*>(data), take);
-      if (!to_end && kept->size() >= kDescriptionMemberMax) return MemberRead::kCut;
+    case Input::Kind::kMemory: {
+      const uint64_t at = std::min(in.position, in.size);
+      const size_t done = static_cast<size_t>(std::min<uint64_t>(in.size - at, kTestBlock));
+      in.position = at + done;
+      *block = in.memory.data() + at;
+      return static_cast<la_ssize_t>(done);
+    }
+    case Input::Kind::kStream: {
+      if (!in.head_given) {
+        in.head_given = true;
+        if (!in.head.empty()) {
+          *block = in.head.data();
+          return static_cast<la_ssize_t>(in.head.size());
+        }
+      }
+      size_t done = 0;
+      if (in.container->Next(block, &done)) return static_cast<la_ssize_t>(done);
+      if (in.container->end == MemberRead::kRead) return 0;
+      tree.lib.set_error(a, EIO, "its container could not be read on");
+      return -1;
     }
   }
+  return -1;
+}
+
+la_int64_t SeekTo(archive*, void* data, la_int64_t offset, int whence) {
+  Input& in = *static_cast<Input*>(data);
+  const int64_t base = whence == SEEK_SET   ? 0
+                       : whence == SEEK_CUR ? static_cast<int64_t>(in.position)
+                                            : static_cast<int64_t>(in.size);
+  const int64_t target = base + offset;
+  if (target < 0) return ARCHIVE_FATAL;
+  in.position = static_cast<uint64_t>(target);
+  return target;
+}
+
+la_int64_t SkipOver(archive*, void* data, la_int64_t request) {
+  Input& in = *static_cast<Input*>(data);
+  if (request <= 0 || in.position >= in.size) return 0;
+  const uint64_t skipped =
+      std::min<uint64_t>(static_cast<uint64_t>(request), in.size - in.position);
+  in.position += skipped;
+  return static_cast<la_int64_t>(skipped);
+}
+
+// Filters that libarchive runs in the library; one it would run as an outside program
+// is left out.
+const std::vector<LibArchive::Support>& InLibraryFilters(const LibArchive& lib) {
+  static const std::vector<LibArchive::Support> filters = [&] {
+    std::vector<LibArchive::Support> kept;
+    for (LibArchive::Support filter : lib.filters) {
+      archive* probe = lib.read_new();
+      if (filter(probe) == ARCHIVE_OK) kept.push_back(filter);
+      lib.read_free(probe);
+    }
+    return kept;
+  }();
+  return filters;
+}
+
+archive* NewReader(Input& in) {
+  const LibArchive& lib = in.tree.lib;
+  archive* a = lib.read_new();
+  for (LibArchive::Support format : lib.formats) format(a);
+  for (LibArchive::Support filter : InLibraryFilters(lib)) filter(a);
+  lib.read_set_read_callback(a, ReadBlock);
+  if (in.kind != Input::Kind::kStream) {
+    lib.read_set_seek_callback(a, SeekTo);
+    lib.read_set_skip_callback(a, SkipOver);
+  }
+  lib.read_set_callback_data(a, &in);
+  return a;
+}
+
+// The open failed as no format's bidder took the file (libarchive's words for it).
+bool Unrecognised(const LibArchive& lib, archive* a) {
+  const char* message = lib.error_string(a);
+  return message != nullptr && std::string_view(message).starts_with("Unrecognized archive format");
 }
 
 struct Findings {
   int rank = kNoDescription;  // of the description kept so far
   std::string description;
-  bool failed = false;
+  bool failed = false;        // the archive itself is damaged
+  std::string inner_damaged;  // else the first inner archive found damaged: its path
   bool untestable = false;
   bool unsupported = false;  // a member packed by a method the other reader unpacks
   int64_t newest = 0;        // the newest member's modification time
 };
 
+void ReadMembers(Level& level, Findings& f);
+
+// A member whose first bytes show an archive, read as one when it is (a program is one
+// only when it opens as a self-extracting archive): its findings taken into f. Reads as
+// much of data as it needs; true when the member read as an archive.
+bool ReadInner(Level& level, archive_entry* entry, std::string_view path, MemberData& data,
+               Findings& f) {
+  Tree& tree = level.tree;
+  std::string head;
+  const void* block = nullptr;
+  size_t size = 0;
+  while (head.size() < kArchiveHeadSize && data.Next(&block, &size))
+    head.append(static_cast<const char*>(block), size);
+  if (data.end != MemberRead::kReading && data.end != MemberRead::kRead) return false;
+  if (!LooksLikeArchive(head)) return false;
+  const bool program = head.starts_with("MZ");
+
+  const bool sized = tree.lib.entry_size_is_set(entry) != 0 && tree.lib.entry_size(entry) >= 0;
+  const uint64_t declared = sized ? static_cast<uint64_t>(tree.lib.entry_size(entry)) : 0;
+  const bool in_memory = sized && declared <= tree.limits.inner_in_memory &&
+                         tree.memory_held + declared <= tree.limits.memory_bytes;
+  Input in(tree, in_memory ? Input::Kind::kMemory : Input::Kind::kStream);
+  if (in_memory) {
+    in.memory = std::move(head);
+    in.memory.reserve(static_cast<size_t>(declared));
+    tree.memory_held += declared;
+    bool too_big = false;
+    while (!too_big && data.Next(&block, &size)) {
+      too_big = in.memory.size() + size > tree.limits.inner_in_memory;
+      if (!too_big) in.memory.append(static_cast<const char*>(block), size);
+    }
+    tree.memory_held -= declared;
+    if (too_big) {
+      f.untestable = true;  // bigger than its header said: not read as an archive
+      return false;
+    }
+    if (data.end != MemberRead::kRead) return false;
+    in.size = in.memory.size();
+  } else {
+    in.container = &data;
+    in.head = std::move(head);
+  }
+
+  const std::string inner_path =
+      level.path.empty() ? std::string(path) : level.path + "/" + std::string(path);
+  archive* a = NewReader(in);
+  Level inner{tree, a, level.depth + 1, inner_path};
+  Findings found;
+  bool archive = true;
+  if (tree.lib.read_open1(a) == ARCHIVE_OK) {
+    ReadMembers(inner, found);
+  } else if (tree.Stopped() || program || Unrecognised(tree.lib, a)) {
+    archive = false;
+  } else {
+    found.failed = true;
+  }
+  tree.lib.read_free(a);
+  // Its container's damage is the container's, whatever the inner reader made of it.
+  if (data.end != MemberRead::kReading && data.end != MemberRead::kRead) return archive;
+  if (!archive || tree.Stopped()) return archive;
+  // Read in one pass, a format that seeks (7z, some ZIPs) may fail where it is sound.
+  if (!in_memory && found.failed) {
+    found.failed = false;
+    found.untestable = true;
+  }
+  if (f.inner_damaged.empty() && (found.failed || !found.inner_damaged.empty()))
+    f.inner_damaged = found.failed ? inner_path : found.inner_damaged;
+  f.untestable = f.untestable || found.untestable || found.unsupported;
+  if (found.rank != kNoDescription &&
+      (tree.inner_description_depth == 0 || inner.depth < tree.inner_description_depth)) {
+    tree.inner_description = std::move(found.description);
+    tree.inner_description_depth = inner.depth;
+  }
+  return true;
+}
+
 // One member: its description kept when it ranks better than what was found, its data
-// read through when testing. False when the archive cannot be read on.
-bool TakeMember(Reading& r, archive_entry* entry, const ArchiveQuestion& question, Findings& f) {
-  if (r.source.lib.entry_is_data_encrypted(entry) || r.source.lib.entry_is_encrypted(entry)) {
+// read through when testing, read as an archive when it is one within the depth. False
+// when the archive cannot be read on.
+bool TakeMember(Level& level, archive_entry* entry, Findings& f) {
+  Tree& tree = level.tree;
+  const ArchiveQuestion& question = tree.question;
+  if (tree.lib.entry_is_data_encrypted(entry) || tree.lib.entry_is_encrypted(entry)) {
     f.untestable = true;  // the next header skips its data
     return true;
   }
-  const char* path = r.source.lib.entry_pathname(entry);
-  const int rank = path != nullptr && r.source.lib.entry_filetype(entry) == AE_IFREG
-                       ? DescriptionRank(path)
-                       : kNoDescription;
+  const char* path = tree.lib.entry_pathname(entry);
+  const bool regular = path != nullptr && tree.lib.entry_filetype(entry) == AE_IFREG;
+  const int rank = regular ? DescriptionRank(path) : kNoDescription;
   const bool wanted = question.description && rank < f.rank;
-  if (!wanted && !question.test) return true;
+  const bool walked = question.members && regular;
+  const bool nests = regular && rank == kNoDescription && level.depth <= question.depth &&
+                     (question.test || question.members ||
+                      (question.description && tree.inner_description_depth == 0));
+  if (!wanted && !question.test && !walked && !nests) return true;
   std::string text;
-  const MemberRead read = ReadMember(r, wanted ? &text : nullptr, question.test);
+  MemberData data(level);
+  data.kept = wanted ? &text : nullptr;
+  data.to_end = question.test || walked;
+  const bool archive = nests && ReadInner(level, entry, path, data, f);
+  if (tree.Stopped()) return false;
+  const MemberRead read = wanted || data.to_end || data.end != MemberRead::kReading
+                              ? ReadToEnd(data)
+                              : MemberRead::kRead;
   switch (read) {
     case MemberRead::kRead:
     case MemberRead::kCut:
@@ -228,10 +418,12 @@ bool TakeMember(Reading& r, archive_entry* entry, const ArchiveQuestion& questio
         f.rank = rank;
         f.description = std::move(text);
       }
+      if (walked && read == MemberRead::kRead)
+        tree.walk.push_back({data.size, data.crc, level.depth, archive});
       return true;
     case MemberRead::kUnsupported:
       f.untestable = true;
-      f.unsupported = f.unsupported || r.other_unpacks;
+      f.unsupported = f.unsupported || level.other_unpacks;
       return true;
     case MemberRead::kFailed:
       f.failed = true;
@@ -239,26 +431,30 @@ bool TakeMember(Reading& r, archive_entry* entry, const ArchiveQuestion& questio
     case MemberRead::kFatal:
       f.failed = true;
       return false;
+    case MemberRead::kReading:
     case MemberRead::kStopped:
       return false;
   }
   return false;
 }
 
-void ReadMembers(Reading& r, const ArchiveQuestion& question, Findings& f) {
-  for (int64_t members = 0;; ++members) {
+void ReadMembers(Level& level, Findings& f) {
+  Tree& tree = level.tree;
+  const ArchiveQuestion& question = tree.question;
+  for (;;) {
     archive_entry* entry = nullptr;
-    const int rc = r.source.lib.read_next_header(r.a, &entry);
+    const int rc = tree.lib.read_next_header(level.a, &entry);
     if (rc == ARCHIVE_EOF) return;
-    if (r.source.Stopped()) return;
-    if (members >= r.limits.members) {
-      r.source.limit = ArchiveLimit::kMembers;
+    if (tree.Stopped()) return;
+    if (tree.members >= tree.limits.members) {
+      tree.limit = ArchiveLimit::kMembers;
       return;
     }
-    if (r.source.TimeUpOrStopped()) return;
+    ++tree.members;
+    if (tree.TimeUpOrStopped()) return;
     if (rc == ARCHIVE_FATAL) {
       // An archive whose headers are encrypted cannot be read without its password.
-      if (r.source.lib.read_has_encrypted_entries(r.a) > 0) {
+      if (tree.lib.read_has_encrypted_entries(level.a) > 0) {
         f.untestable = true;
       } else {
         f.failed = true;
@@ -266,63 +462,62 @@ void ReadMembers(Reading& r, const ArchiveQuestion& question, Findings& f) {
       return;
     }
     if (rc == ARCHIVE_FAILED || rc == ARCHIVE_RETRY) {
-      if (Unsupported(r.source.lib, r.a)) {
+      if (Unsupported(tree.lib, level.a)) {
         f.untestable = true;
-        f.unsupported = f.unsupported || OtherReaderUnpacks(r.source.lib, r.a);
+        f.unsupported = f.unsupported || OtherReaderUnpacks(tree.lib, level.a);
       } else {
         f.failed = true;
       }
       continue;
     }
-    if (r.source.lib.entry_mtime_is_set(entry))
-      f.newest = std::max<int64_t>(f.newest, r.source.lib.entry_mtime(entry));
-    if (!TakeMember(r, entry, question, f)) return;
+    if (tree.lib.entry_mtime_is_set(entry))
+      f.newest = std::max<int64_t>(f.newest, tree.lib.entry_mtime(entry));
+    if (!TakeMember(level, entry, f)) return;
     // Nothing ranks above the root's FILE_ID.DIZ.
-    if (!question.test && !question.newest && f.rank == 0) return;
+    if (!question.test && !question.newest && !question.members && f.rank == 0) return;
   }
 }
 
-ArchiveAnswer Answer(const ArchiveQuestion& question, const Source& source, Findings& f) {
+ArchiveAnswer Answer(const ArchiveQuestion& question, Tree& tree, Findings& f) {
   ArchiveAnswer answer;
-  if (source.io_error != 0) {
-    answer.io_error = source.io_error;
+  if (tree.io_error != 0) {
+    answer.io_error = tree.io_error;
     return answer;
   }
   answer.archive = true;
   if (question.newest) answer.newest_member_time = f.newest;
-  if (source.limit != ArchiveLimit::kNone) {
-    if (question.test) {
+  if (tree.limit != ArchiveLimit::kNone) {
+    if (question.test || question.members) {
       answer.test = ArchiveTest::kGaveUp;
-      answer.limit = source.limit;
+      answer.limit = tree.limit;
     }
     return answer;
   }
   if (question.description && f.rank != kNoDescription) {
     answer.described = true;
     answer.description = std::move(f.description);
+  } else if (question.description && tree.inner_description_depth != 0) {
+    answer.described = true;
+    answer.description = std::move(tree.inner_description);
   }
-  if (question.test) {
-    answer.test = f.failed       ? ArchiveTest::kFailed
-                  : f.untestable ? ArchiveTest::kUntestable
-                                 : ArchiveTest::kPassed;
+  if (question.test || question.members) {
+    answer.test = f.failed                   ? ArchiveTest::kFailed
+                  : !f.inner_damaged.empty() ? ArchiveTest::kFailed
+                  : f.untestable             ? ArchiveTest::kUntestable
+                                             : ArchiveTest::kPassed;
+    if (!f.failed) answer.damaged_member = f.inner_damaged;
   }
+  answer.members = std::move(tree.walk);
   return answer;
 }
 
 // What an archive that could not be opened is: none, when no format took it; else
 // damaged (its first bytes showed an archive), or given up on, or unread by the host.
-ArchiveAnswer OpenFailed(const ArchiveQuestion& question, const Source& source, archive* a) {
-  ArchiveAnswer answer;
-  if (source.io_error == 0 && source.limit == ArchiveLimit::kNone) {
-    const char* message = source.lib.error_string(a);
-    // libarchive's words when no format's bidder took the file.
-    const bool unrecognised =
-        message != nullptr && std::string_view(message).starts_with("Unrecognized archive format");
-    if (unrecognised) return answer;
-  }
+ArchiveAnswer OpenFailed(const ArchiveQuestion& question, Tree& tree, archive* a) {
+  if (!tree.Stopped() && Unrecognised(tree.lib, a)) return {};
   Findings damaged;
   damaged.failed = true;
-  return Answer(question, source, damaged);
+  return Answer(question, tree, damaged);
 }
 
 // A file that the host failed to read: gone meanwhile, or turned into something else
@@ -340,7 +535,7 @@ ArchiveAnswer Unread(FileSystem& fs, const std::string& host_path, int error) {
 
 ArchiveAnswer RealArchiveReader::Read(const std::string& host_path,
                                       const ArchiveQuestion& question) {
-  if (!question.description && !question.test && !question.newest) return {};
+  if (!question.description && !question.test && !question.newest && !question.members) return {};
   // Most uploads are no archive: one short read tells.
   char head[kArchiveHeadSize];
   size_t head_size = 0;
@@ -354,7 +549,7 @@ ArchiveAnswer RealArchiveReader::Read(const std::string& host_path,
   ArchiveAnswer stopped;
   if (question.stop != nullptr && question.stop->Requested()) {
     stopped.archive = true;
-    if (question.test) {
+    if (question.test || question.members) {
       stopped.test = ArchiveTest::kGaveUp;
       stopped.limit = ArchiveLimit::kStopRequested;
     }
@@ -377,7 +572,8 @@ ArchiveAnswer RealArchiveReader::Read(const std::string& host_path,
     unread.unreadable = why;
     return unread;
   }
-  Source source(*lib, fs_, clock_, question.stop);
+  Tree tree(*lib, fs_, clock_, question, limits_);
+  Input source(tree, Input::Kind::kFile);
   if (const int error = fs_.Open(host_path, FsOpen::kRead, &source.handle))
     return Unread(fs_, host_path, error);
   ArchiveAnswer answer;
@@ -385,17 +581,18 @@ ArchiveAnswer RealArchiveReader::Read(const std::string& host_path,
   if (const int error = fs_.Size(source.handle, &source.size)) {
     answer.io_error = error;
   } else {
-    source.deadline_ms = clock_.MonotonicMs() + limits_.milliseconds;
-    source.block.resize(question.test ? kTestBlock : kLookBlock);
+    tree.upload_size = source.size;
+    tree.deadline_ms = clock_.MonotonicMs() + limits_.milliseconds;
+    source.block.resize(question.test || question.members ? kTestBlock : kLookBlock);
     archive* a = NewReader(source);
     if (lib->read_open1(a) == ARCHIVE_OK) {
-      Reading reading{a, source, limits_};
+      Level root{tree, a, 1, {}};
       Findings findings;
-      ReadMembers(reading, question, findings);
-      answer = Answer(question, source, findings);
-      unsupported = findings.unsupported && !source.Stopped();
+      ReadMembers(root, findings);
+      unsupported = findings.unsupported && !tree.Stopped();
+      answer = Answer(question, tree, findings);
     } else {
-      answer = OpenFailed(question, source, a);
+      answer = OpenFailed(question, tree, a);
     }
     lib->read_free(a);
   }
@@ -405,4 +602,14 @@ ArchiveAnswer RealArchiveReader::Read(const std::string& host_path,
     if (other.archive || other.io_error != 0) return other;
   }
   return answer;
+}
+
+MemberTree ArchiveMemberTree(ArchiveReader& reader, const std::string& host_path, int depth,
+                             const StopRequest* stop) {
+  ArchiveQuestion question;
+  question.stop = stop;
+  question.depth = depth;
+  question.members = true;
+  ArchiveAnswer answer = reader.Read(host_path, question);
+  return {answer.archive, answer.test, std::move(answer.members)};
 }

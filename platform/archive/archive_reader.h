@@ -1,5 +1,6 @@
 // The archive service: an upload's description member (FILE_ID.DIZ or DESC.SDI) and the
-// test of every member, read where the archive lies. RealArchiveReader reads through the
+// test of every member, read where the archive lies, and of the archives among its
+// members to a chosen depth. RealArchiveReader reads through the
 // FileSystem service and never writes a member out; the names inside an archive are only
 // compared, never used as host paths. The formats it does not read it hands to another
 // reader (unar_reader.h). (tests/fakes has a fake that records what it was asked.)
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class Clock;
 class FileSystem;
@@ -26,6 +28,19 @@ struct ArchiveQuestion {
   // Once it reports a request, the reading ends (ArchiveLimit::kStopRequested).
   const StopRequest* stop = nullptr;
   bool newest = false;  // every member's header read for the newest member's date
+  // Levels of archives among the members read as archives too: 0 the upload alone, 1
+  // its members' archives, 2 theirs... An inner archive's description stands in when
+  // the upload has none; a damaged one fails the test. The limits count the whole tree.
+  int depth = 0;
+  bool members = false;  // ArchiveAnswer::members wanted (every member read to its end)
+};
+
+// A member read whole, at any depth of the tree (ArchiveQuestion::members).
+struct ArchiveMember {
+  uint64_t size = 0;
+  uint32_t crc32 = 0;    // of its unpacked bytes
+  int depth = 1;         // 1: a member of the upload, 2: of an archive among those...
+  bool archive = false;  // read as an archive (its own members follow it at depth + 1)
 };
 
 enum class ArchiveTest : uint8_t {
@@ -66,6 +81,14 @@ struct ArchiveAnswer {
   // The newest member's modification time, seconds since 1970 (UTC); 0: not asked, or
   // unknown (no member dated, or a format read by the other reader).
   int64_t newest_member_time = 0;
+  // With kFailed: the inner archive that was found damaged, its path inside the upload
+  // with "/" between the levels ("GAMES/INNER.ZIP/DEEP.ZIP"); empty: the upload itself.
+  // As the archive has it: a name to show once made safe, never a host path.
+  std::string damaged_member;
+  // Every regular member read to its end, in the order of reading (a member's own
+  // members after it); with members asked and the test kPassed or kUntestable, all of
+  // them but those that could not be unpacked.
+  std::vector<ArchiveMember> members;
 };
 
 class ArchiveReader {
@@ -86,6 +109,12 @@ struct ArchiveLimits {
   // unpacked for each byte of the archive read.
   uint64_t ratio_from_bytes = uint64_t{1} << 30;
   uint64_t ratio = 1'000;
+  // An inner archive this big at most is held in memory while it is read, so a format
+  // that seeks (ZIP's central directory, 7z) reads as it would from a file, while the
+  // inner archives held at once stay within memory_bytes; any other is read as it is
+  // unpacked from its container, as a stream.
+  uint64_t inner_in_memory = uint64_t{32} << 20;
+  uint64_t memory_bytes = uint64_t{64} << 20;
 };
 
 class RealArchiveReader : public ArchiveReader {
@@ -103,3 +132,14 @@ class RealArchiveReader : public ArchiveReader {
   ArchiveLimits limits_;
   ArchiveReader* other_;
 };
+
+// Every member of the archive at host_path, and of the archives among them to depth
+// (ArchiveQuestion::depth), as read for ArchiveQuestion::members; test says whether they
+// are all there (kPassed, or kUntestable for members that could not be unpacked).
+struct MemberTree {
+  bool archive = false;
+  ArchiveTest test = ArchiveTest::kNotTested;
+  std::vector<ArchiveMember> members;
+};
+MemberTree ArchiveMemberTree(ArchiveReader& reader, const std::string& host_path, int depth,
+                             const StopRequest* stop = nullptr);

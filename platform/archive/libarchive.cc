@@ -66,6 +66,8 @@ Loaded Load() {
   find(a.entry_is_data_encrypted, "archive_entry_is_data_encrypted");
   find(a.entry_mtime, "archive_entry_mtime");
   find(a.entry_mtime_is_set, "archive_entry_mtime_is_set");
+  find(a.entry_size, "archive_entry_size");
+  find(a.entry_size_is_set, "archive_entry_size_is_set");
   for (size_t i = 0; i < std::size(kFormats); ++i) find(a.formats[i], kFormats[i]);
   for (size_t i = 0; i < std::size(kFilters); ++i) find(a.filters[i], kFilters[i]);
   loaded.ok = all;

@@ -27,6 +27,8 @@ struct LibArchive {
   decltype(&archive_entry_is_data_encrypted) entry_is_data_encrypted;
   decltype(&archive_entry_mtime) entry_mtime;
   decltype(&archive_entry_mtime_is_set) entry_mtime_is_set;
+  decltype(&archive_entry_size) entry_size;
+  decltype(&archive_entry_size_is_set) entry_size_is_set;
   // The formats and the filters read, each of which is asked for by name.
   using Support = int (*)(archive*);
   Support formats[7];
