@@ -19,7 +19,12 @@ enum class RuleOutcome : uint8_t {
 struct ArchivesSection {
   bool describe = true;  // the description member of an upload the transfer log left bare
   bool test = true;      // every member read to its end; a damaged archive held
+  // Levels of archives inside an upload read as archives too: 1 its members' archives,
+  // 2 theirs too...; 0 none.
+  int64_t depth = 3;
 };
+
+inline constexpr int64_t kMaxArchiveDepth = 10;
 
 struct DescriptionsSection {
   // The record's line made readable (art lines at the start skipped, rules folded, cut at

@@ -49,6 +49,10 @@ std::string HoldOrFile(std::string_view value, RuleOutcome outcome) {
 std::string Absolute(std::string_view value, const std::string& path) {
   return Wrong(path.empty() || path.front() == '/', value, "not an absolute path");
 }
+static_assert(kMaxArchiveDepth == 10, "the text below names it");
+std::string Depth(std::string_view value, int64_t depth) {
+  return Wrong(depth >= 0 && depth <= kMaxArchiveDepth, value, "not a whole number from 0 to 10");
+}
 std::string Positive(std::string_view value, int64_t number) {
   return Wrong(number != 0, value, "not a whole number from 1 on");
 }
@@ -70,6 +74,8 @@ constexpr std::array kKeys = {
                                     "read an archive's FILE_ID.DIZ or DESC.SDI (DIZREAD=OFF)"),
     Key<&C::archives, &A::test>(
         "archives", "test", "test every member of an archive, hold a damaged one (ARCTEST=OFF)"),
+    Key<&C::archives, &A::depth, &Depth>("archives", "depth",
+                                         "levels of archives inside an archive tested too"),
     Key<&C::descriptions, &D::readable>(
         "descriptions", "readable",
         "make the record's line readable: skip art, fold rules, cut at a word's end"),

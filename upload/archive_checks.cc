@@ -30,8 +30,20 @@ std::string GroupedNumber(uint64_t value) {
 ArchiveSwitches ReadArchiveSwitches(const Environment& environment,
                                     const ArchivesSection& configured,
                                     const DescriptionsSection& descriptions) {
-  return {Switch(environment, kDescriptionSwitch, configured.describe),
-          Switch(environment, kTestSwitch, configured.test), descriptions.readable};
+  ArchiveSwitches switches;
+  switches.describe = Switch(environment, kDescriptionSwitch, configured.describe);
+  switches.test = Switch(environment, kTestSwitch, configured.test);
+  switches.readable = descriptions.readable;
+  switches.depth = static_cast<int>(configured.depth);
+  return switches;
+}
+
+std::string LoggedMemberName(std::string_view member) {
+  constexpr size_t kShown = 120;
+  std::string shown;
+  for (char c : member.substr(0, kShown)) shown += c >= ' ' && c <= '~' && c != '"' ? c : '?';
+  if (member.size() > kShown) shown += "...";
+  return shown;
 }
 
 std::string GaveUpWhy(ArchiveLimit limit) {
@@ -64,6 +76,7 @@ ArchiveFindings ExamineUpload(ArchiveReader& archives, const ArchiveSwitches& sw
   ArchiveQuestion question{switches.describe && !described, switches.test, std::move(on_archive)};
   question.stop = stop;
   question.newest = switches.newest;
+  question.depth = switches.depth;
   if (!question.description && !question.test && !question.newest) return {};
   const ArchiveAnswer answer = archives.Read(host_path, question);
   ArchiveFindings findings;
@@ -75,7 +88,10 @@ ArchiveFindings ExamineUpload(ArchiveReader& archives, const ArchiveSwitches& sw
                                              : DescriptionFromMember(answer.description);
   if (answer.test == ArchiveTest::kFailed) {
     findings.held = true;
-    findings.held_why = "it failed its archive test";
+    findings.held_why = answer.damaged_member.empty()
+                            ? "it failed its archive test"
+                            : "its member \"" + LoggedMemberName(answer.damaged_member) +
+                                  "\" failed its archive test";
   } else if (answer.test == ArchiveTest::kGaveUp) {
     findings.held = true;
     findings.held_why = GaveUpWhy(answer.limit);

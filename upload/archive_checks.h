@@ -24,6 +24,7 @@ struct ArchiveSwitches {
   bool test = true;
   bool readable = true;  // the record's line made readable (readable_description.h)
   bool newest = false;   // the newest member's date wanted (a rule on an archive's age)
+  int depth = 3;         // levels of archives inside an upload read too (ArchivesSection)
 };
 ArchiveSwitches ReadArchiveSwitches(const Environment& environment,
                                     const ArchivesSection& configured = {},
@@ -50,6 +51,11 @@ ArchiveFindings ExamineUpload(ArchiveReader& archives, const ArchiveSwitches& sw
                               const std::string& host_path, bool described,
                               std::function<void()> on_archive = {},
                               const StopRequest* stop = nullptr);
+
+// How SYSOP.LOG names an inner archive found damaged: its path of levels as the archive
+// has it, each byte that is no printable ASCII (a control character, a line end) and the
+// quote shown as "?", cut to 120 characters.
+std::string LoggedMemberName(std::string_view member);
 
 // Why a test that gave up at limit holds the file, as SYSOP.LOG says it after "held
 // "FOO.ZIP": ": "it could not be tested: more than 100,000 members".

@@ -74,7 +74,10 @@ std::string ConfigReport(const LoadedConfig& loaded, const Environment& environm
   Add(text, "A run would:\n  ", switches.describe ? "read" : "not read",
       " an archive's description (", Switch(environment, kDescriptionSwitch), "), ",
       switches.test ? "test" : "not test", " its members (", Switch(environment, kTestSwitch),
-      ").\n");
+      ")");
+  if (switches.test || switches.describe)
+    Add(text, ", archives inside it to depth ", std::to_string(switches.depth));
+  Add(text, ".\n");
   if (scanner.scanner) {
     Add(text, "  Scan every upload with ", scanner.what, ": an infected one ",
         Outcome(config.scan.infected), ", one that cannot be scanned ",

@@ -35,6 +35,7 @@ TEST(ParseConfig, ReadsEveryKindOfValue) {
   const ConfigResult result = ParseConfig(
       "[Archives]\r\n"
       "Test = off\r\n"
+      "depth = 0\r\n"
       "[scan]\n"
       "scanner = command   ; a comment after the value\n"
       "command = /usr/bin/clamscan\n"
@@ -50,6 +51,7 @@ TEST(ParseConfig, ReadsEveryKindOfValue) {
   ASSERT_EQ(result.error, "");
   const Config& config = result.config;
   EXPECT_FALSE(config.archives.test);
+  EXPECT_EQ(config.archives.depth, 0);
   EXPECT_EQ(config.scan.scanner, ScannerKind::kCommand);
   EXPECT_EQ(config.scan.command, "/usr/bin/clamscan");
   EXPECT_EQ(config.scan.arguments, (std::vector<std::string>{"--no-summary", "-r"}));
@@ -126,6 +128,9 @@ const BadCase kBadCases[] = {
      "/etc/tamberlo/tamberlo.ini line 2: [scan] infected: \"file\" is not hold or delete"},
     {"ZeroTimeout", "[scan]\ntimeout = 0\n",
      "/etc/tamberlo/tamberlo.ini line 2: [scan] timeout: \"0\" is not a whole number from 1 on"},
+    {"DeepPastTen", "[archives]\ndepth = 11\n",
+     "/etc/tamberlo/tamberlo.ini line 2: [archives] depth: \"11\" is not a whole number from 0 "
+     "to 10"},
     {"ExitCodeTooBig", "[scan]\nclean_codes = 0 256\n",
      "/etc/tamberlo/tamberlo.ini line 2: [scan] clean_codes: \"256\" is not an exit code (0 to "
      "255)"},
