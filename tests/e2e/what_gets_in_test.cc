@@ -89,6 +89,9 @@ TEST_F(WhatGetsIn, CheckConfigSaysWhatARunWouldDo) {
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("  An upload named *.EXE ~* is deleted.\n"), std::string::npos);
+  EXPECT_NE(run.out.find(" its members (ARCTEST unset), archives inside it to depth 3.\n"),
+            std::string::npos)
+      << run.out;
 }
 
 TEST_F(WhatGetsIn, TheRulesHoldOrDeleteAndNameTheRule) {
