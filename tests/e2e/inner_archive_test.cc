@@ -33,6 +33,8 @@ struct InnerCase {
   bool described;        // the record's description is kDiz's
 };
 
+void PrintTo(const InnerCase& c, std::ostream* os) { *os << c.name; }
+
 class InnerArchiveRun : public testing::TestWithParam<InnerCase> {};
 
 TEST_P(InnerArchiveRun, IsTestedToTheDepthAndHeldWhenDamaged) {
