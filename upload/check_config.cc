@@ -73,8 +73,7 @@ std::string ConfigReport(const LoadedConfig& loaded, const Environment& environm
   const ArchiveSwitches switches = ReadArchiveSwitches(environment, config.archives);
   Add(text, "A run would:\n  ", switches.describe ? "read" : "not read",
       " an archive's description (", Switch(environment, kDescriptionSwitch), "), ",
-      switches.test ? "test" : "not test", " its members (", Switch(environment, kTestSwitch),
-      ")");
+      switches.test ? "test" : "not test", " its members (", Switch(environment, kTestSwitch), ")");
   if (switches.test || switches.describe)
     Add(text, ", archives inside it to depth ", std::to_string(switches.depth));
   Add(text, ".\n");

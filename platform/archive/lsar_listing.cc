@@ -2,6 +2,8 @@
 // depth, strings with their escapes, numbers, true, false and null.
 #include "platform/archive/lsar_listing.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -152,26 +154,53 @@ bool Truth(const std::string& word) {
   return word == "true" || (!word.empty() && word != "0" && word != "false" && word != "null");
 }
 
+bool Number(const std::string& word, int64_t* value) {
+  char* end = nullptr;
+  errno = 0;
+  *value = std::strtoll(word.c_str(), &end, 10);
+  return end != word.c_str() && *end == '\0' && errno == 0;
+}
+
 bool Member(Parser& p, LsarMember* member) {
   if (!p.Take('{')) return false;
   if (p.Take('}')) return true;
   do {
     std::string key;
     if (!p.String(&key) || !p.Take(':')) return false;
+    std::string text;
+    int64_t number = 0;
     if (key == "XADFileName") {
       if (p.Peek() != '"' || !p.String(&member->name)) return false;
-    } else if (key == "XADIndex" || key == "XADIsDirectory" || key == "XADIsLink" ||
-               key == "XADIsEncrypted") {
-      std::string word;
-      if (!p.Word(&word)) return false;
-      if (key == "XADIndex") {
-        char* end = nullptr;
-        member->index = std::strtoll(word.c_str(), &end, 10);
-        if (end == word.c_str() || *end != '\0') return false;
+    } else if (key == "XADLastModificationDate" || key == "XADCompressionName" ||
+               key == "lsarTestResult") {
+      if (p.Peek() != '"' || !p.String(&text)) return false;
+      if (key == "XADLastModificationDate") {
+        member->modified = LsarDate(text);
+      } else if (key == "XADCompressionName") {
+        member->stored = text == "None";
       } else {
-        (key == "XADIsDirectory" ? member->directory
-         : key == "XADIsLink"    ? member->link
-                                 : member->encrypted) = Truth(word);
+        member->test_result = std::move(text);
+      }
+    } else if (key == "XADIsDirectory" || key == "XADIsLink" || key == "XADIsEncrypted") {
+      if (!p.Word(&text)) return false;
+      (key == "XADIsDirectory" ? member->directory
+       : key == "XADIsLink"    ? member->link
+                               : member->encrypted) = Truth(text);
+    } else if (key == "XADIndex" || key == "XADFileSize" || key == "XADDataOffset" ||
+               key == "XADDataLength" || key == "ARJCRC32" || key == "ZipCRC32") {
+      if (!p.Word(&text) || !Number(text, &number)) return false;
+      if (key == "XADIndex") {
+        member->index = number;
+      } else if (key == "XADFileSize") {
+        member->size = number < 0 ? 0 : static_cast<uint64_t>(number);
+      } else if (key == "XADDataOffset") {
+        member->data_offset = number;
+      } else if (key == "XADDataLength") {
+        member->data_length = number;
+      } else {
+        // Printed as a signed 32-bit number as often as not.
+        member->has_crc32 = number >= INT32_MIN && number <= UINT32_MAX;
+        member->crc32 = static_cast<uint32_t>(static_cast<uint64_t>(number));
       }
     } else if (!p.Skip(2)) {
       return false;
@@ -180,7 +209,43 @@ bool Member(Parser& p, LsarMember* member) {
   return p.Take('}');
 }
 
+// Days from 1 January 1970 to the date (the proleptic Gregorian calendar).
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
+  year -= month <= 2 ? 1 : 0;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t of_era = year - era * 400;
+  const int64_t of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t of_cycle = of_era * 365 + of_era / 4 - of_era / 100 + of_year;
+  return era * 146097 + of_cycle - 719468;
+}
+
 }  // namespace
+
+int64_t LsarDate(std::string_view text) {
+  // "YYYY-MM-DD HH:MM:SS +HHMM"
+  if (text.size() != 25 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' ||
+      text[16] != ':' || text[19] != ' ' || (text[20] != '+' && text[20] != '-'))
+    return 0;
+  const auto digits = [&](size_t at, size_t count, int64_t* value) {
+    *value = 0;
+    for (size_t i = at; i < at + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      *value = *value * 10 + (text[i] - '0');
+    }
+    return true;
+  };
+  int64_t year, month, day, hour, minute, second, zone_hours, zone_minutes;
+  if (!digits(0, 4, &year) || !digits(5, 2, &month) || !digits(8, 2, &day) ||
+      !digits(11, 2, &hour) || !digits(14, 2, &minute) || !digits(17, 2, &second) ||
+      !digits(21, 2, &zone_hours) || !digits(23, 2, &zone_minutes))
+    return 0;
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+    return 0;
+  const int64_t zone = (zone_hours * 60 + zone_minutes) * 60 * (text[20] == '-' ? -1 : 1);
+  const int64_t seconds =
+      DaysFromCivil(year, month, day) * 86'400 + hour * 3600 + minute * 60 + second - zone;
+  return seconds > 0 ? seconds : 0;
+}
 
 LsarListing ParseLsarListing(std::string_view json, size_t max_members) {
   LsarListing listing;

@@ -1,91 +1,37 @@
-// Lists with "lsar -j", tests with "lsar -t", unpacks the description member by its index
-// with "unar -i" into a directory made by mkdtemp (mode 0700). The member is then found
-// in that directory without following a link and its first bytes are read; the unpacker
-// may name it as it likes, so no name from the archive is ever opened as a path.
+// One run of "lsar -j" lists the archive and, with "-t", tests every member in the same
+// run (each member's result in its listing). The description member, when stored as it
+// is, is read from the archive at the place the listing gives; a packed one is unpacked
+// by "unar -o - -i" to standard output, so nothing is written to disk and no name from
+// the archive is ever used as a path. A second run is made only where the first cannot
+// tell: a member that could not be unpacked may be damaged or packed by a method the
+// lister lacks, which only its text test tells apart; an encrypted archive ends the
+// tested listing early, so it is listed again untested.
 #include "platform/archive/unar_reader.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <string_view>
 
 #include "platform/archive/archive_detect.h"
+#include "platform/archive/crc32.h"
 #include "platform/archive/lsar_listing.h"
 #include "platform/process/stop_request.h"
 
 namespace {
-
-constexpr int kMaxDirectoryDepth = 8;
 
 // A host path that no program takes for an option.
 std::string Argument(const std::string& host_path) {
   return host_path.starts_with("-") ? "./" + host_path : host_path;
 }
 
-int RemoveOne(const char* path, const struct stat*, int type, struct FTW*) {
-  if (type == FTW_DP) {
-    rmdir(path);
-  } else {
-    unlink(path);
-  }
-  return 0;
-}
-
-void RemoveTree(const std::string& directory) {
-  nftw(directory.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-// The first regular file under the directory fd, looked at without following links; its
-// first kDescriptionMemberMax bytes. Takes dir.
-bool ReadFirstFile(int dir, int depth, std::string* bytes) {
-  DIR* listing = fdopendir(dir);
-  if (listing == nullptr) {
-    close(dir);
-    return false;
-  }
-  bool found = false;
-  while (!found) {
-    const dirent* entry = readdir(listing);
-    if (entry == nullptr) break;
-    const std::string_view name(entry->d_name);
-    if (name == "." || name == "..") continue;
-    struct stat info {};
-    if (fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(info.st_mode) && depth < kMaxDirectoryDepth) {
-      const int inner =
-          openat(dirfd(listing), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (inner >= 0) found = ReadFirstFile(inner, depth + 1, bytes);
-    } else if (S_ISREG(info.st_mode)) {
-      const int file = openat(dirfd(listing), entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-      if (file < 0) continue;
-      struct stat opened {};
-      if (fstat(file, &opened) == 0 && S_ISREG(opened.st_mode)) {
-        bytes->assign(kDescriptionMemberMax, '\0');
-        size_t have = 0;
-        while (have < kDescriptionMemberMax) {
-          const ssize_t got = read(file, bytes->data() + have, kDescriptionMemberMax - have);
-          if (got <= 0) break;
-          have += static_cast<size_t>(got);
-        }
-        bytes->resize(have);
-        found = true;
-      }
-      close(file);
-    }
-  }
-  closedir(listing);
-  return found;
-}
-
 ArchiveAnswer GaveUp(const ArchiveQuestion& question, ArchiveLimit limit) {
   ArchiveAnswer answer;
   answer.archive = true;
-  if (question.test) {
+  if (question.test || question.members) {
     answer.test = ArchiveTest::kGaveUp;
     answer.limit = limit;
   }
@@ -109,10 +55,10 @@ ArchiveLimit LimitPassed(const ProcessResult& result) {
   }
 }
 
-// The test's verdict from its exit and what it printed for each member ("NAME... OK.",
+// The text test's verdict from its exit and what it printed for each member ("NAME... OK.",
 // "... Checksum failed!", "... Unpacking failed!", "... Unsupported!"): a member whose
 // method the lister lacks is untestable, not damage.
-ArchiveTest TestVerdict(const ProcessResult& tested) {
+ArchiveTest TextVerdict(const ProcessResult& tested) {
   if (tested.exit_code == 0) return ArchiveTest::kPassed;
   const std::string_view out(tested.output);
   bool unsupported = false;
@@ -133,28 +79,87 @@ ArchiveTest TestVerdict(const ProcessResult& tested) {
   return unsupported && !damaged ? ArchiveTest::kUntestable : ArchiveTest::kFailed;
 }
 
+// The first bytes of a stored member, read where the listing says they lie; when the
+// test did not vouch for them, kept only if its listed CRC-32 matches.
+bool ReadStored(const std::string& host_path, const LsarMember& member, bool tested,
+                std::string* bytes) {
+  if (!member.stored || member.data_offset < 0 || member.data_length < 0 ||
+      static_cast<uint64_t>(member.data_length) != member.size)
+    return false;
+  if (!tested && (!member.has_crc32 || member.size > kDescriptionMemberMax)) return false;
+  const int file = open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (file < 0) return false;
+  const size_t want = static_cast<size_t>(std::min<uint64_t>(member.size, kDescriptionMemberMax));
+  std::string read(want, '\0');
+  size_t have = 0;
+  while (have < want) {
+    const ssize_t got = pread(file, read.data() + have, want - have,
+                              static_cast<off_t>(member.data_offset) + static_cast<off_t>(have));
+    if (got <= 0) break;
+    have += static_cast<size_t>(got);
+  }
+  close(file);
+  if (have != want) return false;
+  if (!tested && Crc32(0, read.data(), read.size()) != member.crc32) return false;
+  *bytes = std::move(read);
+  return true;
+}
+
+// The listing's verdict on the test of every member, or nullopt when a member could not
+// be unpacked and the text test must tell why.
+std::optional<ArchiveTest> ListedVerdict(const LsarListing& listing, const ProcessResult& run) {
+  if (listing.damaged) return ArchiveTest::kFailed;
+  bool encrypted = false;
+  bool unpacking_failed = false;
+  for (const LsarMember& member : listing.members) {
+    if (member.encrypted) {
+      encrypted = true;
+    } else if (member.test_result == "wrong_checksum" || member.test_result == "wrong_size") {
+      return ArchiveTest::kFailed;
+    } else if (member.test_result == "unpacking_failed") {
+      unpacking_failed = true;
+    }
+  }
+  if (unpacking_failed) return std::nullopt;
+  if (encrypted) return ArchiveTest::kUntestable;
+  return run.exit_code == 0 ? ArchiveTest::kPassed : ArchiveTest::kFailed;
+}
+
 }  // namespace
 
 ArchiveAnswer UnarReader::Read(const std::string& host_path, const ArchiveQuestion& question) {
-  if (!question.description && !question.test) return {};
+  if (!question.description && !question.test && !question.newest && !question.members) return {};
   if (!runner_.Runnable(setup_.lister) || !runner_.Runnable(setup_.unpacker)) return {};
   if (question.on_archive) question.on_archive();  // asked for a file taken for an archive
   const int wake_fd = question.stop != nullptr ? question.stop->WakeFd() : -1;
   if (question.stop != nullptr && question.stop->Requested())
     return GaveUp(question, ArchiveLimit::kStopRequested);
-  ProcessRequest list{setup_.lister, {"-j", "-nr", Argument(host_path)}, "/", true, setup_.limits,
-                      wake_fd};
-  const ProcessResult listed = runner_.Run(list);
+  const bool test = question.test || question.members;
+  const auto list = [&](bool tested) {
+    std::vector<std::string> args = {"-j", "-nr", Argument(host_path)};
+    if (tested) args.insert(args.begin(), "-t");
+    return runner_.Run({setup_.lister, std::move(args), "/", true, setup_.limits, wake_fd});
+  };
+  ProcessResult listed = list(test);
   if (const ArchiveLimit limit = LimitPassed(listed); limit != ArchiveLimit::kNone)
     return GaveUp(question, limit);
   if (listed.end != ProcessEnd::kExited) return {};
+  LsarListing listing = ParseLsarListing(listed.output, setup_.members);
+  bool tested = test && listing.read;
+  if (test && !listing.read && listed.exit_code != 0) {
+    // The tested listing stops at an encrypted member: listed again, untested.
+    listed = list(false);
+    if (const ArchiveLimit limit = LimitPassed(listed); limit != ArchiveLimit::kNone)
+      return GaveUp(question, limit);
+    if (listed.end != ProcessEnd::kExited) return {};
+    listing = ParseLsarListing(listed.output, setup_.members);
+  }
+  if (listing.too_many) return GaveUp(question, ArchiveLimit::kMembers);
   // A damaged archive is listed as far as it can be, and the lister exits with an error:
   // the members it printed still count, and the test then fails.
-  const LsarListing listing = ParseLsarListing(listed.output, setup_.members);
-  if (listing.too_many) return GaveUp(question, ArchiveLimit::kMembers);
   if (!listing.read || (listing.members.empty() && (listing.damaged || listed.exit_code != 0)))
     return {};
-  const bool damaged = listing.damaged || listed.exit_code != 0;
+  const bool damaged = listing.damaged || (!tested && listed.exit_code != 0);
 
   ArchiveAnswer answer;
   answer.archive = true;
@@ -163,7 +168,11 @@ ArchiveAnswer UnarReader::Read(const std::string& host_path, const ArchiveQuesti
   bool encrypted = false;
   for (const LsarMember& member : listing.members) {
     encrypted = encrypted || member.encrypted;
+    if (question.newest)
+      answer.newest_member_time = std::max(answer.newest_member_time, member.modified);
     if (member.directory || member.link || member.encrypted || member.index < 0) continue;
+    if (question.members && member.has_crc32 && member.test_result != "unpacking_failed")
+      answer.members.push_back({member.size, member.crc32, 1, false});
     const int rank = DescriptionRank(member.name);
     if (rank < best_rank) {
       best = &member;
@@ -172,46 +181,51 @@ ArchiveAnswer UnarReader::Read(const std::string& host_path, const ArchiveQuesti
   }
 
   if (question.description && best != nullptr) {
-    std::string directory = setup_.temp_base + "/tamberlo-XXXXXX";
-    if (mkdtemp(directory.data()) != nullptr) {
-      ProcessRequest unpack{setup_.unpacker,
-                            {"-o", directory, "-f", "-D", "-q", "-nr", "-i", Argument(host_path),
-                             std::to_string(best->index)},
-                            directory,
-                            false,
-                            setup_.limits,
-                            wake_fd};
-      const ProcessResult unpacked = runner_.Run(unpack);
-      // A member past the file size cap still leaves its first bytes, and so does one
-      // unpacked from an archive damaged after it (the unpacker then exits with an error).
+    const bool vouched = tested && best->test_result == "ok";
+    if (ReadStored(host_path, *best, vouched, &answer.description)) {
+      answer.described = true;
+    } else {
+      ProcessLimits limits = setup_.limits;
+      limits.output_bytes = kDescriptionMemberMax;
+      const ProcessResult unpacked = runner_.Run(
+          {setup_.unpacker,
+           {"-o", "-", "-q", "-nr", "-i", Argument(host_path), std::to_string(best->index)},
+           "/",
+           true,
+           limits,
+           wake_fd});
+      // A member past the output cap still gives its first bytes, and so does one unpacked
+      // from an archive damaged after it (the unpacker then exits with an error).
       const bool usable =
-          (unpacked.end == ProcessEnd::kExited && (unpacked.exit_code == 0 || damaged)) ||
-          (unpacked.end == ProcessEnd::kSignalled && unpacked.signal == SIGXFSZ);
-      const int dir = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (usable && dir >= 0) {
-        answer.described = ReadFirstFile(dir, 0, &answer.description);
-      } else if (dir >= 0) {
-        close(dir);
+          (unpacked.end == ProcessEnd::kExited &&
+           (unpacked.exit_code == 0 || damaged || (tested && best->test_result == "ok"))) ||
+          unpacked.end == ProcessEnd::kOutputCut;
+      if (usable) {
+        answer.described = true;
+        answer.description = unpacked.output.substr(0, kDescriptionMemberMax);
       }
-      RemoveTree(directory);
     }
   }
 
   if (question.stop != nullptr && question.stop->Requested())
     return GaveUp(question, ArchiveLimit::kStopRequested);
-  if (question.test) {
+  if (test) {
     if (damaged) {
       answer.test = ArchiveTest::kFailed;
     } else if (encrypted) {
       answer.test = ArchiveTest::kUntestable;
+    } else if (!tested) {
+      answer.test = ArchiveTest::kFailed;  // listed untested, yet it stopped the test
+    } else if (const std::optional<ArchiveTest> verdict = ListedVerdict(listing, listed)) {
+      answer.test = *verdict;
     } else {
-      ProcessRequest test{
-          setup_.lister, {"-t", "-nr", Argument(host_path)}, "/", true, setup_.limits, wake_fd};
-      const ProcessResult tested = runner_.Run(test);
-      const ArchiveLimit limit = LimitPassed(tested);
+      const ProcessResult text = runner_.Run(
+          {setup_.lister, {"-t", "-nr", Argument(host_path)}, "/", true, setup_.limits, wake_fd});
+      const ArchiveLimit limit = LimitPassed(text);
       if (limit != ArchiveLimit::kNone) return GaveUp(question, limit);
-      answer.test = tested.end == ProcessEnd::kExited ? TestVerdict(tested) : ArchiveTest::kFailed;
+      answer.test = text.end == ProcessEnd::kExited ? TextVerdict(text) : ArchiveTest::kFailed;
     }
   }
+  if (!question.test) answer.test = question.members ? answer.test : ArchiveTest::kNotTested;
   return answer;
 }

@@ -1,11 +1,14 @@
 // The archive reader for formats that libarchive does not read (ARJ; in a ZIP, PKZIP 1.x's
 // shrink, reduce and implode, and Deflate64; LHarc's lh1), through the outside lister and
-// unpacker when they are installed at their fixed paths: the lister lists and tests, the
-// unpacker writes the one description member into a private directory that is removed
-// again. When either program is missing, nothing runs and no file counts as an archive.
+// unpacker when they are installed at their fixed paths: one run of the lister lists and
+// tests, with each member's date and CRC; a stored description member is read where it
+// lies, a packed one unpacked to the unpacker's standard output. When either program is
+// missing, nothing runs and no file counts as an archive. Archives among the members are
+// not read as archives here.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -15,10 +18,9 @@
 struct UnarSetup {
   std::string lister = "/usr/bin/lsar";
   std::string unpacker = "/usr/bin/unar";
-  std::string temp_base = "/tmp";  // the private directory is made in here
   size_t members = 100'000;
-  // For each run; file_bytes caps the unpacked member.
-  ProcessLimits limits{.file_bytes = uint64_t{1} << 20};
+  // For each run; the unpacker writes no file at all.
+  ProcessLimits limits{.file_bytes = 0};
 };
 
 class UnarReader : public ArchiveReader {

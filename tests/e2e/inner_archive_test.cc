@@ -61,8 +61,7 @@ TEST_P(InnerArchiveRun, IsTestedToTheDepthAndHeldWhenDamaged) {
   });
   EXPECT_EQ(held, c.held_why.empty() ? 0 : 1);
   if (!c.held_why.empty()) {
-    EXPECT_EQ(std::count(log.begin(), log.end(), " - Tamberlo held \"TOOL.ZIP\": " + c.held_why),
-              1)
+    EXPECT_EQ(std::count(log.begin(), log.end(), " - Tamberlo held \"TOOL.ZIP\": " + c.held_why), 1)
         << (log.empty() ? "" : log.back());
   }
 }
@@ -87,15 +86,14 @@ INSTANTIATE_TEST_SUITE_P(
                   Zip({{"FILE_ID.DIZ", kDiz}, {"INNER.ZIP", DamagedInner()}}),
                   "[archives]\ndepth = 0\n", "", true},
         InnerCase{"DescriptionFromTheInner",
-                  Zip({{"README.TXT", "read me"}, {"INNER.ZIP", Zip({{"FILE_ID.DIZ", kDiz}})}}),
-                  "", "", true},
+                  Zip({{"README.TXT", "read me"}, {"INNER.ZIP", Zip({{"FILE_ID.DIZ", kDiz}})}}), "",
+                  "", true},
         InnerCase{"NoInnerDescriptionPastTheDepth",
                   Zip({{"README.TXT", "read me"}, {"INNER.ZIP", Zip({{"FILE_ID.DIZ", kDiz}})}}),
                   "[archives]\ndepth = 0\n", "", false},
         // A member's name reaches the log with its control characters made safe.
-        InnerCase{"ANameWithALineEnd",
-                  Zip({{"FILE_ID.DIZ", kDiz}, {"A\r\nB.ZIP", DamagedInner()}}), "",
-                  "its member \"A??B.ZIP\" failed its archive test", true}),
+        InnerCase{"ANameWithALineEnd", Zip({{"FILE_ID.DIZ", kDiz}, {"A\r\nB.ZIP", DamagedInner()}}),
+                  "", "its member \"A??B.ZIP\" failed its archive test", true}),
     CaseName());
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "records/real6.h"
 #include "tests/support/archive_maker.h"
+#include "tests/support/arj_maker.h"
 #include "tests/support/board_tree.h"
 #include "tests/support/e2e_run.h"
 #include "tests/support/test_clamd.h"
@@ -132,14 +133,20 @@ TEST_F(WhatGetsIn, TheRulesHoldOrDeleteAndNameTheRule) {
 }
 
 TEST_F(WhatGetsIn, AnArchiveOlderThanTheRuleIsHeld) {
-  // The archive maker dates every member 31 March 1992; the run is on 5 April 1992.
+  // The archive makers date every member 31 March 1992; the run is on 5 April 1992.
   WriteFileBytes(tree.upload / "OLD.ZIP", MakeArchive({{"GAME.EXE", "code"}}));
+  // An ARJ is read through the outside lister, whose listing gives the dates.
+  const bool arj = ArjToolsInstalled();
+  if (arj) WriteFileBytes(tree.upload / "OLD.ARJ", MakeArj({{"GAME.EXE", "code"}}));
   const e2e::RunResult run = RunWith("[rules]\nmax_age_days = 3\n");
   ASSERT_EQ(run.exit_code, 0) << run.out;
-  EXPECT_EQ(Record("OLD.ZIP").FileFlags, 0x03);
-  EXPECT_TRUE(
-      Logged(" - Tamberlo held \"OLD.ZIP\": rule max_age_days: its newest member is 5 days old"))
-      << tree.SysopLogLines().back();
+  for (const std::string name : {"OLD.ZIP", "OLD.ARJ"}) {
+    if (name == "OLD.ARJ" && !arj) continue;
+    EXPECT_EQ(Record(name).FileFlags, 0x03) << name;
+    EXPECT_TRUE(Logged(" - Tamberlo held \"" + name +
+                       "\": rule max_age_days: its newest member is 5 days old"))
+        << name;
+  }
 }
 
 TEST_F(WhatGetsIn, HeldFilesAreCreditedWhenTheConfigurationSaysSo) {

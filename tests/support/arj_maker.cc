@@ -1,5 +1,7 @@
 #include "tests/support/arj_maker.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/process/process_runner.h"
@@ -22,6 +24,9 @@ std::string MakeArj(const std::vector<TestMember>& members) {
     const fs::path path = dir.path / member.path;
     fs::create_directories(path.parent_path());
     WriteFileBytes(path, member.data);
+    // Dated as the archive maker dates its members, so an archive's age is known.
+    const timespec times[2] = {{kArjMemberTime, 0}, {kArjMemberTime, 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
     make.args.push_back(member.path);
   }
   FakeClock clock;  // stands still: arj runs to its end

@@ -1,6 +1,7 @@
 // ARJ archives for tests, made by Debian's arj (the package arj) in a scratch directory.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,7 +11,11 @@
 // arj, lsar and unar are all installed: the ARJ tests run only then.
 bool ArjToolsInstalled();
 
-// The archive's bytes, its members stored or packed as arj likes; empty if arj failed.
+// Every member's modification time, seconds since 1970 (31 March 1992, as archive_maker.h).
+inline constexpr int64_t kArjMemberTime = 702'000'000;
+
+// The archive's bytes, its members stored or packed as arj likes, each dated
+// kArjMemberTime; empty if arj failed.
 std::string MakeArj(const std::vector<TestMember>& members);
 
 // Bytes that do not pack, so that arj stores them as they are: the same for a seed.

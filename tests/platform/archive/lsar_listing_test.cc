@@ -28,6 +28,49 @@ TEST(LsarListingTest, ReadsEachMembersNameIndexAndKind) {
   EXPECT_FALSE(listing.members[2].encrypted);
   EXPECT_TRUE(listing.members[3].encrypted);
   EXPECT_FALSE(listing.members[3].directory);
+  EXPECT_TRUE(listing.members[0].has_crc32);
+  EXPECT_EQ(listing.members[0].crc32, 0x92AF7D57u);  // printed signed
+  EXPECT_EQ(listing.members[0].modified, 1'797'933'650);
+  EXPECT_FALSE(listing.members[1].has_crc32);
+}
+
+TEST(LsarListingTest, ReadsWhereAMembersBytesLieAndItsTestResult) {
+  const LsarListing listing = ParseLsarListing(R"({"lsarContents": [
+    {"XADFileName": "A", "XADIndex": 0, "XADCompressionName": "None", "XADFileSize": 17,
+     "XADDataOffset": 120, "XADDataLength": 17, "ZipCRC32": 4000000000,
+     "lsarTestResult": "ok"},
+    {"XADFileName": "B", "XADIndex": 1, "XADCompressionName": "Most",
+     "lsarTestResult": "wrong_checksum"}
+  ]})",
+                                               10);
+  ASSERT_EQ(listing.members.size(), 2u);
+  const LsarMember& a = listing.members[0];
+  EXPECT_TRUE(a.stored);
+  EXPECT_EQ(a.size, 17u);
+  EXPECT_EQ(a.data_offset, 120);
+  EXPECT_EQ(a.data_length, 17);
+  EXPECT_EQ(a.crc32, 4'000'000'000u);
+  EXPECT_EQ(a.test_result, "ok");
+  EXPECT_FALSE(listing.members[1].stored);
+  EXPECT_EQ(listing.members[1].test_result, "wrong_checksum");
+}
+
+TEST(LsarListingTest, ReadsTheListersDates) {
+  struct {
+    const char* text;
+    int64_t seconds;
+  } cases[] = {
+      {"1970-01-02 00:00:00 +0000", 86'400},
+      {"1992-03-31 12:00:00 +0000", 702'043'200},
+      {"1992-03-31 14:00:00 +0200", 702'043'200},
+      {"1992-03-31 07:30:00 -0430", 702'043'200},
+      {"2000-02-29 00:00:00 +0000", 951'782'400},
+      {"1969-12-31 00:00:00 +0000", 0},  // before 1970: unknown
+      {"1992-13-01 00:00:00 +0000", 0},
+      {"1992-03-31", 0},
+      {"1992-03-31 12:00:00 +00:00", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LsarDate(c.text), c.seconds) << c.text;
 }
 
 TEST(LsarListingTest, AnErrorMalformedTextOrTooManyMembersReadsAsNoListing) {

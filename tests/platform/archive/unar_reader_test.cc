@@ -1,16 +1,14 @@
 #include "platform/archive/unar_reader.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/archive/archive_reader.h"
+#include "platform/archive/crc32.h"
 #include "platform/dos/file_system.h"
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_process_runner.h"
@@ -25,37 +23,31 @@ namespace {
 
 constexpr const char* kLister = "/usr/bin/lsar";
 constexpr const char* kUnpacker = "/usr/bin/unar";
-constexpr const char* kArchive = "/up/GAME.ARJ";
+const std::string kDiz = "A maze game\r\n";
 
+// The root's FILE_ID.DIZ is index 2, packed.
 const std::string kListing = R"({"lsarFormatVersion": 2, "lsarContents": [
-  {"XADFileName": "README", "XADIndex": 0},
-  {"XADFileName": "SUB/FILE_ID.DIZ", "XADIndex": 1},
-  {"XADFileName": "file_id.diz", "XADIndex": 2},
-  {"XADFileName": "FILE_ID.DIZ", "XADIndex": 3}
+  {"XADFileName": "README", "XADIndex": 0, "lsarTestResult": "ok"},
+  {"XADFileName": "SUB/FILE_ID.DIZ", "XADIndex": 1, "lsarTestResult": "ok"},
+  {"XADFileName": "file_id.diz", "XADIndex": 2, "XADCompressionName": "Most",
+   "lsarTestResult": "ok"},
+  {"XADFileName": "FILE_ID.DIZ", "XADIndex": 3, "lsarTestResult": "ok"}
 ]})";
 
 ProcessResult Exited(int code, std::string output = {}) {
   return {ProcessEnd::kExited, code, 0, std::move(output)};
 }
 
-// The fake, with the unpacker's work done by a hook in the directory it was given.
-class UnpackingRunner : public FakeProcessRunner {
- public:
-  std::function<void(const fs::path&)> unpack;
-  ProcessResult Run(const ProcessRequest& request) override {
-    if (request.program == kUnpacker && unpack) unpack(request.directory);
-    return FakeProcessRunner::Run(request);
-  }
-};
-
 class UnarReaderTest : public testing::Test {
  protected:
-  UnarReaderTest() { runner.programs = {kLister, kUnpacker}; }
+  UnarReaderTest() {
+    runner.programs = {kLister, kUnpacker};
+    archive = (temp.path / "GAME.ARJ").string();
+    WriteFileBytes(archive, "ARJ header, then " + kDiz + " stored");
+  }
 
-  ArchiveAnswer Read(ArchiveQuestion question = {true, true}) {
-    UnarSetup setup;
-    setup.temp_base = temp.path.string();
-    return UnarReader(runner, setup).Read(kArchive, question);
+  ArchiveAnswer Read(ArchiveQuestion question = {true, true}, UnarSetup setup = {}) {
+    return UnarReader(runner, setup).Read(archive, question);
   }
   std::vector<std::string> Programs() const {
     std::vector<std::string> programs;
@@ -64,7 +56,8 @@ class UnarReaderTest : public testing::Test {
   }
 
   TempDir temp;
-  UnpackingRunner runner;
+  std::string archive;
+  FakeProcessRunner runner;
 };
 
 TEST_F(UnarReaderTest, NothingRunsWhenEitherProgramIsMissing) {
@@ -78,70 +71,104 @@ TEST_F(UnarReaderTest, NothingRunsWhenEitherProgramIsMissing) {
 }
 
 TEST_F(UnarReaderTest, TellsOfTheArchiveBeforeTheListerRuns) {
-  runner.results = {Exited(0, kListing), Exited(0), Exited(0)};
+  runner.results = {Exited(0, kListing), Exited(0)};
   std::vector<size_t> runs_when_told;
   ArchiveQuestion question{false, true, [&] { runs_when_told.push_back(runner.requests.size()); }};
-  UnarSetup setup;
-  setup.temp_base = temp.path.string();
-  UnarReader(runner, setup).Read(kArchive, question);
+  Read(question);
   EXPECT_EQ(runs_when_told, std::vector<size_t>{0});
   EXPECT_FALSE(runner.requests.empty());
 }
 
-TEST_F(UnarReaderTest, ListsUnpacksTheRootsDescriptionByItsIndexAndTests) {
-  runner.results = {Exited(0, kListing), Exited(0), Exited(0)};
-  fs::perms mode{};
-  runner.unpack = [&](const fs::path& dir) {
-    mode = fs::status(dir).permissions();
-    WriteFileBytes(dir / "FILE_ID.DIZ", "A maze game\r\n");
-  };
+TEST_F(UnarReaderTest, OneRunListsAndTestsAndAPackedDescriptionComesToStandardOutput) {
+  runner.results = {Exited(0, kListing), Exited(0, kDiz)};
   const ArchiveAnswer answer = Read();
   EXPECT_TRUE(answer.archive);
   EXPECT_TRUE(answer.described);
-  EXPECT_EQ(answer.description, "A maze game\r\n");
+  EXPECT_EQ(answer.description, kDiz);
   EXPECT_EQ(answer.test, ArchiveTest::kPassed);
-  EXPECT_EQ(mode, fs::perms::owner_all);
-  EXPECT_TRUE(fs::is_empty(temp.path));  // the private directory is gone
-
-  ASSERT_EQ(runner.requests.size(), 3u);
+  ASSERT_EQ(runner.requests.size(), 2u);
   const ProcessRequest& list = runner.requests[0];
   EXPECT_EQ(list.program, kLister);
-  EXPECT_EQ(list.args, (std::vector<std::string>{"-j", "-nr", kArchive}));
+  EXPECT_EQ(list.args, (std::vector<std::string>{"-t", "-j", "-nr", archive}));
   EXPECT_TRUE(list.capture_output);
   const ProcessRequest& unpack = runner.requests[1];
   EXPECT_EQ(unpack.program, kUnpacker);
-  EXPECT_EQ(unpack.args, (std::vector<std::string>{"-o", unpack.directory, "-f", "-D", "-q", "-nr",
-                                                   "-i", kArchive, "2"}));
-  EXPECT_TRUE(unpack.directory.starts_with(temp.path.string() + "/"));
-  EXPECT_LE(unpack.limits.file_bytes, uint64_t{1} << 20);
-  const ProcessRequest& test = runner.requests[2];
-  EXPECT_EQ(test.program, kLister);
-  EXPECT_EQ(test.args, (std::vector<std::string>{"-t", "-nr", kArchive}));
+  EXPECT_EQ(unpack.args, (std::vector<std::string>{"-o", "-", "-q", "-nr", "-i", archive, "2"}));
+  EXPECT_TRUE(unpack.capture_output);
+  EXPECT_EQ(unpack.limits.output_bytes, kDescriptionMemberMax);
+  EXPECT_EQ(unpack.limits.file_bytes, 0u);  // it may write no file at all
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path), fs::directory_iterator()), 1);
+
+  // Untested: listed alone.
+  runner = FakeProcessRunner{};
+  runner.programs = {kLister, kUnpacker};
+  runner.results = {Exited(0, kListing), Exited(0, kDiz)};
+  EXPECT_EQ(Read({true, false}).description, kDiz);
+  EXPECT_EQ(runner.requests[0].args, (std::vector<std::string>{"-j", "-nr", archive}));
+}
+
+// A stored description is read from the archive where the listing says it lies: the one
+// run is all; untested, its listed CRC-32 must match.
+TEST_F(UnarReaderTest, AStoredDescriptionIsReadInPlace) {
+  const std::string bytes = ReadFileBytes(archive);
+  const size_t at = bytes.find(kDiz);
+  const auto listing = [&](const std::string& crc) {
+    return R"({"lsarContents": [{"XADFileName": "FILE_ID.DIZ", "XADIndex": 0,
+      "XADCompressionName": "None", "XADFileSize": )" +
+           std::to_string(kDiz.size()) + R"(, "XADDataOffset": )" + std::to_string(at) +
+           R"(, "XADDataLength": )" + std::to_string(kDiz.size()) + R"(, "ARJCRC32": )" + crc +
+           R"(, "lsarTestResult": "ok"}]})";
+  };
+  const std::string right = std::to_string(Crc32(0, kDiz.data(), kDiz.size()));
+  struct {
+    const char* what;
+    std::string listing;
+    ArchiveQuestion question;
+    size_t runs;
+  } cases[] = {
+      {"tested", listing("0"), {true, true}, 1},
+      {"untested, its CRC right", listing(right), {true, false}, 1},
+      {"untested, its CRC wrong", listing("12345"), {true, false}, 2},
+  };
+  for (const auto& c : cases) {
+    runner = FakeProcessRunner{};
+    runner.programs = {kLister, kUnpacker};
+    runner.results = {Exited(0, c.listing), Exited(0, kDiz)};
+    const ArchiveAnswer answer = Read(c.question);
+    EXPECT_EQ(answer.description, kDiz) << c.what;
+    EXPECT_EQ(runner.requests.size(), c.runs) << c.what;
+  }
 }
 
 TEST_F(UnarReaderTest, ReadsAtMostTheFirst64KiBOfTheMember) {
-  runner.results = {Exited(0, kListing)};
-  runner.unpack = [](const fs::path& dir) {
-    fs::create_directory(dir / "deep");
-    WriteFileBytes(dir / "deep" / "any name", std::string(100'000, 'x'));
-  };
+  runner.results = {Exited(0, kListing),
+                    {ProcessEnd::kOutputCut, -1, 0, std::string(kDescriptionMemberMax, 'x')}};
   const ArchiveAnswer answer = Read({true, false});
   EXPECT_EQ(answer.description, std::string(kDescriptionMemberMax, 'x'));
-  EXPECT_EQ(Programs(), (std::vector<std::string>{kLister, kUnpacker}));  // no test asked
+  EXPECT_EQ(Programs(), (std::vector<std::string>{kLister, kUnpacker}));
 }
 
-TEST_F(UnarReaderTest, ALinkInThePrivateDirectoryIsNotFollowed) {
-  WriteFileBytes(temp.path / "secret", "secret");
-  runner.results = {Exited(0, kListing)};
-  runner.unpack = [&](const fs::path& dir) {
-    fs::create_symlink(temp.path / "secret", dir / "FILE_ID.DIZ");
-    fs::create_directory_symlink(temp.path, dir / "up");
-  };
-  const ArchiveAnswer answer = Read({true, false});
-  EXPECT_TRUE(answer.archive);
-  EXPECT_FALSE(answer.described);
-  EXPECT_EQ(ReadFileBytes(temp.path / "secret"), "secret");  // the link's target is kept
-  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path), fs::directory_iterator()), 1);
+// The listing's dates give the newest member's, its CRCs the members' tree.
+TEST_F(UnarReaderTest, TheListingGivesTheDatesAndTheMembers) {
+  runner.results = {Exited(0, R"({"lsarContents": [
+    {"XADFileName": "A", "XADIndex": 0, "XADFileSize": 5, "ARJCRC32": -2,
+     "XADLastModificationDate": "1992-03-31 12:00:00 +0000", "lsarTestResult": "ok"},
+    {"XADFileName": "D", "XADIndex": 1, "XADIsDirectory": 1,
+     "XADLastModificationDate": "1993-01-01 00:00:00 +0000"},
+    {"XADFileName": "B", "XADIndex": 2, "XADFileSize": 7, "ARJCRC32": 7,
+     "XADLastModificationDate": "1992-01-01 00:00:00 +0000", "lsarTestResult": "ok"}]})")};
+  ArchiveQuestion question;
+  question.newest = true;
+  question.members = true;
+  const ArchiveAnswer answer = Read(question);
+  EXPECT_EQ(answer.newest_member_time, 725'846'400);  // the directory's, 1 January 1993
+  ASSERT_EQ(answer.members.size(), 2u);
+  EXPECT_EQ(answer.members[0].size, 5u);
+  EXPECT_EQ(answer.members[0].crc32, 0xFFFFFFFEu);
+  EXPECT_EQ(answer.members[0].depth, 1);
+  EXPECT_EQ(answer.members[1].crc32, 7u);
+  EXPECT_EQ(answer.test, ArchiveTest::kPassed);
+  EXPECT_EQ(runner.requests.size(), 1u);
 }
 
 // A run past a limit is an archive given up on, which the filing run holds: a bomb must
@@ -150,111 +177,144 @@ TEST_F(UnarReaderTest, ARunPastItsLimitsGivesUpWithTheLimitNamed) {
   const ProcessResult timed_out{ProcessEnd::kTimedOut, -1, 0, {}};
   const ProcessResult cut{ProcessEnd::kOutputCut, -1, 0, kListing.substr(0, 40)};
   const ProcessResult out_of_cpu{ProcessEnd::kSignalled, -1, SIGXCPU, {}};
+  const std::string unpackable =
+      R"({"lsarContents": [{"XADFileName": "A", "XADIndex": 0,
+                            "lsarTestResult": "unpacking_failed"}]})";
   struct {
     const char* what;
     std::vector<ProcessResult> results;
     bool archive;
+    bool described;
     ArchiveTest test;
     ArchiveLimit limit;
   } cases[] = {
-      {"the listing out of time", {timed_out}, true, ArchiveTest::kGaveUp, ArchiveLimit::kTime},
+      {"the listing out of time",
+       {timed_out},
+       true,
+       false,
+       ArchiveTest::kGaveUp,
+       ArchiveLimit::kTime},
       {"the listing out of CPU time",
        {out_of_cpu},
        true,
+       false,
        ArchiveTest::kGaveUp,
        ArchiveLimit::kTime},
       {"the listing past the output cap",
        {cut},
        true,
+       false,
        ArchiveTest::kGaveUp,
        ArchiveLimit::kListing},
       {"the listing of too many members",
        {Exited(0, R"({"lsarContents": [{"XADIndex": 0}, {"XADIndex": 1}, {"XADIndex": 2},
                                        {"XADIndex": 3}, {"XADIndex": 4}]})")},
        true,
+       false,
        ArchiveTest::kGaveUp,
        ArchiveLimit::kMembers},
       {"the listing failed",
-       {Exited(1, R"({"lsarError": 11})")},
+       {Exited(1, R"({"lsarError": 11})"), Exited(1, R"({"lsarError": 11})")},
+       false,
        false,
        ArchiveTest::kNotTested,
        ArchiveLimit::kNone},
       {"the unpacker out of time",
-       {Exited(0, kListing), timed_out, Exited(0)},
+       {Exited(0, kListing), timed_out},
        true,
+       false,
        ArchiveTest::kPassed,
        ArchiveLimit::kNone},
-      {"the test out of time",
-       {Exited(0, kListing), Exited(0), timed_out},
+      {"the text test out of time",
+       {Exited(1, unpackable), timed_out},
        true,
+       false,
        ArchiveTest::kGaveUp,
        ArchiveLimit::kTime},
   };
   for (const auto& c : cases) {
-    runner = UnpackingRunner{};
+    runner = FakeProcessRunner{};
     runner.programs = {kLister, kUnpacker};
     runner.results = c.results;
-    const bool timed_unpack = c.results.size() > 1 && c.results[1].end == ProcessEnd::kTimedOut;
-    runner.unpack = [&](const fs::path& dir) {
-      if (!timed_unpack) WriteFileBytes(dir / "FILE_ID.DIZ", "text");
-    };
     UnarSetup setup;
-    setup.temp_base = temp.path.string();
     setup.members = 4;
-    const ArchiveAnswer answer = UnarReader(runner, setup).Read(kArchive, {true, true});
+    const ArchiveAnswer answer = Read({true, true}, setup);
     EXPECT_EQ(answer.archive, c.archive) << c.what;
-    EXPECT_FALSE(answer.described) << c.what;
+    EXPECT_EQ(answer.described, c.described) << c.what;
     EXPECT_EQ(answer.test, c.test) << c.what;
     EXPECT_EQ(answer.limit, c.limit) << c.what;
-    EXPECT_TRUE(fs::is_empty(temp.path)) << c.what;
   }
 }
 
 // A stop request kills the program under way and starts no other.
 TEST_F(UnarReaderTest, AStopRequestEndsTheReading) {
   FakeStopRequest stop;
-  runner.results = {Exited(0, kListing), {ProcessEnd::kStopped, -1, 0, {}}};
-  runner.unpack = [&](const fs::path&) { stop.requested = true; };
-  UnarSetup setup;
-  setup.temp_base = temp.path.string();
   ArchiveQuestion question{true, true};
   question.stop = &stop;
-  const ArchiveAnswer answer = UnarReader(runner, setup).Read(kArchive, question);
+  runner.results = {Exited(0, kListing), {ProcessEnd::kStopped, -1, 0, {}}};
+  stop.requested = false;
+  struct StoppingRunner : FakeProcessRunner {
+    FakeStopRequest* stop = nullptr;
+    ProcessResult Run(const ProcessRequest& request) override {
+      if (request.program == kUnpacker) stop->requested = true;
+      return FakeProcessRunner::Run(request);
+    }
+  } stopping;
+  stopping.stop = &stop;
+  stopping.programs = {kLister, kUnpacker};
+  stopping.results = runner.results;
+  const ArchiveAnswer answer = UnarReader(stopping).Read(archive, question);
   EXPECT_EQ(answer.test, ArchiveTest::kGaveUp);
   EXPECT_EQ(answer.limit, ArchiveLimit::kStopRequested);
-  ASSERT_EQ(runner.requests.size(), 2u);  // the listing and the unpacking, no test
-  EXPECT_TRUE(fs::is_empty(temp.path));
+  EXPECT_EQ(stopping.requests.size(), 2u);  // the listing and the unpacking, nothing more
 }
 
+// The tested listing's verdict: a second run only where it cannot tell.
 TEST_F(UnarReaderTest, TheTestsVerdict) {
-  const std::string encrypted =
-      R"({"lsarContents": [{"XADFileName": "A", "XADIndex": 0, "XADIsEncrypted": 1}]})";
-  const std::string plain = R"({"lsarContents": [{"XADFileName": "A", "XADIndex": 0}]})";
+  const auto member = [](const std::string& result, bool encrypted = false) {
+    return R"({"lsarContents": [{"XADFileName": "A", "XADIndex": 0)" +
+           std::string(encrypted ? R"(, "XADIsEncrypted": 1)" : "") +
+           (result.empty() ? "" : R"(, "lsarTestResult": ")" + result + "\"") + "}]}";
+  };
   struct {
     const char* what;
-    std::string listing;
-    ProcessResult tested;
+    std::vector<ProcessResult> results;
     ArchiveTest test;
     size_t runs;
   } cases[] = {
-      {"sound", plain, Exited(0), ArchiveTest::kPassed, 2},
-      {"a checksum failed", plain, Exited(1, "A... Checksum failed!\n1 failed.\n"),
-       ArchiveTest::kFailed, 2},
-      {"a member the tester cannot unpack", plain, Exited(1, "A... Unsupported!\n1 failed.\n"),
-       ArchiveTest::kUntestable, 2},
-      {"one unsupported and one damaged", plain,
-       Exited(1, "A... Unsupported!\nB... Unpacking failed!\n"), ArchiveTest::kFailed, 2},
-      {"the tester crashed", plain, {ProcessEnd::kSignalled, -1, 11, {}}, ArchiveTest::kFailed, 2},
-      {"an encrypted member", encrypted, Exited(1), ArchiveTest::kUntestable, 1},
+      {"sound", {Exited(0, member("ok"))}, ArchiveTest::kPassed, 1},
+      {"no checksum to check", {Exited(0, member("no_checksum"))}, ArchiveTest::kPassed, 1},
+      {"a checksum failed", {Exited(1, member("wrong_checksum"))}, ArchiveTest::kFailed, 1},
+      {"a member the tester cannot unpack",
+       {Exited(1, member("unpacking_failed")), Exited(1, "A... Unsupported!\n1 failed.\n")},
+       ArchiveTest::kUntestable,
+       2},
+      {"a member whose unpacking failed",
+       {Exited(1, member("unpacking_failed")), Exited(1, "A... Unpacking failed!\n")},
+       ArchiveTest::kFailed,
+       2},
+      {"the text test crashed",
+       {Exited(1, member("unpacking_failed")), {ProcessEnd::kSignalled, -1, 11, {}}},
+       ArchiveTest::kFailed,
+       2},
+      {"an encrypted member",
+       {Exited(1, member("unpacking_failed", true))},
+       ArchiveTest::kUntestable,
+       1},
+      {"a tested listing stopped by encryption",
+       {Exited(2, R"({"lsarContents": [{"XADFileName": "A", "lsarTestResult": )"),
+        Exited(0, member("", true))},
+       ArchiveTest::kUntestable,
+       2},
       {"a listing cut short by damage",
-       R"({"lsarContents": [{"XADFileName": "A", "XADIndex": 0}], "lsarError": 2})", Exited(0),
-       ArchiveTest::kFailed, 1},
+       {Exited(1, R"({"lsarContents": [{"XADFileName": "A", "XADIndex": 0}], "lsarError": 2})")},
+       ArchiveTest::kFailed,
+       1},
   };
   for (const auto& c : cases) {
-    runner.requests.clear();
-    runner = UnpackingRunner{};
+    runner = FakeProcessRunner{};
     runner.programs = {kLister, kUnpacker};
-    runner.results = {Exited(0, c.listing), c.tested};
+    runner.results = c.results;
     const ArchiveAnswer answer = Read();
     EXPECT_TRUE(answer.archive) << c.what;
     EXPECT_FALSE(answer.described) << c.what;  // no description member: nothing unpacked
@@ -264,11 +324,12 @@ TEST_F(UnarReaderTest, TheTestsVerdict) {
 }
 
 TEST_F(UnarReaderTest, AHostPathLikeAnOptionIsNotTakenForOne) {
-  runner.results = {Exited(0, R"({"lsarContents": []})"), Exited(0)};
-  UnarReader(runner).Read("-rf", {false, true});
+  runner.results = {Exited(0, R"({"lsarContents": [{"XADFileName": "FILE_ID.DIZ",
+                                                     "XADIndex": 0}]})")};
+  UnarReader(runner).Read("-rf", {true, true});
   ASSERT_EQ(runner.requests.size(), 2u);
   EXPECT_EQ(runner.requests[0].args.back(), "./-rf");
-  EXPECT_EQ(runner.requests[1].args.back(), "./-rf");
+  EXPECT_EQ(runner.requests[1].args[5], "./-rf");
 }
 
 // With the programs themselves, on archives that Debian's arj makes here.
@@ -284,11 +345,9 @@ class UnarProgramsTest : public testing::Test {
     WriteFileBytes(path, arj);
     return path;
   }
-  ArchiveAnswer Read(const fs::path& path) {
-    UnarSetup setup;
-    setup.temp_base = dir.path.string();
-    UnarReader other(runner, setup);
-    return RealArchiveReader(disk, clock, {}, &other).Read(path.string(), {true, true});
+  ArchiveAnswer Read(const fs::path& path, ArchiveQuestion question = {true, true}) {
+    UnarReader other(counting);
+    return RealArchiveReader(disk, clock, {}, &other).Read(path.string(), question);
   }
 
   const std::string diz = "A maze game\r\nfor two players\r\n";
@@ -296,6 +355,17 @@ class UnarProgramsTest : public testing::Test {
   TempDir dir;
   FakeClock clock;  // stands still: no run meets its time limit
   RealProcessRunner runner{clock};
+  // The real runner, counting its runs.
+  struct CountingRunner : ProcessRunner {
+    explicit CountingRunner(ProcessRunner& real) : real(real) {}
+    bool Runnable(const std::string& program) override { return real.Runnable(program); }
+    ProcessResult Run(const ProcessRequest& request) override {
+      ++runs;
+      return real.Run(request);
+    }
+    ProcessRunner& real;
+    int runs = 0;
+  } counting{runner};
   RealFileSystem disk;
 };
 
@@ -307,6 +377,32 @@ TEST_F(UnarProgramsTest, AnArjIsDescribedAndTested) {
   EXPECT_EQ(answer.description, diz);
   EXPECT_EQ(answer.test, ArchiveTest::kPassed);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}
+
+// One run of the lister when the description is stored (as arj keeps a member it cannot
+// pack), one more to unpack it when it is packed.
+TEST_F(UnarProgramsTest, AnArjTakesOneRunAndOneMoreForAPackedDescription) {
+  const std::string packed = WordyText(3'000, 8);
+  for (const std::string& text : {diz, packed}) {
+    counting.runs = 0;
+    const ArchiveAnswer answer = Read(Write(MakeArj({{"FILE_ID.DIZ", text}, {"DATA.BIN", data}})));
+    EXPECT_EQ(answer.description, text);
+    EXPECT_EQ(answer.test, ArchiveTest::kPassed);
+    EXPECT_EQ(counting.runs, text == diz ? 1 : 2);
+    counting.runs = 0;
+    ArchiveQuestion untested{true, false};
+    EXPECT_EQ(Read(Write(MakeArj({{"FILE_ID.DIZ", text}})), untested).description, text);
+    EXPECT_EQ(counting.runs, text == diz ? 1 : 2);
+  }
+}
+
+TEST_F(UnarProgramsTest, AnArjGivesItsNewestMembersDate) {
+  const fs::path path = Write(MakeArj({{"FILE_ID.DIZ", diz}, {"DATA.BIN", data}}));
+  ArchiveQuestion question;
+  question.newest = true;
+  const ArchiveAnswer answer = Read(path, question);
+  EXPECT_EQ(answer.newest_member_time, kArjMemberTime);
+  EXPECT_EQ(counting.runs, 1);
 }
 
 TEST_F(UnarProgramsTest, ADescriptionDeeperDownIsFound) {
