@@ -187,7 +187,8 @@ bool Member(Parser& p, LsarMember* member) {
        : key == "XADIsLink"    ? member->link
                                : member->encrypted) = Truth(text);
     } else if (key == "XADIndex" || key == "XADFileSize" || key == "XADDataOffset" ||
-               key == "XADDataLength" || key == "ARJCRC32" || key == "ZipCRC32") {
+               key == "XADDataLength" || key == "ARJCRC32" || key == "ZipCRC32" ||
+               key == "ARJMethod") {
       if (!p.Word(&text) || !Number(text, &number)) return false;
       if (key == "XADIndex") {
         member->index = number;
@@ -197,6 +198,8 @@ bool Member(Parser& p, LsarMember* member) {
         member->data_offset = number;
       } else if (key == "XADDataLength") {
         member->data_length = number;
+      } else if (key == "ARJMethod") {
+        member->arj_method = number >= 0 && number <= 9 ? static_cast<int>(number) : -1;
       } else {
         // Printed as a signed 32-bit number as often as not.
         member->has_crc32 = number >= INT32_MIN && number <= UINT32_MAX;

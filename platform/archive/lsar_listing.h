@@ -16,6 +16,7 @@ struct LsarMember {
   bool encrypted = false;
   uint64_t size = 0;         // unpacked
   int64_t modified = 0;      // seconds since 1970 (UTC); 0: not listed
+  int arj_method = -1;       // ARJ's packing method (0 stored, 1 to 4); -1: no ARJ member
   bool stored = false;       // packed by no method: its bytes lie in the archive as they are
   int64_t data_offset = -1;  // where its packed bytes start in the archive; -1: not listed
   int64_t data_length = -1;  // how many there are

@@ -1,8 +1,9 @@
 // One run of "lsar -j" lists the archive and, with "-t", tests every member in the same
 // run (each member's result in its listing). The description member, when stored as it
-// is, is read from the archive at the place the listing gives; a packed one is unpacked
-// by "unar -o - -i" to standard output, so nothing is written to disk and no name from
-// the archive is ever used as a path. A second run is made only where the first cannot
+// is or packed by ARJ's own methods, is read from the archive at the place the listing
+// gives (and unpacked here, its CRC-32 checked); any other is unpacked by "unar -o - -i"
+// to standard output, so nothing is written to disk and no name from the archive is ever
+// used as a path. A second run is made only where the first cannot
 // tell: a member that could not be unpacked may be damaged or packed by a method the
 // lister lacks, which only its text test tells apart; an encrypted archive ends the
 // tested listing early, so it is listed again untested.
@@ -17,6 +18,7 @@
 #include <string_view>
 
 #include "platform/archive/archive_detect.h"
+#include "platform/archive/arj_unpack.h"
 #include "platform/archive/crc32.h"
 #include "platform/archive/lsar_listing.h"
 #include "platform/process/stop_request.h"
@@ -79,29 +81,54 @@ ArchiveTest TextVerdict(const ProcessResult& tested) {
   return unsupported && !damaged ? ArchiveTest::kUntestable : ArchiveTest::kFailed;
 }
 
-// The first bytes of a stored member, read where the listing says they lie; when the
-// test did not vouch for them, kept only if its listed CRC-32 matches.
-bool ReadStored(const std::string& host_path, const LsarMember& member, bool tested,
-                std::string* bytes) {
-  if (!member.stored || member.data_offset < 0 || member.data_length < 0 ||
-      static_cast<uint64_t>(member.data_length) != member.size)
-    return false;
-  if (!tested && (!member.has_crc32 || member.size > kDescriptionMemberMax)) return false;
+// Bytes of the archive at host_path, read where the listing says they lie.
+bool ReadAt(const std::string& host_path, int64_t offset, size_t size, std::string* bytes) {
   const int file = open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (file < 0) return false;
-  const size_t want = static_cast<size_t>(std::min<uint64_t>(member.size, kDescriptionMemberMax));
-  std::string read(want, '\0');
+  std::string read(size, '\0');
   size_t have = 0;
-  while (have < want) {
-    const ssize_t got = pread(file, read.data() + have, want - have,
-                              static_cast<off_t>(member.data_offset) + static_cast<off_t>(have));
+  while (have < size) {
+    const ssize_t got = pread(file, read.data() + have, size - have,
+                              static_cast<off_t>(offset) + static_cast<off_t>(have));
     if (got <= 0) break;
     have += static_cast<size_t>(got);
   }
   close(file);
-  if (have != want) return false;
-  if (!tested && Crc32(0, read.data(), read.size()) != member.crc32) return false;
+  if (have != size) return false;
   *bytes = std::move(read);
+  return true;
+}
+
+// Packed bytes of a small member unpacked here at most (a description is a few lines).
+constexpr int64_t kPackedHere = 1 << 20;
+
+// The first bytes of the description member without a second outside program: a stored
+// one read where it lies, one small and packed by ARJ's methods unpacked here. Bytes the
+// test did not vouch for (or that were unpacked here) are kept only if the listed CRC-32
+// matches.
+bool ReadInPlace(const std::string& host_path, const LsarMember& member, bool tested,
+                 std::string* bytes) {
+  if (member.data_offset < 0 || member.data_length < 0) return false;
+  if (member.stored) {
+    if (static_cast<uint64_t>(member.data_length) != member.size) return false;
+    if (!tested && (!member.has_crc32 || member.size > kDescriptionMemberMax)) return false;
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(member.size, kDescriptionMemberMax));
+    std::string read;
+    if (!ReadAt(host_path, member.data_offset, want, &read)) return false;
+    if (!tested && Crc32(0, read.data(), read.size()) != member.crc32) return false;
+    *bytes = std::move(read);
+    return true;
+  }
+  if (member.arj_method < 1 || member.arj_method > 4 || !member.has_crc32 ||
+      member.size > kDescriptionMemberMax || member.data_length > kPackedHere)
+    return false;
+  std::string packed;
+  std::string unpacked;
+  if (!ReadAt(host_path, member.data_offset, static_cast<size_t>(member.data_length), &packed) ||
+      !UnpackArjMember(member.arj_method, packed, static_cast<size_t>(member.size), &unpacked) ||
+      Crc32(0, unpacked.data(), unpacked.size()) != member.crc32)
+    return false;
+  *bytes = std::move(unpacked);
   return true;
 }
 
@@ -182,7 +209,7 @@ ArchiveAnswer UnarReader::Read(const std::string& host_path, const ArchiveQuesti
 
   if (question.description && best != nullptr) {
     const bool vouched = tested && best->test_result == "ok";
-    if (ReadStored(host_path, *best, vouched, &answer.description)) {
+    if (ReadInPlace(host_path, *best, vouched, &answer.description)) {
       answer.described = true;
     } else {
       ProcessLimits limits = setup_.limits;

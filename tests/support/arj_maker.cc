@@ -17,9 +17,12 @@ bool ArjToolsInstalled() {
   return true;
 }
 
-std::string MakeArj(const std::vector<TestMember>& members) {
+std::string MakeArj(const std::vector<TestMember>& members,
+                    const std::vector<std::string>& options) {
   TempDir dir;
-  ProcessRequest make{"/usr/bin/arj", {"a", "-y", "OUT.ARJ"}, dir.path.string(), false, {}};
+  ProcessRequest make{"/usr/bin/arj", {"a", "-y"}, dir.path.string(), false, {}};
+  make.args.insert(make.args.end(), options.begin(), options.end());
+  make.args.push_back("OUT.ARJ");
   for (const TestMember& member : members) {
     const fs::path path = dir.path / member.path;
     fs::create_directories(path.parent_path());

@@ -16,7 +16,9 @@ inline constexpr int64_t kArjMemberTime = 702'000'000;
 
 // The archive's bytes, its members stored or packed as arj likes, each dated
 // kArjMemberTime; empty if arj failed.
-std::string MakeArj(const std::vector<TestMember>& members);
+// options: arj's own, such as "-m4" for its fastest method.
+std::string MakeArj(const std::vector<TestMember>& members,
+                    const std::vector<std::string>& options = {});
 
 // Bytes that do not pack, so that arj stores them as they are: the same for a seed.
 std::string UnpackableBytes(size_t size, uint32_t seed);

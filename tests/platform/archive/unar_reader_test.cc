@@ -379,20 +379,32 @@ TEST_F(UnarProgramsTest, AnArjIsDescribedAndTested) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }
 
-// One run of the lister when the description is stored (as arj keeps a member it cannot
-// pack), one more to unpack it when it is packed.
-TEST_F(UnarProgramsTest, AnArjTakesOneRunAndOneMoreForAPackedDescription) {
-  const std::string packed = WordyText(3'000, 8);
-  for (const std::string& text : {diz, packed}) {
-    counting.runs = 0;
-    const ArchiveAnswer answer = Read(Write(MakeArj({{"FILE_ID.DIZ", text}, {"DATA.BIN", data}})));
-    EXPECT_EQ(answer.description, text);
-    EXPECT_EQ(answer.test, ArchiveTest::kPassed);
-    EXPECT_EQ(counting.runs, text == diz ? 1 : 2);
-    counting.runs = 0;
-    ArchiveQuestion untested{true, false};
-    EXPECT_EQ(Read(Write(MakeArj({{"FILE_ID.DIZ", text}})), untested).description, text);
-    EXPECT_EQ(counting.runs, text == diz ? 1 : 2);
+// One run of the lister, whether the description is stored (as arj keeps a member it
+// cannot pack) or packed by any of arj's methods: it is unpacked here.
+TEST_F(UnarProgramsTest, AnArjTakesOneRunWithItsDescriptionStoredOrPacked) {
+  std::string long_diz;
+  for (int line = 0; line < 400; ++line)
+    long_diz += "Line " + std::to_string(line % 7) + " of it\r\n";
+  struct {
+    const char* what;
+    std::string text;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"stored", diz, {}},
+      {"method 1", WordyText(3'000, 8), {"-m1"}},
+      {"method 2", WordyText(20'000, 9), {"-m2"}},
+      {"method 3", long_diz, {"-m3"}},
+      {"method 4", WordyText(5'000, 10), {"-m4"}},
+  };
+  for (const auto& c : cases) {
+    for (bool test : {true, false}) {
+      counting.runs = 0;
+      const ArchiveAnswer answer = Read(
+          Write(MakeArj({{"FILE_ID.DIZ", c.text}, {"DATA.BIN", data}}, c.options)), {true, test});
+      EXPECT_EQ(answer.description, c.text) << c.what;
+      EXPECT_EQ(answer.test, test ? ArchiveTest::kPassed : ArchiveTest::kNotTested) << c.what;
+      EXPECT_EQ(counting.runs, 1) << c.what;
+    }
   }
 }
 
