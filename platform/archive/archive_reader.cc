@@ -13,6 +13,7 @@
 #include "platform/archive/archive_detect.h"
 #include "platform/archive/crc32.h"
 #include "platform/archive/libarchive.h"
+#include "platform/archive/private_file.h"
 #include "platform/dos/file_system.h"
 #include "platform/process/clock.h"
 #include "platform/process/stop_request.h"
@@ -28,13 +29,21 @@ constexpr size_t kLookBlock = 16 * 1024;
 // every level's members and bytes together.
 struct Tree {
   Tree(const LibArchive& lib, FileSystem& fs, Clock& clock, const ArchiveQuestion& question,
-       const ArchiveLimits& limits)
-      : lib(lib), fs(fs), clock(clock), question(question), limits(limits) {}
+       const ArchiveLimits& limits, ArchiveReader* other, const std::string& temp_base)
+      : lib(lib),
+        fs(fs),
+        clock(clock),
+        question(question),
+        limits(limits),
+        other(other),
+        temp_base(temp_base) {}
   const LibArchive& lib;
   FileSystem& fs;
   Clock& clock;
   const ArchiveQuestion& question;
   const ArchiveLimits& limits;
+  ArchiveReader* other;  // for an inner archive only it reads
+  const std::string& temp_base;
   uint64_t upload_size = 0;
   int64_t deadline_ms = 0;
   uint64_t unpacked = 0;
@@ -309,6 +318,42 @@ struct Findings {
 
 void ReadMembers(Level& level, Findings& f);
 
+// An inner archive held in memory that only the other reader reads (an ARJ, or a ZIP
+// with a method libarchive lacks), written out for it to a private file: its answer
+// taken as the archive's findings. False when it is no archive to that reader either.
+bool ReadThroughOther(Level& level, const std::string& bytes, Findings& found) {
+  Tree& tree = level.tree;
+  if (tree.other == nullptr) return false;
+  const PrivateFile file(tree.temp_base, bytes);
+  if (!file.made()) {
+    found.untestable = true;
+    return true;
+  }
+  ArchiveQuestion asked;
+  asked.description = tree.question.description;
+  asked.test = tree.question.test || tree.question.members;
+  asked.members = tree.question.members;
+  asked.stop = tree.question.stop;
+  ArchiveAnswer answer = tree.other->Read(file.path(), asked);
+  if (!answer.archive) return false;
+  if (answer.test == ArchiveTest::kGaveUp) {
+    tree.limit = answer.limit;
+    return true;
+  }
+  found = {};
+  found.failed = answer.test == ArchiveTest::kFailed;
+  found.untestable = answer.test == ArchiveTest::kUntestable;
+  if (answer.described) {
+    found.rank = 0;
+    found.description = std::move(answer.description);
+  }
+  for (ArchiveMember member : answer.members) {
+    member.depth += level.depth;
+    tree.walk.push_back(member);
+  }
+  return true;
+}
+
 // A member whose first bytes show an archive, read as one when it is (a program is one
 // only when it opens as a self-extracting archive): its findings taken into f. Reads as
 // much of data as it needs; true when the member read as an archive.
@@ -321,13 +366,19 @@ bool ReadInner(Level& level, archive_entry* entry, std::string_view path, Member
   while (head.size() < kArchiveHeadSize && data.Next(&block, &size))
     head.append(static_cast<const char*>(block), size);
   if (data.end != MemberRead::kReading && data.end != MemberRead::kRead) return false;
-  if (!LooksLikeArchive(head)) return false;
+  const bool others = LooksLikeOtherArchive(head);
+  if (!others && !LooksLikeArchive(head)) return false;
   const bool program = head.starts_with("MZ");
 
   const bool sized = tree.lib.entry_size_is_set(entry) != 0 && tree.lib.entry_size(entry) >= 0;
   const uint64_t declared = sized ? static_cast<uint64_t>(tree.lib.entry_size(entry)) : 0;
   const bool in_memory = sized && declared <= tree.limits.inner_in_memory &&
                          tree.memory_held + declared <= tree.limits.memory_bytes;
+  if (others && (!in_memory || tree.other == nullptr)) {
+    // Only the other reader reads it, from a file: one too big to hold is not written out.
+    if (tree.other != nullptr) f.untestable = true;
+    return false;
+  }
   Input in(tree, in_memory ? Input::Kind::kMemory : Input::Kind::kStream);
   if (in_memory) {
     in.memory = std::move(head);
@@ -352,21 +403,31 @@ bool ReadInner(Level& level, archive_entry* entry, std::string_view path, Member
 
   const std::string inner_path =
       level.path.empty() ? std::string(path) : level.path + "/" + std::string(path);
-  archive* a = NewReader(in);
-  Level inner{tree, a, level.depth + 1, inner_path};
+  Level inner{tree, nullptr, level.depth + 1, inner_path};
   Findings found;
-  bool archive = true;
-  if (tree.lib.read_open1(a) == ARCHIVE_OK) {
-    ReadMembers(inner, found);
-  } else if (tree.Stopped() || program || Unrecognised(tree.lib, a)) {
-    archive = false;
+  bool is_archive = true;
+  if (others) {
+    is_archive = ReadThroughOther(level, in.memory, found);
   } else {
-    found.failed = true;
+    archive* a = NewReader(in);
+    inner.a = a;
+    if (tree.lib.read_open1(a) == ARCHIVE_OK) {
+      ReadMembers(inner, found);
+    } else if (tree.Stopped() || program || Unrecognised(tree.lib, a)) {
+      is_archive = false;
+    } else {
+      found.failed = true;
+    }
+    tree.lib.read_free(a);
+    // A method libarchive lacks: the other reader reads the whole inner archive.
+    if (is_archive && in_memory && found.unsupported && !tree.Stopped() && tree.other != nullptr) {
+      Findings other;
+      if (ReadThroughOther(level, in.memory, other)) found = std::move(other);
+    }
   }
-  tree.lib.read_free(a);
   // Its container's damage is the container's, whatever the inner reader made of it.
-  if (data.end != MemberRead::kReading && data.end != MemberRead::kRead) return archive;
-  if (!archive || tree.Stopped()) return archive;
+  if (data.end != MemberRead::kReading && data.end != MemberRead::kRead) return is_archive;
+  if (!is_archive || tree.Stopped()) return is_archive;
   // Read in one pass, a format that seeks (7z, some ZIPs) may fail where it is sound.
   if (!in_memory && found.failed) {
     found.failed = false;
@@ -572,7 +633,7 @@ ArchiveAnswer RealArchiveReader::Read(const std::string& host_path,
     unread.unreadable = why;
     return unread;
   }
-  Tree tree(*lib, fs_, clock_, question, limits_);
+  Tree tree(*lib, fs_, clock_, question, limits_, other_, temp_base_);
   Input source(tree, Input::Kind::kFile);
   if (const int error = fs_.Open(host_path, FsOpen::kRead, &source.handle))
     return Unread(fs_, host_path, error);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Clock;
@@ -125,12 +126,16 @@ class RealArchiveReader : public ArchiveReader {
                     ArchiveReader* other = nullptr)
       : fs_(fs), clock_(clock), limits_(limits), other_(other) {}
   ArchiveAnswer Read(const std::string& host_path, const ArchiveQuestion& question) override;
+  // Where an inner archive that only the other reader reads is written out for it, in a
+  // private directory of its own, removed at once (private_file.h).
+  void SetTempBase(std::string base) { temp_base_ = std::move(base); }
 
  private:
   FileSystem& fs_;
   Clock& clock_;
   ArchiveLimits limits_;
   ArchiveReader* other_;
+  std::string temp_base_ = "/tmp";
 };
 
 // Every member of the archive at host_path, and of the archives among them to depth

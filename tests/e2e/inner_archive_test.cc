@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/archive_maker.h"
+#include "tests/support/arj_maker.h"
 #include "tests/support/board_tree.h"
 #include "tests/support/case_name.h"
 #include "tests/support/e2e_run.h"
@@ -25,6 +26,14 @@ std::string Zip(const std::vector<TestMember>& members) { return MakeArchive(mem
 std::string Inner() { return Zip({{"TOOL.EXE", WordyText(50'000, 3)}}); }
 std::string DamagedInner() { return FlipMemberByte(Inner(), "TOOL.EXE"); }
 
+// Empty when the ARJ tools are missing.
+std::string DamagedArjInZip() {
+  if (!ArjToolsInstalled()) return {};
+  const std::string data = UnpackableBytes(5'000, 1);
+  return Zip(
+      {{"FILE_ID.DIZ", kDiz}, {"OLD.ARJ", FlipStoredByte(MakeArj({{"DATA.BIN", data}}), data)}});
+}
+
 struct InnerCase {
   std::string name;
   std::string upload;    // the bytes of TOOL.ZIP
@@ -40,6 +49,7 @@ class InnerArchiveRun : public testing::TestWithParam<InnerCase> {};
 TEST_P(InnerArchiveRun, IsTestedToTheDepthAndHeldWhenDamaged) {
   if (!fs::exists(e2e::kFakeTime)) GTEST_SKIP() << "libfaketime is not installed";
   const InnerCase& c = GetParam();
+  if (c.upload.empty()) GTEST_SKIP() << "needs Debian's arj and unar installed";
   BoardTree tree;
   WriteFileBytes(tree.upload / "TOOL.ZIP", c.upload);
   e2e::RunSpec spec = e2e::BoardRun(tree);
@@ -91,6 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
         InnerCase{"NoInnerDescriptionPastTheDepth",
                   Zip({{"README.TXT", "read me"}, {"INNER.ZIP", Zip({{"FILE_ID.DIZ", kDiz}})}}),
                   "[archives]\ndepth = 0\n", "", false},
+        // An ARJ is read by the outside reader, from a private file of its own.
+        InnerCase{"DamagedArjInZip", DamagedArjInZip(), "",
+                  "its member \"OLD.ARJ\" failed its archive test", true},
         // A member's name reaches the log with its control characters made safe.
         InnerCase{"ANameWithALineEnd", Zip({{"FILE_ID.DIZ", kDiz}, {"A\r\nB.ZIP", DamagedInner()}}),
                   "", "its member \"A??B.ZIP\" failed its archive test", true}),

@@ -491,6 +491,42 @@ TEST_F(UnarProgramsTest, AZipLibarchiveCannotUnpackIsDescribedAndTestedThroughTh
   EXPECT_EQ(Read(path).test, ArchiveTest::kFailed);
 }
 
+// An ARJ inside a ZIP is written out for the outside reader to a private file, which is
+// gone again: tested, described, and its members walked at their depth.
+TEST_F(UnarProgramsTest, AnArjInsideAZipIsReadThroughTheOthers) {
+  const std::string arj = MakeArj({{"FILE_ID.DIZ", diz}, {"DATA.BIN", data}});
+  const fs::path scratch = dir.path / "scratch";
+  fs::create_directory(scratch);
+  const auto read = [&](const std::string& zip, ArchiveQuestion question) {
+    const fs::path path = Write(zip);
+    UnarReader other(counting);
+    RealArchiveReader reader(disk, clock, {}, &other);
+    reader.SetTempBase(scratch.string());
+    return reader.Read(path.string(), question);
+  };
+  ArchiveQuestion question{true, true};
+  question.depth = 3;
+  question.members = true;
+  ArchiveAnswer answer = read(MakeArchive({{"README", "read me"}, {"IN/GAME.ARJ", arj}}), question);
+  EXPECT_EQ(answer.test, ArchiveTest::kPassed);
+  EXPECT_EQ(answer.description, diz);
+  ASSERT_EQ(answer.members.size(), 4u);
+  EXPECT_EQ(answer.members[1].depth, 2);
+  EXPECT_EQ(answer.members[1].size, diz.size());
+  EXPECT_EQ(answer.members[1].crc32, Crc32(0, diz.data(), diz.size()));
+  EXPECT_EQ(answer.members[3].depth, 1);
+  EXPECT_TRUE(answer.members[3].archive);
+  EXPECT_TRUE(fs::is_empty(scratch));
+
+  answer = read(MakeArchive({{"IN/GAME.ARJ", FlipStoredByte(arj, data)}}), question);
+  EXPECT_EQ(answer.test, ArchiveTest::kFailed);
+  EXPECT_EQ(answer.damaged_member, "IN/GAME.ARJ");
+  EXPECT_TRUE(fs::is_empty(scratch));
+  question.depth = 0;
+  EXPECT_EQ(read(MakeArchive({{"IN/GAME.ARJ", FlipStoredByte(arj, data)}}), question).test,
+            ArchiveTest::kPassed);
+}
+
 TEST_F(UnarProgramsTest, WithoutTheOtherReaderAnArjIsNoArchive) {
   const fs::path path = Write(MakeArj({{"FILE_ID.DIZ", diz}}));
   const ArchiveAnswer answer = RealArchiveReader(disk, clock).Read(path.string(), {true, true});
