@@ -1,7 +1,8 @@
 // The archive reader and the description text on arbitrary bytes, as an upload: the
 // reader never crashes or hangs, keeps at most its 64 KiB of the description member, and
-// calls nothing an archive that it does not recognise; the description made of what it
-// read fits the record, on one line of printable text with single spaces.
+// calls nothing an archive that it does not recognise, walks no member deeper than asked; the
+// description made of what it read fits the record, on one line of printable text with single
+// spaces.
 #include <cstdint>
 #include <string>
 
@@ -51,9 +52,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   limits.members = 1000;
   limits.unpacked_bytes = 64 << 20;
   RealArchiveReader reader(disk, clock, limits);
-  for (const ArchiveQuestion& question :
-       {ArchiveQuestion{true, true}, ArchiveQuestion{true, false}, ArchiveQuestion{false, true}}) {
-    CheckAnswer(reader.Read("/up/FOO.ZIP", question), question);
+  ArchiveQuestion deep{true, true};  // the archives inside too, and every member walked
+  deep.depth = 3;
+  deep.members = true;
+  for (const ArchiveQuestion& question : {ArchiveQuestion{true, true}, ArchiveQuestion{true, false},
+                                          ArchiveQuestion{false, true}, deep}) {
+    const ArchiveAnswer answer = reader.Read("/up/FOO.ZIP", question);
+    CheckAnswer(answer, question);
+    for (const ArchiveMember& member : answer.members)
+      FUZZ_CHECK(member.depth >= 1 && member.depth <= question.depth + 1);
+    if (!question.members) FUZZ_CHECK(answer.members.empty());
   }
   // Every file the reader opened is closed again.
   FUZZ_CHECK(disk.Count("Open") == disk.Count("Close"));
