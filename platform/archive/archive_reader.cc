@@ -355,7 +355,7 @@ bool ReadThroughOther(Level& level, const std::string& bytes, Findings& found) {
 }
 
 // A member whose first bytes show an archive, read as one when it is (a program is one
-// only when it opens as a self-extracting archive): its findings taken into f. Reads as
+// only when it reads through as a self-extracting archive): its findings taken into f. Reads as
 // much of data as it needs; true when the member read as an archive.
 bool ReadInner(Level& level, archive_entry* entry, std::string_view path, MemberData& data,
                Findings& f) {
@@ -406,6 +406,7 @@ bool ReadInner(Level& level, archive_entry* entry, std::string_view path, Member
   Level inner{tree, nullptr, level.depth + 1, inner_path};
   Findings found;
   bool is_archive = true;
+  const size_t walked = tree.walk.size();
   if (others) {
     is_archive = ReadThroughOther(level, in.memory, found);
   } else {
@@ -425,6 +426,10 @@ bool ReadInner(Level& level, archive_entry* entry, std::string_view path, Member
       if (ReadThroughOther(level, in.memory, other)) found = std::move(other);
     }
   }
+  // A program that holds something like an archive but does not read through as one
+  // (an installer's data, say) is a program, not a damaged archive.
+  if (program && (found.failed || !found.inner_damaged.empty())) is_archive = false;
+  if (!is_archive) tree.walk.resize(walked);
   // Its container's damage is the container's, whatever the inner reader made of it.
   if (data.end != MemberRead::kReading && data.end != MemberRead::kRead) return is_archive;
   if (!is_archive || tree.Stopped()) return is_archive;

@@ -253,6 +253,5 @@ ArchiveAnswer UnarReader::Read(const std::string& host_path, const ArchiveQuesti
       answer.test = text.end == ProcessEnd::kExited ? TextVerdict(text) : ArchiveTest::kFailed;
     }
   }
-  if (!question.test) answer.test = question.members ? answer.test : ArchiveTest::kNotTested;
   return answer;
 }

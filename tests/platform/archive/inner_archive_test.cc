@@ -23,6 +23,7 @@ struct Mode {
   std::string name;
   bool in_memory;
 };
+void PrintTo(const Mode& mode, std::ostream* os) { *os << mode.name; }
 
 class InnerArchives : public testing::Test {
  protected:
@@ -174,6 +175,18 @@ TEST_P(InnerArchiveTest, AMemberThatOnlyLooksLikeAnArchiveIsData) {
                                   {"NOTE.TXT", "just text"}});
   ArchiveAnswer answer = Read(upload, Asked(3));
   EXPECT_EQ(answer.test, ArchiveTest::kPassed);
+  // A program carrying a damaged zip is a program that holds something, not a damaged
+  // archive; carrying a sound one, it is read as one (a self-extracting archive).
+  const std::string zip = Zip({{"DATA", WordyText(20'000, 6)}});
+  const std::string program = "MZ" + std::string(2'000, '\x90');
+  answer = Read(Zip({{"SETUP.EXE", program + FlipMemberByte(zip, "DATA")}}), Asked(3));
+  EXPECT_EQ(answer.test, ArchiveTest::kPassed);
+  ArchiveQuestion walk = Asked(3);
+  walk.members = true;
+  answer = Read(Zip({{"SETUP.EXE", program + zip}}), walk);
+  EXPECT_EQ(answer.test, ArchiveTest::kPassed);
+  ASSERT_FALSE(answer.members.empty());
+  EXPECT_EQ(answer.members.back().archive, InMemory());  // a stream cannot seek to its end
   // A 7z inside: sound, though a stream cannot seek in it.
   const std::string seven = MakeArchive({{"FILE_ID.DIZ", kInnerDiz}}, "7zip");
   answer = Read(Zip({{"IN.7Z", seven}}), Asked(3));
