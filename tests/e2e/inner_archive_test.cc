@@ -59,7 +59,7 @@ TEST_P(InnerArchiveRun, IsTestedToTheDepthAndHeldWhenDamaged) {
   }
   const e2e::RunResult run = e2e::Run(spec);
 
-  ASSERT_EQ(run.exit_code, 0) << run.out;
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
   const std::vector<FileListRecord> records = tree.ReadDatabase();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].FileFlags, c.held_why.empty() ? 0x01 : 0x03);
