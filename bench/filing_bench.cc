@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -72,7 +73,7 @@ class FilingEndFileSystem : public RealFileSystem {
   int Open(const std::string& path, FsOpen mode, int* handle) override {
     if (path.ends_with("/FILES.DAT") && ++database_opens == 2) {
       filing_end_ms = NowMs();
-      return kDosAccessDenied;
+      return EACCES;
     }
     return RealFileSystem::Open(path, mode, handle);
   }

@@ -17,7 +17,7 @@ bool EndsInSeparator(const std::string& path) {
 bool StatDirectory(Dos& dos, const std::string& dos_path, FsStat* stat) {
   const Dos::Mapped mapped = dos.Map(dos_path);
   int error = mapped.error;
-  if (error == kDosOk) error = dos.fs().Stat(mapped.host_path, stat);
+  if (error == kDosOk) error = DosReadError(dos.fs().Stat(mapped.host_path, stat));
   if (error != kDosOk && !DosNotFound(error) && error != kDosAccessDenied) {
     FailRuntime(error, kSiteBoardDirectories);
   }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/cp437.h"
+#include "platform/dos/dos_error.h"
 #include "upload/text_helpers.h"
 
 namespace {
@@ -124,7 +125,7 @@ std::string ResultDocument(const RunReport& report, int exit_code) {
 
 std::string WriteResultFile(FileReplacer& replacer, const std::string& path,
                             const RunReport& report, int exit_code) {
-  const int error = replacer.Replace(path, ResultDocument(report, exit_code));
+  const int error = DosWriteError(replacer.Replace(path, ResultDocument(report, exit_code)));
   if (error == 0) return {};
   return "Tamberlo: could not write the result file " + path + " (DOS error " + Number(error) + ")";
 }

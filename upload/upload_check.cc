@@ -52,7 +52,7 @@ CheckResult CheckUpload(FileSystem& fs, ArchiveReader& archives, const ArchiveSw
   CheckResult result;
   CheckSubject subject;
   subject.path = path;
-  const int error = fs.LinkStat(path, &subject.stat);
+  const int error = DosReadError(fs.LinkStat(path, &subject.stat));
   if (error == kDosFileNotFound || error == kDosPathNotFound) {
     result.verdict = {CheckExit::kCouldNotCheck, "no such file"};
     return result;

@@ -14,6 +14,7 @@
 #include "platform/archive/crc32.h"
 #include "platform/archive/libarchive.h"
 #include "platform/archive/private_file.h"
+#include "platform/dos/dos_error.h"
 #include "platform/dos/file_system.h"
 #include "platform/process/clock.h"
 #include "platform/process/stop_request.h"
@@ -218,7 +219,7 @@ la_ssize_t ReadBlock(archive* a, void* data, const void** block) {
       size_t done = 0;
       if (const int error =
               tree.fs.ReadAt(in.handle, in.position, in.block.data(), in.block.size(), &done)) {
-        tree.io_error = error;
+        tree.io_error = DosReadError(error);
         tree.lib.set_error(a, EIO, "read failed");
         return -1;
       }
@@ -593,7 +594,7 @@ ArchiveAnswer Unread(FileSystem& fs, const std::string& host_path, int error) {
   FsStat stat;
   const int look = fs.LinkStat(host_path, &stat);
   ArchiveAnswer answer;
-  if (look == 0 && stat.type == FsType::kFile) answer.io_error = error;
+  if (look == 0 && stat.type == FsType::kFile) answer.io_error = DosReadError(error);
   return answer;
 }
 
@@ -645,7 +646,7 @@ ArchiveAnswer RealArchiveReader::Read(const std::string& host_path,
   ArchiveAnswer answer;
   bool unsupported = false;
   if (const int error = fs_.Size(source.handle, &source.size)) {
-    answer.io_error = error;
+    answer.io_error = DosReadError(error);
   } else {
     tree.upload_size = source.size;
     tree.deadline_ms = clock_.MonotonicMs() + limits_.milliseconds;

@@ -100,7 +100,7 @@ int PathError(int error) {
 }  // namespace
 
 Dos::Dos(FileSystem& fs) : fs_(fs), drive_(std::make_unique<DosDrive>(fs)) {
-  current_dir_error_ = fs_.CurrentDir(&drive_->current_dir);
+  current_dir_error_ = DosReadError(fs_.CurrentDir(&drive_->current_dir));
   if (current_dir_error_ != kDosOk) drive_->current_dir.assign(1, '/');
 }
 
@@ -115,7 +115,7 @@ Dos::Mapped Dos::Map(std::string_view dos_path) {
 int Dos::ChangeDir(std::string_view dos_path) {
   std::string host_dir;
   if (int error = ResolveWholeDir(*drive_, dos_path, &host_dir)) return PathError(error);
-  if (int error = fs_.ChangeDir(host_dir)) return PathError(error);
+  if (int error = fs_.ChangeDir(host_dir)) return PathError(DosReadError(error));
   drive_->current_dir = host_dir;
   current_dir_error_ = kDosOk;
   return kDosOk;
@@ -189,7 +189,7 @@ int DosDelete(Dos& dos, std::string_view dos_path) {
   if (located.last.empty()) return kDosFileNotFound;
   if (located.listed && !located.found()) return kDosFileNotFound;
   if (located.found() && located.type == FsType::kDirectory) return kDosAccessDenied;
-  if (int error = dos.fs().Unlink(located.HostPath())) return error;
+  if (int error = dos.fs().Unlink(located.HostPath())) return DosWriteError(error);
   if (located.found()) NoteRemoved(dos.drive(), located);
   return kDosOk;
 }
@@ -222,7 +222,7 @@ int DosRename(Dos& dos, std::string_view from, std::string_view to) {
     return kDosAccessDenied;
   }
   if (int error = dos.fs().Rename(source.HostPath(), JoinHostPath(target.dir(), new_name))) {
-    return error;
+    return DosWriteError(error);
   }
   FsType type = source.found() ? source.type : FsType::kFile;
   if (source.found()) NoteRemoved(drive, source);
@@ -234,7 +234,7 @@ int DosRename(Dos& dos, std::string_view from, std::string_view to) {
 int DosLookAt(Dos& dos, std::string_view dos_path, FsStat* stat) {
   Dos::Mapped mapped = dos.Map(dos_path);
   if (mapped.error != kDosOk) return mapped.error;
-  return dos.fs().LinkStat(mapped.host_path, stat);
+  return DosReadError(dos.fs().LinkStat(mapped.host_path, stat));
 }
 
 namespace {
@@ -279,12 +279,12 @@ int DosNameOnHost(Dos& dos, std::string_view dos_path) {
   // The naming was made but for the unlink of the old name: it is finished, and the file
   // is found under its alias's name.
   if (LinkedUnderAnAlias(dos, located)) {
-    if (int error = dos.fs().Unlink(located.HostPath())) return error;
+    if (int error = dos.fs().Unlink(located.HostPath())) return DosWriteError(error);
     NoteRemoved(drive, located);
     return kDosFileNotFound;
   }
   if (int error = dos.fs().Rename(JoinHostPath(dir, located.host), JoinHostPath(dir, alias))) {
-    return error;
+    return DosWriteError(error);
   }
   NoteRemoved(drive, located);
   drive.NoteAdded(dir, alias, located.type, HashUpper(alias));
@@ -294,15 +294,15 @@ int DosNameOnHost(Dos& dos, std::string_view dos_path) {
 int DosOpen(Dos& dos, std::string_view dos_path, FsOpen mode, int* handle) {
   Dos::Mapped mapped = dos.Map(dos_path);
   if (mapped.error != kDosOk) return mapped.error;
-  return dos.fs().Open(mapped.host_path, mode, handle);
+  return DosReadError(dos.fs().Open(mapped.host_path, mode, handle));
 }
 
 int DosFileSize(Dos& dos, std::string_view dos_path, uint32_t* size) {
   int handle;
   if (int error = DosOpen(dos, dos_path, FsOpen::kRead, &handle)) return error;
   uint64_t bytes = 0;
-  int error = dos.fs().Size(handle, &bytes);
-  int close_error = dos.fs().Close(handle);
+  int error = DosReadError(dos.fs().Size(handle, &bytes));
+  const int close_error = DosWriteError(dos.fs().Close(handle));
   if (error == kDosOk) error = close_error;
   *size = DosSize(bytes);
   return error;

@@ -11,35 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/dos_error.h"
 #include "platform/dos/file_system.h"
-
-// DOS error numbers and the runtime's file errors; 0 is success.
-enum DosError : int {
-  kDosOk = 0,
-  kDosFileNotFound = 2,
-  kDosPathNotFound = 3,
-  kDosTooManyOpenFiles = 4,
-  kDosAccessDenied = 5,
-  kDosNotSameDevice = 17,
-  kDosNoMoreFiles = 18,
-  kDosLockViolation = 33,      // the file is locked by another process for now
-  kDosSharingBufferFull = 36,  // no lock left to be had
-  kDosReadPastEnd = 100,
-  kDosDiskFull = 101,
-  kDosFileNotOpen = 103,
-  kDosWriteProtected = 150,  // critical errors: the disk refused or failed
-  kDosDriveNotReady = 152,
-  kDosWriteFault = 160,
-  kDosReadFault = 161,
-  kDosOutOfMemory = 203,  // the runtime's heap overflow: no memory for the call
-};
-
-// An error that says a file or directory is not there. Path lookups take it, and access
-// denied (a directory that may not be looked into), for a path that leads nowhere; any
-// other error is a fault of the file system (a read fault, no memory), reported as it is.
-inline bool DosNotFound(int error) {
-  return error == kDosFileNotFound || error == kDosPathNotFound;
-}
 
 constexpr uint8_t kAttrReadOnly = 0x01;
 constexpr uint8_t kAttrHidden = 0x02;

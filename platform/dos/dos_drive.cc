@@ -97,7 +97,7 @@ int DosDrive::ResolveDir(const std::vector<std::string>& dirs, std::string* host
     }
     std::string exact = JoinHostPath(host, part);
     FsStat stat;
-    const int stat_error = fs_.Stat(exact, &stat);
+    const int stat_error = DosReadError(fs_.Stat(exact, &stat));
     // A file system that cannot tell (a read fault, no memory) is no missing directory.
     if (stat_error != kDosOk && !DosNotFound(stat_error) && stat_error != kDosAccessDenied) {
       return stat_error;
@@ -233,10 +233,9 @@ DirIndex* DosDrive::Index(const std::string& dir, int* error, bool drain) {
     return found;
   }
   FsStat stat;
-  *error = fs_.Stat(dir, &stat);
+  *error = DosDirError(fs_.Stat(dir, &stat));
   if (*error == kDosOk && stat.type != FsType::kDirectory) *error = kDosPathNotFound;
   if (*error != kDosOk) {
-    if (*error == kDosFileNotFound) *error = kDosPathNotFound;
     Drop(dir);
     return nullptr;
   }
@@ -260,7 +259,7 @@ DirIndex* DosDrive::Index(const std::string& dir, int* error, bool drain) {
   }
   DirIndex& index = *slot;
   FsListing names;
-  if ((*error = fs_.List(dir, &names)) != kDosOk) {
+  if ((*error = DosDirError(fs_.List(dir, &names))) != kDosOk) {
     Drop(dir);
     return nullptr;
   }

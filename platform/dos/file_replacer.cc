@@ -8,11 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/dos/file_system.h"
-
 namespace {
 
-int WriteError() { return DosErrorFromErrno(errno, FsAccess::kWrite); }
+int WriteError() { return errno != 0 ? errno : EIO; }
 
 int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {

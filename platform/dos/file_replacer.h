@@ -11,7 +11,7 @@
 class FileReplacer {
  public:
   virtual ~FileReplacer() = default;
-  // 0 or a DOS error number (file_system.h); on an error the path keeps what it held.
+  // 0 or the errno value of the failure; on an error the path keeps what it held.
   virtual int Replace(const std::string& path, std::string_view bytes) = 0;
 };
 

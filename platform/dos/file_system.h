@@ -1,11 +1,9 @@
 // The host file system service, below the DOS layer: only what that layer needs. Abstract
 // so the DOS layer can be tested on FakeFileSystem, an in-memory tree that records the
 // calls made of it; RealFileSystem makes the system calls. Every operation returns 0 or
-// a DOS error number (DosErrorFromErrno's table: 2 file not found, 3 path not found,
-// 4 too many open files, 5 access denied, 17 not the same device, 33 lock violation,
-// 36 no lock left, 101 disk full, 103 file not open, 150 write-protected, 152 drive not
-// ready, 160 write fault, 161 read fault, 203 out of memory). A call that a signal
-// interrupted (EINTR) is made again.
+// the errno value of its failure (ENOENT, EACCES, EIO, ENOSPC, ...); what a caller makes
+// of it is its own affair (the DOS layer maps it to a DOS error number). A call that a
+// signal interrupted (EINTR) is made again.
 #pragma once
 
 #include <cstddef>
@@ -88,7 +86,7 @@ class FileSystem {
   virtual int Stat(const std::string& path, FsStat* stat) = 0;
   // Does not follow a symbolic link in the last component: a link shows as kLink.
   virtual int LinkStat(const std::string& path, FsStat* stat) = 0;
-  // Opens an existing regular file; never creates one. Anything else gives 5.
+  // Opens an existing regular file; never creates one. Anything else gives EACCES.
   virtual int Open(const std::string& path, FsOpen mode, int* handle) = 0;
   virtual int Close(int handle) = 0;
   // The end of the file as this machine's kernel knows it (cheap: a seek).
@@ -106,13 +104,13 @@ class FileSystem {
   // Reads up to size bytes; *done < size only at the end of the file.
   virtual int ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) = 0;
   // Up to size bytes from the start of the file at path, in one open, read and close: a
-  // first look at what a file is. Never blocks; a symbolic link is not followed (5), and
+  // first look at what a file is. Never blocks; a symbolic link is not followed (ELOOP), and
   // what is no regular file may read as empty or fail.
   virtual int ReadStart(const std::string& path, void* data, size_t size, size_t* done) = 0;
-  // Writes all bytes or fails (101 when the disk fills; what fitted stays written).
+  // Writes all bytes or fails (ENOSPC when the disk fills; what fitted stays written).
   virtual int WriteAt(int handle, uint64_t offset, const void* data, size_t size) = 0;
   // One write at the end of a file opened with kAppend, so writers never interleave. On
-  // a full disk (101) nothing of it stays written.
+  // a full disk (ENOSPC) nothing of it stays written.
   virtual int Append(int handle, const void* data, size_t size) = 0;
   virtual int Truncate(int handle, uint64_t size) = 0;
   // Waits for an exclusive lock of the whole file, held until Unlock or Close; other
@@ -145,14 +143,14 @@ class FileSystem {
   // an append goes at the true end; on any other (a network or FUSE file system) writes
   // are flushed before a lock is released, and appends go at the size asked under a lock.
   virtual int Local(int handle, bool* local) = 0;
-  // Never replaces an existing target (5); 17 across file systems.
+  // Never replaces an existing target (EEXIST); EXDEV across file systems.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   virtual int Unlink(const std::string& path) = 0;
   virtual int ChangeDir(const std::string& dir) = 0;
   virtual int CurrentDir(std::string* dir) = 0;
   // Starts reporting the entries that appear in or leave a directory. An error means
-  // the directory cannot be watched (a file system not known to be local, no watches
-  // left); callers then rely on its change stamp or read it again.
+  // the directory cannot be watched (EOPNOTSUPP: a file system not known to be local; no
+  // watches left); callers then rely on its change stamp or read it again.
   //
   // Reports cover only the changes made through this machine's kernel, so they are
   // trusted only on file systems known to be local.
@@ -169,13 +167,6 @@ class FileSystem {
   // reader per file system object: the DOS drive that made the watches.
   virtual int Changes(std::vector<FsChange>* changes) = 0;
 };
-
-enum class FsAccess : uint8_t { kRead, kWrite };  // what the failed call was to do
-
-// The DOS error number of a failed system call's errno value: the one table of them
-// (tamberlo(1) shows it). The disk's own failure (EIO) is the critical error of the
-// access: a read fault or a write fault.
-int DosErrorFromErrno(int errno_value, FsAccess access);
 
 class RealFileSystem : public FileSystem {
  public:

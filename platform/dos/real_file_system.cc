@@ -1,5 +1,4 @@
-// RealFileSystem: the POSIX system calls behind the DOS layer, errno mapped to the DOS
-// error numbers.
+// RealFileSystem: the POSIX system calls behind the DOS layer, each failure its errno.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -27,62 +26,12 @@
 #include <vector>
 
 #include "platform/dos/checked_move.h"
-#include "platform/dos/dos.h"
 #include "platform/dos/file_system.h"
-
-int DosErrorFromErrno(int errno_value, FsAccess access) {
-  switch (errno_value) {
-    case 0:
-      return kDosOk;
-    case EIO:  // the disk itself failed
-      return access == FsAccess::kWrite ? kDosWriteFault : kDosReadFault;
-    case ENOENT:
-      return kDosFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return kDosPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kDosTooManyOpenFiles;
-    case EXDEV:
-      return kDosNotSameDevice;
-    case EAGAIN:  // a lease or a mandatory lock held by another process, for now
-      return kDosLockViolation;
-    case ENOLCK:
-      return kDosSharingBufferFull;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return kDosDiskFull;
-    case EBADF:
-      return kDosFileNotOpen;
-    case EROFS:
-      return kDosWriteProtected;
-    // A network file system whose server or FUSE daemon cannot be reached.
-    case ENOTCONN:
-    case ETIMEDOUT:
-    case EHOSTDOWN:
-    case EHOSTUNREACH:
-    case ENETDOWN:
-    case ENETUNREACH:
-    case ECONNABORTED:
-    case ECONNRESET:
-    case ECONNREFUSED:
-      return kDosDriveNotReady;
-    case ENOMEM:
-    case ENOBUFS:
-      return kDosOutOfMemory;
-    default:  // EACCES, EPERM, EEXIST, EISDIR, ENOTEMPTY, EBUSY, ETXTBSY, ESTALE, ...
-      return kDosAccessDenied;
-  }
-}
 
 namespace {
 
-int LastError() { return DosErrorFromErrno(errno, FsAccess::kRead); }
-// For a call that changes a file or a directory.
-int LastWriteError() { return DosErrorFromErrno(errno, FsAccess::kWrite); }
+// The errno value of the call that just failed; never 0, so that it reads as a failure.
+int LastError() { return errno != 0 ? errno : EIO; }
 
 // The call again for as long as a signal interrupts it (a FUSE or network file system
 // can report EINTR for any call); its result, -1 with errno for a failure.
@@ -155,7 +104,7 @@ constexpr size_t kListBufferMax = 4 * 1024 * 1024;
 // Bytes [offset, offset + size); size 0: from offset to the end, however far it grows.
 int SetLock(int handle, short type, bool wait, uint64_t offset = 0, uint64_t size = 0) {
   if (offset > static_cast<uint64_t>(INT64_MAX) || size > static_cast<uint64_t>(INT64_MAX)) {
-    return kDosAccessDenied;
+    return EINVAL;
   }
   struct flock lock = {};
   lock.l_type = type;
@@ -163,7 +112,7 @@ int SetLock(int handle, short type, bool wait, uint64_t offset = 0, uint64_t siz
   lock.l_start = static_cast<off_t>(offset);
   lock.l_len = static_cast<off_t>(size);
   for (;;) {
-    if (fcntl(handle, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return kDosOk;
+    if (fcntl(handle, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return 0;
     if (errno == EINTR) continue;
     if (errno != EINVAL) return LastError();
     break;
@@ -171,7 +120,7 @@ int SetLock(int handle, short type, bool wait, uint64_t offset = 0, uint64_t siz
   while (fcntl(handle, wait ? F_SETLKW : F_SETLK, &lock) != 0) {
     if (errno != EINTR) return LastError();
   }
-  return kDosOk;
+  return 0;
 }
 
 // File systems whose files only this machine's kernel writes, so that what one process
@@ -193,7 +142,7 @@ int RealFileSystem::List(const std::string& dir, FsListing* listing) {
   listing->Clear();
   const int dir_handle =
       Uninterrupted([&] { return open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (dir_handle < 0) return errno == ENOENT ? kDosPathNotFound : LastError();
+  if (dir_handle < 0) return LastError();
   struct HandleCloser {
     int handle;
     ~HandleCloser() { close(handle); }
@@ -243,7 +192,7 @@ int RealFileSystem::List(const std::string& dir, FsListing* listing) {
       listing->Add(name, type);
     }
   }
-  return kDosOk;
+  return 0;
 }
 
 bool RealFileSystem::InWatchedDir(const std::string& path, int* dir_handle,
@@ -270,7 +219,7 @@ int RealFileSystem::Stat(const std::string& path, FsStat* stat_out) {
       [&] { return in_watched ? fstatat(dir, name, &st, 0) : stat(path.c_str(), &st); });
   if (result != 0) return LastError();
   FillStat(st, stat_out);
-  return kDosOk;
+  return 0;
 }
 
 int RealFileSystem::LinkStat(const std::string& path, FsStat* stat_out) {
@@ -283,7 +232,7 @@ int RealFileSystem::LinkStat(const std::string& path, FsStat* stat_out) {
   });
   if (result != 0) return LastError();
   FillStat(st, stat_out);
-  return kDosOk;
+  return 0;
 }
 
 int RealFileSystem::Open(const std::string& path, FsOpen mode, int* handle) {
@@ -301,11 +250,11 @@ int RealFileSystem::Open(const std::string& path, FsOpen mode, int* handle) {
   }
   if (!S_ISREG(st.st_mode)) {
     close(fd);
-    return kDosAccessDenied;
+    return EACCES;
   }
   // O_NONBLOCK stays: it changes nothing for a regular file.
   *handle = fd;
-  return kDosOk;
+  return 0;
 }
 
 // Not made again on EINTR: Linux has released the descriptor by then, and a second close
@@ -313,7 +262,7 @@ int RealFileSystem::Open(const std::string& path, FsOpen mode, int* handle) {
 // under a lock is flushed before the lock goes), so an interrupted close is a close. The
 // direct-I/O twin goes after the handle, whose close lets its locks go anyway.
 int RealFileSystem::Close(int handle) {
-  const int error = close(handle) == 0 || errno == EINTR ? kDosOk : LastWriteError();
+  const int error = close(handle) == 0 || errno == EINTR ? 0 : LastError();
   if (auto twin = direct_twins_.find(handle); twin != direct_twins_.end()) {
     if (twin->second >= 0) close(twin->second);
     direct_twins_.erase(twin);
@@ -327,7 +276,7 @@ int RealFileSystem::Size(int handle, uint64_t* size) {
   off_t end = lseek(handle, 0, SEEK_END);
   if (end < 0) return LastError();
   *size = static_cast<uint64_t>(end);
-  return kDosOk;
+  return 0;
 }
 
 namespace {
@@ -351,7 +300,7 @@ int RealFileSystem::StatSize(int handle, uint64_t* size) {
     while (fdatasync(handle) != 0) {
       if (errno == EINTR) continue;
       if (errno == EINVAL || errno == EROFS) break;  // nothing to flush there
-      return LastWriteError();
+      return LastError();
     }
   }
   struct statx st;
@@ -359,13 +308,13 @@ int RealFileSystem::StatSize(int handle, uint64_t* size) {
         return statx(handle, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE, &st);
       }) == 0) {
     *size = st.stx_size;
-    return kDosOk;
+    return 0;
   }
   if (errno != ENOSYS && errno != EINVAL && errno != EPERM) return LastError();
   struct stat plain;
   if (Uninterrupted([&] { return fstat(handle, &plain); }) != 0) return LastError();
   *size = static_cast<uint64_t>(plain.st_size);
-  return kDosOk;
+  return 0;
 }
 
 namespace {
@@ -423,7 +372,7 @@ int RealFileSystem::ReadFresh(int handle, uint64_t offset, void* data, size_t si
   if (posix_memalign(&buffer, kDirectAlign, span) != 0) throw std::bad_alloc();
   size_t got = 0;
   int error = ReadAt(twin->second, start, buffer, span, &got);
-  if (error == kDosOk && got > offset - start) {
+  if (error == 0 && got > offset - start) {
     *done = std::min<size_t>(size, got - (offset - start));
     std::memcpy(data, static_cast<char*>(buffer) + (offset - start), *done);
   }
@@ -443,7 +392,7 @@ int RealFileSystem::ReadAt(int handle, uint64_t offset, void* data, size_t size,
     if (got == 0) break;
     *done += static_cast<size_t>(got);
   }
-  return kDosOk;
+  return 0;
 }
 
 // No test that the file is a regular one: the read does not block, and a caller that
@@ -457,7 +406,7 @@ int RealFileSystem::ReadStart(const std::string& path, void* data, size_t size, 
   const bool in_watched = InWatchedDir(path, &dir, &name);
   const int fd = Uninterrupted(
       [&] { return in_watched ? openat(dir, name, flags) : open(path.c_str(), flags); });
-  if (fd < 0) return errno == ELOOP ? kDosAccessDenied : LastError();
+  if (fd < 0) return LastError();
   const int error = ReadAt(fd, 0, data, size, done);
   close(fd);
   return error;
@@ -470,12 +419,12 @@ int RealFileSystem::WriteAt(int handle, uint64_t offset, const void* data, size_
     ssize_t put = pwrite(handle, bytes + done, size - done, static_cast<off_t>(offset + done));
     if (put < 0) {
       if (errno == EINTR) continue;
-      return LastWriteError();
+      return LastError();
     }
-    if (put == 0) return kDosDiskFull;
+    if (put == 0) return ENOSPC;
     done += static_cast<size_t>(put);
   }
-  return kDosOk;
+  return 0;
 }
 
 int RealFileSystem::Append(int handle, const void* data, size_t size) {
@@ -483,27 +432,27 @@ int RealFileSystem::Append(int handle, const void* data, size_t size) {
   do {
     put = write(handle, data, size);
   } while (put < 0 && errno == EINTR);
-  if (put < 0) return LastWriteError();
-  if (static_cast<size_t>(put) == size) return kDosOk;
+  if (put < 0) return LastError();
+  if (static_cast<size_t>(put) == size) return 0;
   // A short append means the disk is full; writing the rest later could let another
   // node's line in between. The part that fitted is cut off again, so the file keeps
   // whole lines only, unless another writer has appended after it meanwhile.
   off_t end = lseek(handle, 0, SEEK_CUR);
   struct stat st;
-  if (SetLock(handle, F_WRLCK, true) == kDosOk) {
+  if (SetLock(handle, F_WRLCK, true) == 0) {
     if (end >= put && fstat(handle, &st) == 0 && st.st_size == end) {
       int cut = ftruncate(handle, end - put);
       (void)cut;  // the disk-full report is what counts
     }
     SetLock(handle, F_UNLCK, false);
   }
-  return kDosDiskFull;
+  return ENOSPC;
 }
 
 int RealFileSystem::Truncate(int handle, uint64_t size) {
   return Uninterrupted([&] { return ftruncate(handle, static_cast<off_t>(size)); }) == 0
-             ? kDosOk
-             : LastWriteError();
+             ? 0
+             : LastError();
 }
 
 int RealFileSystem::Lock(int handle) { return SetLock(handle, F_WRLCK, true); }
@@ -534,17 +483,17 @@ int WaitForLock(int handle, const std::atomic<bool>& abandon, bool* taken) {
   lock.l_whence = SEEK_SET;
   for (int command : {F_OFD_SETLKW, F_SETLKW}) {
     for (;;) {
-      if (abandon.load()) return kDosOk;
+      if (abandon.load()) return 0;
       if (fcntl(handle, command, &lock) == 0) {
         *taken = true;
-        return kDosOk;
+        return 0;
       }
       if (errno == EINTR) continue;
       if (command == F_OFD_SETLKW && errno == EINVAL) break;
       return LastError();
     }
   }
-  return kDosOk;
+  return 0;
 }
 
 }  // namespace
@@ -557,15 +506,15 @@ int RealFileSystem::LockUnlessWoken(int handle, int wake_fd, bool* taken) {
     *taken = true;
     return Lock(handle);
   }
-  if (int error = TryLock(handle, taken); error != kDosOk || *taken) return error;
+  if (int error = TryLock(handle, taken); error != 0 || *taken) return error;
   pollfd wake{wake_fd, POLLIN, 0};
-  if (poll(&wake, 1, 0) > 0) return kDosOk;
+  if (poll(&wake, 1, 0) > 0) return 0;
   int done[2];
   if (pipe2(done, O_CLOEXEC) != 0) return LastError();
   InstallWakeHandler();
   std::atomic<bool> abandon{false};
   bool got = false;
-  int result = kDosOk;
+  int result = 0;
   std::thread waiter([&] {
     result = WaitForLock(handle, abandon, &got);
     const char byte = 1;
@@ -592,37 +541,37 @@ int RealFileSystem::LockUnlessWoken(int handle, int wake_fd, bool* taken) {
 
 int RealFileSystem::TryLock(int handle, bool* taken) {
   int error = SetLock(handle, F_WRLCK, false);
-  *taken = error == kDosOk;
-  if (!*taken && (errno == EAGAIN || errno == EACCES)) return kDosOk;
+  *taken = error == 0;
+  if (!*taken && (errno == EAGAIN || errno == EACCES)) return 0;
   return error;
 }
 
 int RealFileSystem::Unlock(int handle) { return SetLock(handle, F_UNLCK, false); }
 
 int RealFileSystem::LockRange(int handle, uint64_t offset, uint64_t size) {
-  if (size == 0) return kDosOk;
+  if (size == 0) return 0;
   return SetLock(handle, F_WRLCK, true, offset, size);
 }
 
 int RealFileSystem::UnlockRange(int handle, uint64_t offset, uint64_t size) {
-  if (size == 0) return kDosOk;
+  if (size == 0) return 0;
   return SetLock(handle, F_UNLCK, false, offset, size);
 }
 
 int RealFileSystem::Flush(int handle) {
   while (fdatasync(handle) != 0) {
     if (errno == EINTR) continue;
-    if (errno == EINVAL) return kDosOk;  // nothing there keeps data to be flushed
+    if (errno == EINVAL) return 0;  // nothing there keeps data to be flushed
     return LastError();
   }
-  return kDosOk;
+  return 0;
 }
 
 int RealFileSystem::Local(int handle, bool* local) {
   struct statfs info;
   if (Uninterrupted([&] { return fstatfs(handle, &info); }) != 0) return LastError();
   *local = KnownLocal(static_cast<unsigned long>(info.f_type));
-  return kDosOk;
+  return 0;
 }
 
 namespace {
@@ -679,7 +628,7 @@ int RealFileSystem::Rename(const std::string& from, const std::string& to) {
     target = {AT_FDCWD, to.c_str()};
   }
   RealMoveCalls calls(source, target);
-  return DosErrorFromErrno(MoveWithoutReplacing(calls), FsAccess::kWrite);
+  return MoveWithoutReplacing(calls);
 }
 
 int RealFileSystem::Unlink(const std::string& path) {
@@ -688,13 +637,12 @@ int RealFileSystem::Unlink(const std::string& path) {
   const bool in_watched = InWatchedDir(path, &dir, &name);
   int result =
       Uninterrupted([&] { return in_watched ? unlinkat(dir, name, 0) : unlink(path.c_str()); });
-  return result == 0 ? kDosOk : LastWriteError();
+  return result == 0 ? 0 : LastError();
 }
 
 int RealFileSystem::ChangeDir(const std::string& dir) {
-  if (Uninterrupted([&] { return chdir(dir.c_str()); }) == 0) return kDosOk;
-  const int error = LastError();
-  return DosNotFound(error) ? kDosPathNotFound : error;
+  if (Uninterrupted([&] { return chdir(dir.c_str()); }) == 0) return 0;
+  return LastError();
 }
 
 int RealFileSystem::CurrentDir(std::string* dir) {
@@ -706,7 +654,7 @@ int RealFileSystem::CurrentDir(std::string* dir) {
   if (got == nullptr) return LastError();
   buffer.resize(buffer.find('\0'));
   *dir = buffer;
-  return kDosOk;
+  return 0;
 }
 
 RealFileSystem::~RealFileSystem() {
@@ -730,7 +678,7 @@ int RealFileSystem::Watch(const std::string& dir, int* watch) {
   // that no other machine can change is watched.
   bool local = false;
   if (int error = LocalPath(dir, &local)) return error;
-  if (!local) return kDosAccessDenied;
+  if (!local) return EOPNOTSUPP;
   if (notify_ < 0) {
     notify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (notify_ < 0) return LastError();
@@ -756,14 +704,14 @@ int RealFileSystem::Watch(const std::string& dir, int* watch) {
   } else if (handle >= 0) {
     close(handle);
   }
-  return kDosOk;
+  return 0;
 }
 
 int RealFileSystem::LocalPath(const std::string& path, bool* local) {
   struct statfs info;
   if (Uninterrupted([&] { return statfs(path.c_str(), &info); }) != 0) return LastError();
   *local = KnownLocal(static_cast<unsigned long>(info.f_type));
-  return kDosOk;
+  return 0;
 }
 
 void RealFileSystem::Unwatch(int watch) {
@@ -780,13 +728,13 @@ void RealFileSystem::UnwatchAll() {
 
 int RealFileSystem::Changes(std::vector<FsChange>* changes) {
   changes->clear();
-  if (notify_ < 0) return kDosOk;
+  if (notify_ < 0) return 0;
   alignas(inotify_event) char buffer[64 * 1024];
   for (;;) {
     ssize_t got = read(notify_, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
-      if (errno == EAGAIN) return kDosOk;
+      if (errno == EAGAIN) return 0;
       return LastError();
     }
     for (ssize_t at = 0; at < got;) {
@@ -817,7 +765,7 @@ int RealFileSystem::Changes(std::vector<FsChange>* changes) {
     }
     // A read that did not fill the buffer emptied the queue.
     if (static_cast<size_t>(got) < sizeof buffer - sizeof(inotify_event) - NAME_MAX - 1) {
-      return kDosOk;
+      return 0;
     }
   }
 }

@@ -66,7 +66,7 @@ int RecordFile::Open(std::string_view dos_path) {
 int RecordFile::FlushWrites() {
   if (!state_->unflushed) return kDosOk;
   state_->unflushed = false;
-  return state_->local ? kDosOk : dos_.fs().Flush(state_->handle);
+  return state_->local ? kDosOk : DosReadError(dos_.fs().Flush(state_->handle));
 }
 
 int RecordFile::Seek(int64_t record) {
@@ -86,7 +86,7 @@ int RecordFile::ReadView(const uint8_t** record) {
     size_t done;
     uint64_t offset = static_cast<uint64_t>(s.position) * size;
     if (int error = dos_.fs().ReadAt(s.handle, offset, s.ahead.data(), s.ahead.size(), &done)) {
-      return error;
+      return DosReadError(error);
     }
     s.ahead_first = s.position;
     s.ahead_count = static_cast<int64_t>(done / size);  // whole records only
@@ -106,7 +106,7 @@ int RecordFile::ReadRecords(const uint8_t** first, int64_t* count) {
 }
 
 int RecordFile::Read(uint8_t* record) {
-  const uint8_t* view;
+  const uint8_t* view = nullptr;
   if (int error = ReadView(&view)) return error;
   std::memcpy(record, view, static_cast<size_t>(record_size_));
   return kDosOk;
@@ -123,7 +123,7 @@ int RecordFile::ReadNow(int64_t record, uint8_t* bytes) {
   size_t done;
   uint64_t offset = static_cast<uint64_t>(s.position) * size;
   if (int error = dos_.fs().ReadFresh(s.handle, offset, s.ahead.data(), s.ahead.size(), &done)) {
-    return error;
+    return DosReadError(error);
   }
   s.ahead_first = s.position;
   s.ahead_count = static_cast<int64_t>(done / size);
@@ -141,7 +141,7 @@ int RecordFile::Write(const uint8_t* record) {
   }
   if (int error = dos_.fs().WriteAt(state_->handle, offset, record, record_size_)) {
     state_->known_end = -1;
-    return error;
+    return DosWriteError(error);
   }
   ++state_->position;
   return kDosOk;
@@ -154,7 +154,7 @@ int RecordFile::WriteBytes(int64_t record, int offset, const uint8_t* data, int 
   uint64_t at = static_cast<uint64_t>(record) * record_size_ + static_cast<uint64_t>(offset);
   state_->unflushed = true;
   state_->known_end = -1;
-  return dos_.fs().WriteAt(state_->handle, at, data, static_cast<size_t>(size));
+  return DosWriteError(dos_.fs().WriteAt(state_->handle, at, data, static_cast<size_t>(size)));
 }
 
 // Under an exclusive lock, so two nodes appending at once take different places; the
@@ -178,13 +178,13 @@ int RecordFile::Append(const uint8_t* record) {
   if (held && state_->known_end >= 0) {
     size = static_cast<uint64_t>(state_->known_end);
   } else {
-    error = fs.StatSize(state_->handle, &size);
+    error = DosReadError(fs.StatSize(state_->handle, &size));
   }
   state_->known_end = -1;
   uint64_t boundary = size / record_size_ * record_size_;
   if (error == kDosOk) {
     state_->unflushed = true;
-    error = fs.WriteAt(state_->handle, boundary, record, record_size_);
+    error = DosWriteError(fs.WriteAt(state_->handle, boundary, record, record_size_));
     if (error == kDosDiskFull) {
       fs.Truncate(state_->handle, boundary);
     } else if (error == kDosOk) {
@@ -202,7 +202,7 @@ int RecordFile::Append(const uint8_t* record) {
 int RecordFile::Lock() {
   if (state_->handle < 0) return kDosFileNotOpen;
   if (state_->locked) return kDosOk;
-  if (int error = dos_.fs().Lock(state_->handle)) return error;
+  if (int error = dos_.fs().Lock(state_->handle)) return DosReadError(error);
   state_->locked = true;
   state_->known_end = -1;
   return kDosOk;
@@ -215,7 +215,9 @@ int RecordFile::LockUnlessWoken(int wake_fd, bool* taken) {
     *taken = true;
     return kDosOk;
   }
-  if (int error = dos_.fs().LockUnlessWoken(state_->handle, wake_fd, taken)) return error;
+  if (int error = dos_.fs().LockUnlessWoken(state_->handle, wake_fd, taken)) {
+    return DosReadError(error);
+  }
   state_->locked = *taken;
   state_->known_end = -1;
   return kDosOk;
@@ -228,7 +230,7 @@ int RecordFile::TryLock(bool* taken) {
     *taken = true;
     return kDosOk;
   }
-  if (int error = dos_.fs().TryLock(state_->handle, taken)) return error;
+  if (int error = dos_.fs().TryLock(state_->handle, taken)) return DosReadError(error);
   state_->locked = *taken;
   state_->known_end = -1;
   return kDosOk;
@@ -240,7 +242,7 @@ int RecordFile::Unlock() {
   int error = FlushWrites();
   state_->locked = false;
   state_->known_end = -1;
-  int unlock_error = dos_.fs().Unlock(state_->handle);
+  const int unlock_error = DosReadError(dos_.fs().Unlock(state_->handle));
   return error != kDosOk ? error : unlock_error;
 }
 
@@ -254,7 +256,7 @@ int RecordFile::LockRecord(int64_t record) {
   }
   const uint64_t size = static_cast<uint64_t>(record_size_);
   if (int error = dos_.fs().LockRange(state_->handle, static_cast<uint64_t>(record) * size, size)) {
-    return error;
+    return DosReadError(error);
   }
   state_->locked_record = record;
   return kDosOk;
@@ -267,14 +269,14 @@ int RecordFile::UnlockRecord(int64_t record) {
   state_->locked_record = -1;
   state_->known_end = -1;
   const uint64_t size = static_cast<uint64_t>(record_size_);
-  int unlock_error =
-      dos_.fs().UnlockRange(state_->handle, static_cast<uint64_t>(record) * size, size);
+  const int unlock_error = DosReadError(
+      dos_.fs().UnlockRange(state_->handle, static_cast<uint64_t>(record) * size, size));
   return error != kDosOk ? error : unlock_error;
 }
 
 int RecordFile::Sync() {
   if (state_->handle < 0) return kDosFileNotOpen;
-  return dos_.fs().Flush(state_->handle);
+  return DosReadError(dos_.fs().Flush(state_->handle));
 }
 
 int64_t RecordFile::SizeInRecords(int* error) {
@@ -284,7 +286,7 @@ int64_t RecordFile::SizeInRecords(int* error) {
     return 0;
   }
   uint64_t size = 0;
-  *error = dos_.fs().Size(state_->handle, &size);
+  *error = DosReadError(dos_.fs().Size(state_->handle, &size));
   return static_cast<int64_t>(size / record_size_);
 }
 
@@ -296,7 +298,7 @@ int64_t RecordFile::RecordsUnderLock(int* error) {
   }
   if (!state_->locked || state_->known_end < 0) {
     uint64_t size = 0;
-    if ((*error = dos_.fs().StatSize(state_->handle, &size)) != kDosOk) return 0;
+    if ((*error = DosReadError(dos_.fs().StatSize(state_->handle, &size))) != kDosOk) return 0;
     // An Append goes to the last record boundary.
     const uint64_t boundary = size / record_size_ * record_size_;
     if (state_->locked) state_->known_end = static_cast<int64_t>(boundary);
@@ -318,7 +320,7 @@ int RecordFile::Close() {
   if (state_->handle < 0) return kDosFileNotOpen;
   int error = kDosOk;
   if (state_->locked || state_->locked_record >= 0) error = FlushWrites();
-  int close_error = dos_.fs().Close(state_->handle);  // drops a lock held
+  const int close_error = DosWriteError(dos_.fs().Close(state_->handle));  // drops a lock held
   state_->handle = -1;
   state_->locked = false;
   state_->locked_record = -1;

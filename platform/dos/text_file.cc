@@ -35,11 +35,11 @@ int TextReader::Open(std::string_view dos_path) {
     size_t old_size = text.size();
     text.resize(old_size + kReadChunk);
     size_t done = 0;
-    error = fs.ReadAt(handle, old_size, text.data() + old_size, kReadChunk, &done);
+    error = DosReadError(fs.ReadAt(handle, old_size, text.data() + old_size, kReadChunk, &done));
     text.resize(old_size + done);
     if (error != kDosOk || done < kReadChunk) break;
   }
-  int close_error = fs.Close(handle);
+  const int close_error = DosWriteError(fs.Close(handle));
   if (error == kDosOk) error = close_error;
   if (error != kDosOk) return error;
   text.resize(std::min(text.find(kEndOfFile), text.size()));
@@ -112,10 +112,10 @@ namespace {
 // without its end (a writer killed within it), so the next line is not glued to it;
 // under the lock, so two nodes opening at once do not both do so.
 int MendEnd(FileSystem& fs, int handle, bool local) {
-  int error = fs.Lock(handle);
+  int error = DosReadError(fs.Lock(handle));
   if (error != kDosOk) return error;
   uint64_t size = 0;
-  error = fs.StatSize(handle, &size);
+  error = DosReadError(fs.StatSize(handle, &size));
   bool cut = false;
   // On a local file system other nodes append without the lock, and a line that spans
   // a page shows half-written for a moment: a last line is taken for one cut off only
@@ -125,18 +125,18 @@ int MendEnd(FileSystem& fs, int handle, bool local) {
     uint64_t start = size > kEndMarkWindow ? size - kEndMarkWindow : 0;
     std::string tail(size - start, '\0');
     size_t done = 0;
-    error = fs.ReadAt(handle, start, tail.data(), tail.size(), &done);
+    error = DosReadError(fs.ReadAt(handle, start, tail.data(), tail.size(), &done));
     tail.resize(done);
     size_t mark = tail.find(kEndOfFile);
     if (error == kDosOk && mark != std::string::npos) {
-      error = fs.Truncate(handle, start + mark);
+      error = DosWriteError(fs.Truncate(handle, start + mark));
       cut = true;
     }
     size_t end = std::min(mark, tail.size());
     if (error != kDosOk || end == 0 || tail[end - 1] == '\n') break;
     if (local && !cut) {
       uint64_t now = 0;
-      error = fs.StatSize(handle, &now);
+      error = DosReadError(fs.StatSize(handle, &now));
       if (error == kDosOk && now != size) {
         size = now;
         continue;  // a writer at work: its line ends itself
@@ -144,14 +144,14 @@ int MendEnd(FileSystem& fs, int handle, bool local) {
     }
     std::string_view close = tail[end - 1] == '\r' ? "\n" : "\r\n";
     if (error == kDosOk) {
-      error = local ? fs.Append(handle, close.data(), close.size())
-                    : fs.WriteAt(handle, start + end, close.data(), close.size());
+      error = DosWriteError(local ? fs.Append(handle, close.data(), close.size())
+                                  : fs.WriteAt(handle, start + end, close.data(), close.size()));
     }
     cut = true;
     break;
   }
-  if (error == kDosOk && cut && !local) error = fs.Flush(handle);
-  int unlock_error = fs.Unlock(handle);
+  if (error == kDosOk && cut && !local) error = DosReadError(fs.Flush(handle));
+  const int unlock_error = DosReadError(fs.Unlock(handle));
   return error != kDosOk ? error : unlock_error;
 }
 
@@ -190,31 +190,31 @@ int TextAppender::WriteLine(std::string_view text) {
   line += "\r\n";
   FileSystem& fs = dos_.fs();
   const int handle = state_->handle;
-  if (int error = fs.Lock(handle)) return error;
+  if (int error = fs.Lock(handle)) return DosReadError(error);
   // A node of another machine that reaches this file through a mount writes at a size it
   // asked under the lock: an append made without it could land in between and be
   // written over.
   if (state_->local) {
-    const int error = fs.Append(handle, line.data(), line.size());
-    const int unlock_error = fs.Unlock(handle);
+    const int error = DosWriteError(fs.Append(handle, line.data(), line.size()));
+    const int unlock_error = DosReadError(fs.Unlock(handle));
     return error != kDosOk ? error : unlock_error;
   }
   uint64_t size = 0;
-  int error = fs.StatSize(handle, &size);
+  int error = DosReadError(fs.StatSize(handle, &size));
   // Only a line the full disk stopped is cut off, at the size read for it: a size that
   // could not be read (the query itself failing for a full disk or quota) cuts nothing.
   if (error == kDosOk) {
-    error = fs.WriteAt(handle, size, line.data(), line.size());
+    error = DosWriteError(fs.WriteAt(handle, size, line.data(), line.size()));
     if (error == kDosDiskFull) fs.Truncate(handle, size);
   }
-  if (error == kDosOk) error = fs.Flush(handle);
-  int unlock_error = fs.Unlock(handle);
+  if (error == kDosOk) error = DosReadError(fs.Flush(handle));
+  const int unlock_error = DosReadError(fs.Unlock(handle));
   return error != kDosOk ? error : unlock_error;
 }
 
 int TextAppender::Close() {
   if (state_->handle < 0) return kDosFileNotOpen;
-  int error = dos_.fs().Close(state_->handle);
+  const int error = DosWriteError(dos_.fs().Close(state_->handle));
   state_->handle = -1;
   return error;
 }

@@ -25,7 +25,8 @@ struct TextTail::State {
     if (block_size == 0 || position < block_start || position >= block_start + block_size) {
       block_start = position / kBlock * kBlock;
       size_t done = 0;
-      error = fs.ReadAt(handle, block_start, block, std::min(kBlock, size - block_start), &done);
+      error = DosReadError(
+          fs.ReadAt(handle, block_start, block, std::min(kBlock, size - block_start), &done));
       block_size = done;
       if (error != kDosOk || position >= block_start + done) {
         if (error == kDosOk) error = kDosReadPastEnd;  // the file shrank meanwhile
@@ -50,7 +51,7 @@ int TextTail::Open(std::string_view dos_path) {
   uint64_t size = 0;
   if (int error = dos_.fs().Size(handle, &size)) {
     dos_.fs().Close(handle);
-    return error;
+    return DosReadError(error);
   }
   State& s = *state_;
   s.handle = handle;
@@ -92,7 +93,9 @@ int TextTail::LastLine(size_t max, std::optional<std::string>* line) {
     }
     std::string text(std::min<uint64_t>(end - start, max), '\0');
     size_t done = 0;
-    if (int error = fs.ReadAt(s.handle, start, text.data(), text.size(), &done)) return error;
+    if (int error = fs.ReadAt(s.handle, start, text.data(), text.size(), &done)) {
+      return DosReadError(error);
+    }
     if (done < text.size()) return kDosReadPastEnd;  // the file shrank meanwhile
     *line = std::move(text);
     return kDosOk;
@@ -101,7 +104,7 @@ int TextTail::LastLine(size_t max, std::optional<std::string>* line) {
 
 int TextTail::Close() {
   if (state_->handle < 0) return kDosFileNotOpen;
-  int error = dos_.fs().Close(state_->handle);
+  const int error = DosWriteError(dos_.fs().Close(state_->handle));
   state_->handle = -1;
   return error;
 }

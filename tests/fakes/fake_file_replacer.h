@@ -1,5 +1,5 @@
 // The whole-file writes that tests look at: each path with the bytes last written to it,
-// every call in order; error, when set, fails every call and writes nothing.
+// every call in order; error (an errno value), when set, fails every call and writes nothing.
 #pragma once
 
 #include <map>

@@ -1,11 +1,10 @@
 // FakeFileSystem: an in-memory tree with the host's semantics as far as the DOS layer
-// relies on them, recording every call.
+// relies on them (its errno values among them), recording every call.
 #include "tests/fakes/fake_file_system.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-
-#include "platform/dos/dos.h"
 
 namespace {
 
@@ -51,15 +50,13 @@ void FakeFileSystem::Record(std::string_view operation, const std::string& path)
 
 int FakeFileSystem::Injected(std::string_view operation) {
   auto it = fail_next.find(operation);
-  if (it == fail_next.end()) return kDosOk;
+  if (it == fail_next.end()) return 0;
   int error = it->second;
   fail_next.erase(it);
   return error;
 }
 
-int FakeFileSystem::Held(int handle) const {
-  return handles_.count(handle) == 1 ? kDosOk : kDosFileNotOpen;
-}
+int FakeFileSystem::Held(int handle) const { return handles_.count(handle) == 1 ? 0 : EBADF; }
 
 FakeFileSystem::Node* FakeFileSystem::Find(const std::string& path) {
   auto it = nodes_.find(Absolute(path));
@@ -73,18 +70,18 @@ const FakeFileSystem::Node* FakeFileSystem::Find(const std::string& path) const 
 
 int FakeFileSystem::Parent(const std::string& path, Node** parent, std::string* name) {
   std::string absolute = Absolute(path);
-  if (absolute == "/") return kDosAccessDenied;
+  if (absolute == "/") return EACCES;
   *parent = Find(ParentOf(absolute));
   *name = BaseOf(absolute);
-  if (*parent == nullptr || (*parent)->type != FsType::kDirectory) return kDosPathNotFound;
-  return kDosOk;
+  if (*parent == nullptr || (*parent)->type != FsType::kDirectory) return ENOTDIR;
+  return 0;
 }
 
 int FakeFileSystem::Existing(const std::string& path, Node** parent, Node** node) {
   std::string name;
   if (int error = Parent(path, parent, &name)) return error;
   *node = Find(path);
-  return *node == nullptr ? kDosFileNotFound : kDosOk;
+  return *node == nullptr ? ENOENT : 0;
 }
 
 void FakeFileSystem::Touch(Node& dir) {
@@ -196,14 +193,14 @@ int FakeFileSystem::List(const std::string& dir, FsListing* listing) {
   listing->Clear();
   if (int error = Injected("List")) return error;
   const Node* node = Find(dir);
-  if (node == nullptr) return kDosPathNotFound;
-  if (node->type != FsType::kDirectory) return kDosPathNotFound;
+  if (node == nullptr) return ENOTDIR;
+  if (node->type != FsType::kDirectory) return ENOTDIR;
   std::string absolute = Absolute(dir);
   // Backwards, as the host gives no order either.
   for (auto child = node->children.rbegin(); child != node->children.rend(); ++child) {
     listing->Add(*child, nodes_.at(Normalise(absolute + "/" + *child)).type);
   }
-  return kDosOk;
+  return 0;
 }
 
 int FakeFileSystem::Stat(const std::string& path, FsStat* stat) {
@@ -223,7 +220,7 @@ int FakeFileSystem::StatOf(const std::string& path, bool follow, FsStat* stat) {
   if (node == nullptr) {
     Node* parent;
     std::string name;
-    return Parent(path, &parent, &name) == kDosPathNotFound ? kDosPathNotFound : kDosFileNotFound;
+    return Parent(path, &parent, &name) == ENOTDIR ? ENOTDIR : ENOENT;
   }
   stat->type = node->type;
   stat->owner_writable = node->owner_writable;
@@ -238,7 +235,7 @@ int FakeFileSystem::StatOf(const std::string& path, bool follow, FsStat* stat) {
   stat->inode = node->inode;
   stat->mtime_ns = node->mtime_ns;
   stat->ctime_ns = node->mtime_ns;
-  return kDosOk;
+  return 0;
 }
 
 int FakeFileSystem::Open(const std::string& path, FsOpen mode, int* handle) {
@@ -249,38 +246,38 @@ int FakeFileSystem::Open(const std::string& path, FsOpen mode, int* handle) {
   if (int error = Existing(path, &parent, &node)) return error;
   std::string opened = node->type == FsType::kLink ? Absolute(node->data) : Absolute(path);
   node = Follow(node);
-  if (node == nullptr) return kDosFileNotFound;
-  if (node->type != FsType::kFile) return kDosAccessDenied;
-  if (mode != FsOpen::kRead && !node->owner_writable) return kDosAccessDenied;
-  if (static_cast<int>(handles_.size()) >= max_open) return kDosTooManyOpenFiles;
+  if (node == nullptr) return ENOENT;
+  if (node->type != FsType::kFile) return EACCES;
+  if (mode != FsOpen::kRead && !node->owner_writable) return EACCES;
+  if (static_cast<int>(handles_.size()) >= max_open) return EMFILE;
   *handle = next_handle_++;
   handles_[*handle] = {opened, mode};
-  return kDosOk;
+  return 0;
 }
 
 int FakeFileSystem::Close(int handle) {
   Record("Close", std::to_string(handle));
-  return handles_.erase(handle) == 1 ? kDosOk : kDosFileNotOpen;
+  return handles_.erase(handle) == 1 ? 0 : EBADF;
 }
 
 int FakeFileSystem::Size(int handle, uint64_t* size) {
   Record("Size", std::to_string(handle));
   if (int error = Injected("Size")) return error;
   auto it = handles_.find(handle);
-  if (it == handles_.end()) return kDosFileNotOpen;
+  if (it == handles_.end()) return EBADF;
   Node* node = Find(it->second.path);
   *size = node == nullptr ? 0 : node->data.size();
-  return kDosOk;
+  return 0;
 }
 
 int FakeFileSystem::StatSize(int handle, uint64_t* size) {
   Record("StatSize", std::to_string(handle));
   if (int error = Injected("StatSize")) return error;
   auto it = handles_.find(handle);
-  if (it == handles_.end()) return kDosFileNotOpen;
+  if (it == handles_.end()) return EBADF;
   Node* node = Find(it->second.path);
   *size = node == nullptr ? 0 : node->data.size();
-  return kDosOk;
+  return 0;
 }
 
 int FakeFileSystem::ReadFresh(int handle, uint64_t offset, void* data, size_t size, size_t* done) {
@@ -294,12 +291,12 @@ int FakeFileSystem::ReadAt(int handle, uint64_t offset, void* data, size_t size,
   *done = 0;
   if (int error = Injected("ReadAt")) return error;
   auto it = handles_.find(handle);
-  if (it == handles_.end()) return kDosFileNotOpen;
+  if (it == handles_.end()) return EBADF;
   Node* node = Find(it->second.path);
-  if (node == nullptr || offset >= node->data.size()) return kDosOk;
+  if (node == nullptr || offset >= node->data.size()) return 0;
   *done = std::min<uint64_t>(size, node->data.size() - offset);
   std::memcpy(data, node->data.data() + offset, *done);
-  return kDosOk;
+  return 0;
 }
 
 int FakeFileSystem::ReadStart(const std::string& path, void* data, size_t size, size_t* done) {
@@ -309,15 +306,16 @@ int FakeFileSystem::ReadStart(const std::string& path, void* data, size_t size, 
   Node* parent;
   Node* node;
   if (int error = Existing(path, &parent, &node)) return error;
-  if (node->type != FsType::kFile) return kDosAccessDenied;
+  if (node->type == FsType::kLink) return ELOOP;  // not followed
+  if (node->type != FsType::kFile) return EISDIR;
   *done = std::min<uint64_t>(size, node->data.size());
   std::memcpy(data, node->data.data(), *done);
-  return kDosOk;
+  return 0;
 }
 
 int FakeFileSystem::Write(Handle& handle, uint64_t offset, const void* data, size_t size) {
   Node* node = Find(handle.path);
-  if (node == nullptr) return kDosFileNotOpen;
+  if (node == nullptr) return EBADF;
   uint64_t end = offset + size;
   uint64_t used = Used();
   uint64_t grows = end > node->data.size() ? end - node->data.size() : 0;
@@ -332,15 +330,15 @@ int FakeFileSystem::Write(Handle& handle, uint64_t offset, const void* data, siz
   if (offset + fits > node->data.size()) node->data.resize(offset + fits, '\0');
   std::memcpy(node->data.data() + offset, data, fits);
   node->mtime_ns = clock_ns_ += 1000;
-  return fits == size ? kDosOk : kDosDiskFull;
+  return fits == size ? 0 : ENOSPC;
 }
 
 int FakeFileSystem::WriteAt(int handle, uint64_t offset, const void* data, size_t size) {
   Record("WriteAt", std::to_string(handle));
   if (int error = Injected("WriteAt")) return error;
   auto it = handles_.find(handle);
-  if (it == handles_.end()) return kDosFileNotOpen;
-  if (it->second.mode != FsOpen::kReadWrite) return kDosAccessDenied;
+  if (it == handles_.end()) return EBADF;
+  if (it->second.mode != FsOpen::kReadWrite) return EACCES;
   written.push_back({it->second.path, offset, std::string(static_cast<const char*>(data), size)});
   return Write(it->second, offset, data, size);
 }
@@ -348,23 +346,23 @@ int FakeFileSystem::WriteAt(int handle, uint64_t offset, const void* data, size_
 int FakeFileSystem::Append(int handle, const void* data, size_t size) {
   Record("Append", std::to_string(handle));
   auto it = handles_.find(handle);
-  if (it == handles_.end()) return kDosFileNotOpen;
-  if (it->second.mode != FsOpen::kAppend) return kDosAccessDenied;
+  if (it == handles_.end()) return EBADF;
+  if (it->second.mode != FsOpen::kAppend) return EACCES;
   Node* node = Find(it->second.path);
   uint64_t end = node == nullptr ? 0 : node->data.size();
   int error = Write(it->second, end, data, size);
   // As on the host: a part that fitted on a full disk is cut off again.
-  if (error == kDosDiskFull && node != nullptr) node->data.resize(end);
+  if (error == ENOSPC && node != nullptr) node->data.resize(end);
   return error;
 }
 
 int FakeFileSystem::Truncate(int handle, uint64_t size) {
   Record("Truncate", std::to_string(handle));
   auto it = handles_.find(handle);
-  if (it == handles_.end()) return kDosFileNotOpen;
-  if (it->second.mode == FsOpen::kRead) return kDosAccessDenied;
+  if (it == handles_.end()) return EBADF;
+  if (it->second.mode == FsOpen::kRead) return EACCES;
   if (Node* node = Find(it->second.path)) node->data.resize(size, '\0');
-  return kDosOk;
+  return 0;
 }
 
 int FakeFileSystem::Lock(int handle) {
@@ -399,7 +397,7 @@ int FakeFileSystem::Flush(int handle) {
   if (int error = Injected("Flush")) return error;
   if (int error = Held(handle)) return error;
   written.push_back({handles_.at(handle).path, 0, {}, true});
-  return kDosOk;
+  return 0;
 }
 
 int FakeFileSystem::Local(int handle, bool* is_local) {
@@ -416,12 +414,12 @@ int FakeFileSystem::Rename(const std::string& from, const std::string& to) {
   std::string to_name;
   if (int error = Existing(from, &from_parent, &node)) return error;
   if (int error = Parent(to, &to_parent, &to_name)) return error;
-  if (Find(to) != nullptr) return kDosAccessDenied;
-  if (node->device != to_parent->device) return kDosNotSameDevice;
-  if (!from_parent->owner_writable || !to_parent->owner_writable) return kDosAccessDenied;
+  if (Find(to) != nullptr) return EEXIST;
+  if (node->device != to_parent->device) return EXDEV;
+  if (!from_parent->owner_writable || !to_parent->owner_writable) return EACCES;
   std::string old_path = Absolute(from);
   std::string new_path = Absolute(to);
-  if (new_path.starts_with(old_path + "/")) return kDosAccessDenied;
+  if (new_path.starts_with(old_path + "/")) return EINVAL;
   // Move the node and everything below it.
   std::vector<std::pair<std::string, Node>> moved;
   for (auto it = nodes_.begin(); it != nodes_.end();) {
@@ -447,7 +445,7 @@ int FakeFileSystem::Rename(const std::string& from, const std::string& to) {
   FsType type = nodes_.at(new_path).type == FsType::kDirectory ? FsType::kDirectory : FsType::kFile;
   Changed(old_path, FsChange::kRemoved, type);
   Changed(new_path, FsChange::kAdded, type);
-  return kDosOk;
+  return 0;
 }
 
 int FakeFileSystem::Unlink(const std::string& path) {
@@ -455,28 +453,29 @@ int FakeFileSystem::Unlink(const std::string& path) {
   Node* parent;
   Node* node;
   if (int error = Existing(path, &parent, &node)) return error;
-  if (node->type == FsType::kDirectory || !parent->owner_writable) return kDosAccessDenied;
+  if (node->type == FsType::kDirectory) return EISDIR;
+  if (!parent->owner_writable) return EACCES;
   std::string absolute = Absolute(path);
   nodes_.erase(absolute);
   parent = Find(ParentOf(absolute));
   parent->children.erase(BaseOf(absolute));
   Touch(*parent);
   Changed(absolute, FsChange::kRemoved, FsType::kFile);
-  return kDosOk;
+  return 0;
 }
 
 int FakeFileSystem::ChangeDir(const std::string& dir) {
   Record("ChangeDir", Absolute(dir));
   const Node* node = Find(dir);
-  if (node == nullptr || node->type != FsType::kDirectory) return kDosPathNotFound;
+  if (node == nullptr || node->type != FsType::kDirectory) return ENOTDIR;
   cwd_ = Absolute(dir);
-  return kDosOk;
+  return 0;
 }
 
 int FakeFileSystem::CurrentDir(std::string* dir) {
   Record("CurrentDir", cwd_);
   *dir = cwd_;
-  return kDosOk;
+  return 0;
 }
 
 void FakeFileSystem::Changed(const std::string& path, FsChange::Kind kind, FsType type) {
@@ -492,19 +491,19 @@ void FakeFileSystem::Changed(const std::string& path, FsChange::Kind kind, FsTyp
 
 int FakeFileSystem::Watch(const std::string& dir, int* watch) {
   Record("Watch", Absolute(dir));
-  if (!can_watch) return kDosAccessDenied;
+  if (!can_watch) return EOPNOTSUPP;
   const Node* node = Find(dir);
-  if (node == nullptr || node->type != FsType::kDirectory) return kDosPathNotFound;
+  if (node == nullptr || node->type != FsType::kDirectory) return ENOTDIR;
   *watch = next_watch_++;
   watches_[*watch] = Absolute(dir);
-  return kDosOk;
+  return 0;
 }
 
 int FakeFileSystem::LocalPath(const std::string& path, bool* local_out) {
   Record("LocalPath", Absolute(path));
-  if (Find(path) == nullptr) return kDosPathNotFound;
+  if (Find(path) == nullptr) return ENOTDIR;
   *local_out = local;
-  return kDosOk;
+  return 0;
 }
 
 void FakeFileSystem::Unwatch(int watch) {
@@ -527,5 +526,5 @@ int FakeFileSystem::Changes(std::vector<FsChange>* changes) {
     }
   }
   changes_.clear();
-  return kDosOk;
+  return 0;
 }

@@ -53,7 +53,7 @@ class FakeFileSystem : public FileSystem {
   bool stamps_frozen = false;  // true: changes keep a directory's time, as in one clock tick
   bool local = true;           // false: files on a network file system (Local, LocalPath)
   // The next call of the operation (by its recorded name: "Lock", "Flush", ...) fails
-  // with this error, as when the kernel reports a lock lost; then it works again.
+  // with this errno value, as when the kernel reports a lock lost; then it works again.
   std::map<std::string, int, std::less<>> fail_next;
   // Called with each call's recorded name after it is recorded: another process acting
   // at that moment.
@@ -111,16 +111,16 @@ class FakeFileSystem : public FileSystem {
   void Record(std::string_view operation, const std::string& path);
   // The error set for this call in fail_next (taken out), else 0.
   int Injected(std::string_view operation);
-  // 0 for an open handle, else 103.
+  // 0 for an open handle, else EBADF.
   int Held(int handle) const;
   Node* Find(const std::string& path);
   // The node a link names; any other node itself. Null for a dangling link.
   Node* Follow(Node* node);
   int StatOf(const std::string& path, bool follow, FsStat* stat);
   const Node* Find(const std::string& path) const;
-  // The parent directory of path, or an error: 3 when it is missing.
+  // The parent directory of path, or an error: ENOTDIR when it is missing.
   int Parent(const std::string& path, Node** parent, std::string* name);
-  // The node at path and its parent, or an error: 3 no parent, 2 no node.
+  // The node at path and its parent, or an error: ENOTDIR no parent, ENOENT no node.
   int Existing(const std::string& path, Node** parent, Node** node);
   void Touch(Node& dir);
   Node& Make(const std::string& path, FsType type);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -309,7 +310,7 @@ class NoRoomForTheHeldLine : public RealFileSystem {
   int Append(int handle, const void* data, size_t size) override {
     if (std::string_view(static_cast<const char*>(data), size).find("archive test") !=
         std::string_view::npos)
-      return kDosDiskFull;
+      return ENOSPC;
     return RealFileSystem::Append(handle, data, size);
   }
 };

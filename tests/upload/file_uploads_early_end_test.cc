@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ class HostFiles : public RealFileSystem {
     return error;
   }
   int WriteAt(int handle, uint64_t offset, const void* data, size_t size) override {
-    if (full && handle == user_file_) return kDosDiskFull;
+    if (full && handle == user_file_) return ENOSPC;
     return RealFileSystem::WriteAt(handle, offset, data, size);
   }
 

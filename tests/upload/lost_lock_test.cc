@@ -64,7 +64,7 @@ class LosingLocks : public RealFileSystem {
   bool Locked(int handle) { return watched_[handle] && ++locks_ == nth_; }
   int Lost() {
     lost = true;
-    return DosErrorFromErrno(EIO, FsAccess::kRead);
+    return EIO;
   }
   std::string name_;
   int nth_;

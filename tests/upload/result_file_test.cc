@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "tests/fakes/fake_file_replacer.h"
@@ -91,7 +92,7 @@ TEST(ResultFileTest, IsWrittenWholeInOneReplaceOrNamesTheFailure) {
   FakeFileReplacer replacer;
   EXPECT_EQ(WriteResultFile(replacer, "/srv/bbs/result.json", SampleReport(), 0), "");
   EXPECT_EQ(replacer.files["/srv/bbs/result.json"], ResultDocument(SampleReport(), 0));
-  replacer.error = 101;
+  replacer.error = ENOSPC;
   EXPECT_EQ(WriteResultFile(replacer, "/srv/bbs/result.json", SampleReport(), 1),
             "Tamberlo: could not write the result file /srv/bbs/result.json (DOS error 101)");
   EXPECT_EQ(replacer.calls.size(), 2u);

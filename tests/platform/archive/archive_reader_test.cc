@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -311,14 +312,14 @@ TEST_F(ArchiveReaderTest, AHostErrorIsReportedAndNotTakenForDamage) {
   const std::string zip = Zip({{"FILE_ID.DIZ", kDiz}, {"GAME.EXE", WordyText(300'000, 8)}});
   for (const char* operation : {"ReadStart", "Open", "Size", "ReadAt"}) {
     SCOPED_TRACE(operation);
-    disk.fail_next[operation] = kDosReadFault;
+    disk.fail_next[operation] = EIO;
     const ArchiveAnswer answer = Read(zip);
     EXPECT_EQ(answer.io_error, kDosReadFault);
     EXPECT_FALSE(answer.described);
     EXPECT_EQ(answer.test, ArchiveTest::kNotTested);
   }
   // An upload gone, or swapped for a link, when it is read is left to the filing step.
-  disk.fail_next["ReadStart"] = kDosAccessDenied;
+  disk.fail_next["ReadStart"] = ELOOP;
   disk.AddFile("/up/TARGET", zip);
   disk.AddLink(kPath, "/up/TARGET");
   const ArchiveAnswer linked = RealArchiveReader(disk, clock).Read(kPath, {true, true});

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "base/ascii.h"
 #include "tests/fakes/fake_file_system.h"
 
@@ -229,7 +231,8 @@ TEST_F(DosTest, ChangeDirAndCurrentDir) {
 struct LookupFaultCase {
   const char* name;
   const char* failing;  // the fake's operation that fails once
-  int error;
+  int error;            // the host's
+  int dos_error;
 };
 
 class LookupFault : public DosTest, public testing::WithParamInterface<LookupFaultCase> {};
@@ -238,20 +241,20 @@ TEST_P(LookupFault, IsReportedAsItIs) {
   Dos fresh(fs_);  // nothing resolved or listed yet
   fs_.fail_next[GetParam().failing] = GetParam().error;
   if (std::string_view(GetParam().failing) == "Stat") {
-    EXPECT_EQ(fresh.Map("/srv/bbs/upload/FOO.ZIP").error, GetParam().error);
+    EXPECT_EQ(fresh.Map("/srv/bbs/upload/FOO.ZIP").error, GetParam().dos_error);
   } else {
     DosSearch search(fresh);
     DosDirEntry found;
-    EXPECT_EQ(search.FindFirst("/srv/bbs/upload/*.*", 0x3F, &found), GetParam().error);
+    EXPECT_EQ(search.FindFirst("/srv/bbs/upload/*.*", 0x3F, &found), GetParam().dos_error);
   }
   EXPECT_EQ(fresh.Map("/srv/bbs/upload/FOO.ZIP").host_path, "/srv/bbs/upload/foo.zip");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, LookupFault,
-    testing::Values(LookupFaultCase{"ReadFaultOfALook", "Stat", kDosReadFault},
-                    LookupFaultCase{"NoMemoryForALook", "Stat", kDosOutOfMemory},
-                    LookupFaultCase{"ReadFaultOfAListing", "List", kDosReadFault}),
+    testing::Values(LookupFaultCase{"ReadFaultOfALook", "Stat", EIO, kDosReadFault},
+                    LookupFaultCase{"NoMemoryForALook", "Stat", ENOMEM, kDosOutOfMemory},
+                    LookupFaultCase{"ReadFaultOfAListing", "List", EIO, kDosReadFault}),
     [](const testing::TestParamInfo<LookupFaultCase>& info) {
       return std::string(info.param.name);
     });

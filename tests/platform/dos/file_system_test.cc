@@ -120,7 +120,7 @@ TEST_F(RealFileSystemTest, ListsWithTypes) {
                                                   {"link", FsType::kLink},
                                                   {"dangling", FsType::kLink},
                                                   {"fifo", FsType::kFifo}}));
-  EXPECT_EQ(fs_.List(Path("nope"), &listing), kDosPathNotFound);
+  EXPECT_EQ(fs_.List(Path("nope"), &listing), ENOENT);
 }
 
 // In a watched directory (reached by its handle) and in one that is not.
@@ -145,19 +145,19 @@ TEST_F(RealFileSystemTest, StatFollowsALinkAndLinkStatDoesNot) {
     ASSERT_EQ(fs_.LinkStat(Path(dir + "file"), &stat), kDosOk);
     EXPECT_EQ(stat.type, FsType::kFile);
     EXPECT_EQ(stat.size, 5u);
-    EXPECT_EQ(fs_.LinkStat(Path(dir + "none"), &stat), kDosFileNotFound);
+    EXPECT_EQ(fs_.LinkStat(Path(dir + "none"), &stat), ENOENT);
   }
 }
 
 TEST_F(RealFileSystemTest, OpenNeverCreatesNorBlocksOnAFifo) {
   int handle;
-  EXPECT_EQ(fs_.Open(Path("none"), FsOpen::kReadWrite, &handle), kDosFileNotFound);
+  EXPECT_EQ(fs_.Open(Path("none"), FsOpen::kReadWrite, &handle), ENOENT);
   EXPECT_FALSE(std::filesystem::exists(Path("none")));
-  EXPECT_EQ(fs_.Open(Path("nope/none"), FsOpen::kRead, &handle), kDosFileNotFound);
+  EXPECT_EQ(fs_.Open(Path("nope/none"), FsOpen::kRead, &handle), ENOENT);
   mkfifo(Path("fifo").c_str(), 0600);
-  EXPECT_EQ(fs_.Open(Path("fifo"), FsOpen::kRead, &handle), kDosAccessDenied);
+  EXPECT_EQ(fs_.Open(Path("fifo"), FsOpen::kRead, &handle), EACCES);
   std::filesystem::create_directory(Path("dir"));
-  EXPECT_EQ(fs_.Open(Path("dir"), FsOpen::kRead, &handle), kDosAccessDenied);
+  EXPECT_EQ(fs_.Open(Path("dir"), FsOpen::kRead, &handle), EACCES);
 }
 
 TEST_F(RealFileSystemTest, ReadStartTakesTheFirstBytesAndNeverBlocks) {
@@ -172,7 +172,7 @@ TEST_F(RealFileSystemTest, ReadStartTakesTheFirstBytesAndNeverBlocks) {
     EXPECT_EQ(std::string(head, done), "PK\x03\x04 and");
     EXPECT_EQ(fs_.ReadStart(Path(dir + "short"), head, sizeof head, &done), kDosOk);
     EXPECT_EQ(std::string(head, done), "PK");
-    EXPECT_EQ(fs_.ReadStart(Path(dir + "none"), head, sizeof head, &done), kDosFileNotFound);
+    EXPECT_EQ(fs_.ReadStart(Path(dir + "none"), head, sizeof head, &done), ENOENT);
     EXPECT_EQ(done, 0u);
     // A fifo with no writer gives nothing, at once.
     mkfifo(Path(dir + "fifo").c_str(), 0600);
@@ -180,7 +180,7 @@ TEST_F(RealFileSystemTest, ReadStartTakesTheFirstBytesAndNeverBlocks) {
     EXPECT_EQ(done, 0u);
     // A link, even to a file, is not followed.
     ASSERT_EQ(symlink("long", Path(dir + "link").c_str()), 0);
-    EXPECT_EQ(fs_.ReadStart(Path(dir + "link"), head, sizeof head, &done), kDosAccessDenied);
+    EXPECT_EQ(fs_.ReadStart(Path(dir + "link"), head, sizeof head, &done), ELOOP);
     EXPECT_EQ(done, 0u);
   }
 }
@@ -192,11 +192,11 @@ TEST_F(RealFileSystemTest, RenameNeverReplaces) {
     ASSERT_NO_FATAL_FAILURE(MakeReady(dir));
     Write(dir + "a", "new");
     Write(dir + "b", "old");
-    EXPECT_EQ(fs_.Rename(Path(dir + "a"), Path(dir + "b")), kDosAccessDenied);
+    EXPECT_EQ(fs_.Rename(Path(dir + "a"), Path(dir + "b")), EEXIST);
     EXPECT_EQ(Read(dir + "b"), "old");
     EXPECT_EQ(fs_.Rename(Path(dir + "a"), Path(dir + "c")), kDosOk);
     EXPECT_EQ(Read(dir + "c"), "new");
-    EXPECT_EQ(fs_.Rename(Path(dir + "a"), Path(dir + "d")), kDosFileNotFound);
+    EXPECT_EQ(fs_.Rename(Path(dir + "a"), Path(dir + "d")), ENOENT);
   }
   EXPECT_EQ(fs_.Rename(Path("watched/c"), Path("e")), kDosOk);  // out of a watched one
   EXPECT_EQ(Read("e"), "new");
@@ -211,8 +211,8 @@ TEST_F(RealFileSystemTest, OnlyFileSystemsKnownToBeLocalAreWatched) {
   ASSERT_EQ(fs_.LocalPath("/proc/self", &local), kDosOk);
   EXPECT_FALSE(local);
   int watch;
-  EXPECT_EQ(fs_.Watch("/proc/self", &watch), kDosAccessDenied);
-  EXPECT_EQ(fs_.LocalPath(Path("missing"), &local), kDosFileNotFound);
+  EXPECT_EQ(fs_.Watch("/proc/self", &watch), EOPNOTSUPP);
+  EXPECT_EQ(fs_.LocalPath(Path("missing"), &local), ENOENT);
 }
 
 TEST_F(RealFileSystemTest, StatAndUnlinkInAWatchedDirectory) {
@@ -223,9 +223,9 @@ TEST_F(RealFileSystemTest, StatAndUnlinkInAWatchedDirectory) {
   FsStat stat;
   ASSERT_EQ(fs_.Stat(Path("area/c"), &stat), kDosOk);
   EXPECT_EQ(stat.size, 3u);
-  EXPECT_EQ(fs_.Stat(Path("area/b"), &stat), kDosFileNotFound);
+  EXPECT_EQ(fs_.Stat(Path("area/b"), &stat), ENOENT);
   EXPECT_EQ(fs_.Unlink(Path("area/c")), kDosOk);
-  EXPECT_EQ(fs_.Unlink(Path("area/c")), kDosFileNotFound);
+  EXPECT_EQ(fs_.Unlink(Path("area/c")), ENOENT);
   EXPECT_TRUE(std::filesystem::is_empty(Path("area")));
 }
 
@@ -272,8 +272,8 @@ TEST_F(RealFileSystemTest, ReadOnlyDirectoryGivesAccessDenied) {
   Write("ro/a.zip", "x");
   std::filesystem::permissions(
       Path("ro"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  EXPECT_EQ(fs_.Unlink(Path("ro/a.zip")), kDosAccessDenied);
-  EXPECT_EQ(fs_.Rename(Path("ro/a.zip"), Path("a.zip")), kDosAccessDenied);
+  EXPECT_EQ(fs_.Unlink(Path("ro/a.zip")), EACCES);
+  EXPECT_EQ(fs_.Rename(Path("ro/a.zip"), Path("a.zip")), EACCES);
   std::filesystem::permissions(Path("ro"), std::filesystem::perms::owner_all);
 }
 
@@ -409,8 +409,8 @@ TEST_F(RealFileSystemTest, StatSizeSeesAnotherWritersAppendAndFlushSucceeds) {
   EXPECT_EQ(fs_.Flush(handle), kDosOk);
   EXPECT_EQ(Read("files.dat"), "abcdefgh");
   ASSERT_EQ(fs_.Close(handle), kDosOk);
-  EXPECT_EQ(fs_.StatSize(handle, &size), kDosFileNotOpen);
-  EXPECT_EQ(fs_.Flush(handle), kDosFileNotOpen);
+  EXPECT_EQ(fs_.StatSize(handle, &size), EBADF);
+  EXPECT_EQ(fs_.Flush(handle), EBADF);
 }
 
 // tmpfs is known to be local; /proc, standing in for a network file system here, is not.

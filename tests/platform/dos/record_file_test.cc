@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -221,10 +222,12 @@ TEST_F(RecordFileTest, ARecordIsLockedReadAfreshAndWrittenInPart) {
 TEST_F(RecordFileTest, ALostLockWritesNothingMore) {
   struct Case {
     const char* failing;
-    int error;
+    int error;  // the host's
+    int dos_error;
   };
-  for (const Case& c : {Case{"Lock", kDosAccessDenied}, Case{"StatSize", kDosAccessDenied},
-                        Case{"WriteAt", kDosAccessDenied}, Case{"Flush", kDosAccessDenied}}) {
+  for (const Case& c :
+       {Case{"Lock", EACCES, kDosAccessDenied}, Case{"StatSize", EACCES, kDosAccessDenied},
+        Case{"WriteAt", EACCES, kDosAccessDenied}, Case{"Flush", EACCES, kDosAccessDenied}}) {
     SCOPED_TRACE(c.failing);
     FakeFileSystem fs;
     fs.local = false;
@@ -233,7 +236,7 @@ TEST_F(RecordFileTest, ALostLockWritesNothingMore) {
     RecordFile file(dos, kSize);
     ASSERT_EQ(file.Open("/db/f.dat"), kDosOk);
     fs.fail_next[c.failing] = c.error;
-    EXPECT_EQ(file.Append(Record('B').data()), c.error);
+    EXPECT_EQ(file.Append(Record('B').data()), c.dos_error);
     EXPECT_EQ(fs.Count("Truncate"), 0);
     if (std::string_view(c.failing) != "Flush") {
       EXPECT_EQ(fs.Contents("/db/f.dat"), "AAAAxy");

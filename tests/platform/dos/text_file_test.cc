@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -206,7 +207,7 @@ TEST_F(TextFileTest, OnASharedFileSystemALineGoesAtTheSizeAskedUnderTheLock) {
   fs_.capacity = fs_.Contents("/log/sysop.log").size() + 4;
   EXPECT_EQ(mine.WriteLine("too long for the disk"), kDosDiskFull);
   fs_.capacity = UINT64_MAX;
-  fs_.fail_next["Lock"] = kDosAccessDenied;
+  fs_.fail_next["Lock"] = EACCES;
   EXPECT_EQ(mine.WriteLine("after the lock is lost"), kDosAccessDenied);
   EXPECT_EQ(fs_.Contents("/log/sysop.log"), "old\r\n - one\r\n - two\r\n - three\r\n");
 }
@@ -214,23 +215,30 @@ TEST_F(TextFileTest, OnASharedFileSystemALineGoesAtTheSizeAskedUnderTheLock) {
 // A size query under the log's lock that fails (a full disk or quota, as a FUSE file
 // system can report for it) writes nothing and shortens nothing: the log is never cut
 // back to a size that was not read.
-class SizeQueryFault : public TextFileTest, public testing::WithParamInterface<int> {};
+struct SizeQueryCase {
+  int error;  // the host's
+  int dos_error;
+};
+
+class SizeQueryFault : public TextFileTest, public testing::WithParamInterface<SizeQueryCase> {};
 
 TEST_P(SizeQueryFault, LeavesTheLogWholeAndReportsIt) {
   fs_.local = false;
   fs_.AddFile("/log/sysop.log", "Board started\r\n - a line\r\n");
   TextAppender log(dos_);
   ASSERT_EQ(log.Open("/LOG/SYSOP.LOG"), kDosOk);
-  fs_.fail_next["StatSize"] = GetParam();
-  EXPECT_EQ(log.WriteLine(" - the next line"), GetParam());
+  fs_.fail_next["StatSize"] = GetParam().error;
+  EXPECT_EQ(log.WriteLine(" - the next line"), GetParam().dos_error);
   EXPECT_EQ(fs_.Contents("/log/sysop.log"), "Board started\r\n - a line\r\n");
   EXPECT_EQ(fs_.Count("Truncate"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, SizeQueryFault,
-                         testing::Values(kDosDiskFull, kDosReadFault, kDosAccessDenied),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return "Error" + std::to_string(info.param);
+                         testing::Values(SizeQueryCase{ENOSPC, kDosDiskFull},
+                                         SizeQueryCase{EIO, kDosReadFault},
+                                         SizeQueryCase{EACCES, kDosAccessDenied}),
+                         [](const testing::TestParamInfo<SizeQueryCase>& info) {
+                           return "Error" + std::to_string(info.param.dos_error);
                          });
 
 }  // namespace
