@@ -12,7 +12,7 @@
 
 #include "platform/archive/archive_reader.h"
 #include "platform/archive/unar_reader.h"
-#include "platform/dos/file_system.h"
+#include "platform/fs/real_file_system.h"
 #include "platform/process/clock.h"
 #include "platform/process/process_runner.h"
 #include "tests/support/arj_maker.h"

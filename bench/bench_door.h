@@ -17,7 +17,7 @@
 #include "door/door.h"
 #include "door/session.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/file_system.h"
+#include "platform/fs/real_file_system.h"
 #include "platform/line/host_line.h"
 #include "platform/line/poll_waiter.h"
 #include "platform/process/clock.h"

@@ -13,7 +13,7 @@
 #include <new>
 #include <string>
 
-#include "platform/dos/file_system.h"
+#include "platform/fs/real_file_system.h"
 #include "tests/support/door_fixture.h"
 #include "upload/caller_number.h"
 

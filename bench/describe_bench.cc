@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/file_system.h"
+#include "platform/fs/real_file_system.h"
 #include "records/file_list_record.h"
 #include "tests/support/door_fixture.h"
 #include "upload/describe_uploads.h"

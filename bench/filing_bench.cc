@@ -28,7 +28,7 @@
 #include "board_process.h"
 #include "platform/archive/archive_reader.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/file_system.h"
+#include "platform/fs/real_file_system.h"
 #include "platform/process/program_end.h"
 #include "records/file_list_record.h"
 #include "records/user_record.h"

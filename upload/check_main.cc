@@ -8,8 +8,8 @@
 
 #include "platform/archive/archive_reader.h"
 #include "platform/archive/unar_reader.h"
-#include "platform/dos/file_replacer.h"
-#include "platform/dos/file_system.h"
+#include "platform/fs/file_replacer.h"
+#include "platform/fs/real_file_system.h"
 #include "platform/process/clock.h"
 #include "platform/process/environment.h"
 #include "platform/process/process_runner.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/str.h"
-#include "platform/dos/file_system.h"
+#include "platform/fs/file_system.h"
 
 enum class DescriptionSource { kFilesBbs, kDescriptIon, kArchive };
 

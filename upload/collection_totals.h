@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos/file_system.h"
+#include "platform/fs/file_system.h"
 
 struct CollectionTotals {
   int64_t files = 0;

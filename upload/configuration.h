@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "config/config.h"
-#include "platform/dos/file_system.h"
+#include "platform/fs/file_system.h"
 #include "platform/process/environment.h"
 
 inline constexpr std::string_view kConfigVariable = "TAMBERLO_CONFIG";

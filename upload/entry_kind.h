@@ -4,6 +4,6 @@
 
 #include <string_view>
 
-#include "platform/dos/file_system.h"
+#include "platform/fs/file_system.h"
 
 std::string_view EntryKindText(FsType type);

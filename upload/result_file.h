@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/dos/file_replacer.h"
+#include "platform/fs/file_replacer.h"
 #include "upload/run_report.h"
 
 // The document, in UTF-8: code page 437 texts converted, a host name's bytes that are

@@ -10,7 +10,7 @@
 
 #include "base/str.h"
 #include "platform/archive/archive_reader.h"
-#include "platform/dos/file_system.h"
+#include "platform/fs/file_system.h"
 #include "upload/archive_checks.h"
 
 // The hook's exit codes. Its own enum, as the door's ExitCode means other things by the

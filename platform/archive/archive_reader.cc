@@ -15,7 +15,7 @@
 #include "platform/archive/libarchive.h"
 #include "platform/archive/private_file.h"
 #include "platform/dos/dos_error.h"
-#include "platform/dos/file_system.h"
+#include "platform/fs/file_system.h"
 #include "platform/process/clock.h"
 #include "platform/process/stop_request.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/dos/dos_error.h"
-#include "platform/dos/file_system.h"
+#include "platform/fs/file_system.h"
 
 constexpr uint8_t kAttrReadOnly = 0x01;
 constexpr uint8_t kAttrHidden = 0x02;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/dos/dos_index.h"
-#include "platform/dos/file_system.h"
+#include "platform/fs/file_system.h"
 
 // A DOS path split into its directories and its last component. "\" and "/" separate;
 // a drive prefix ("C:") is dropped, as the host has one drive; a relative path starts at

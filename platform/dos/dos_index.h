@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/dos/file_system.h"
-#include "platform/dos/large_table.h"
+#include "platform/fs/file_system.h"
+#include "platform/fs/large_table.h"
 
 // An entry of the index: where its host name lies in the index's text, its kind, and
 // the flags below.

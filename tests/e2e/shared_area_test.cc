@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/fs/real_file_system.h"
 #include "tests/support/board_node.h"
 #include "tests/support/case_name.h"
 #include "tests/support/clashing_uploads.h"

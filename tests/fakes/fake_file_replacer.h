@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/file_replacer.h"
+#include "platform/fs/file_replacer.h"
 
 class FakeFileReplacer : public FileReplacer {
  public:

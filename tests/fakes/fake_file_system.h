@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/file_system.h"
+#include "platform/fs/file_system.h"
 
 // An in-memory tree of absolute paths. Every call is recorded in calls as the operation's
 // name, a space and its path ("List /srv/up"), so tests can count system calls. Tests set

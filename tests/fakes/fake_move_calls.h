@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/checked_move.h"
+#include "platform/fs/checked_move.h"
 
 class FakeMoveCalls : public MoveCalls {
  public:

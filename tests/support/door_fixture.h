@@ -13,7 +13,7 @@
 #include "door/door.h"
 #include "door/session.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/file_system.h"
+#include "platform/fs/real_file_system.h"
 #include "platform/line/input_waiter.h"
 #include "platform/line/line.h"
 #include "platform/process/clock.h"

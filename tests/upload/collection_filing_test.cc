@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/dos/file_system.h"
+#include "platform/fs/real_file_system.h"
 #include "platform/process/program_end.h"
 #include "tests/support/board_tree.h"
 #include "tests/support/door_fixture.h"

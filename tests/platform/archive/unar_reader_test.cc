@@ -9,7 +9,7 @@
 
 #include "platform/archive/archive_reader.h"
 #include "platform/archive/crc32.h"
-#include "platform/dos/file_system.h"
+#include "platform/fs/real_file_system.h"
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_process_runner.h"
 #include "tests/fakes/fake_stop_request.h"

@@ -1,5 +1,5 @@
 // Moves that never replace a target, checked after a call that reports a failure.
-#include "platform/dos/checked_move.h"
+#include "platform/fs/checked_move.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/dos/checked_move.h"
+#include "platform/fs/checked_move.h"
 
 #include <cerrno>
 

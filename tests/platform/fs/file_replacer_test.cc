@@ -1,4 +1,4 @@
-#include "platform/dos/file_replacer.h"
+#include "platform/fs/file_replacer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

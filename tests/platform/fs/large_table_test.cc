@@ -1,4 +1,4 @@
-#include "platform/dos/large_table.h"
+#include "platform/fs/large_table.h"
 
 #include <gtest/gtest.h>
 

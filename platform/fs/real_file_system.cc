@@ -1,4 +1,6 @@
-// RealFileSystem: the POSIX system calls behind the DOS layer, each failure its errno.
+// RealFileSystem: the host's system calls, each failure its errno value.
+#include "platform/fs/real_file_system.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -25,8 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dos/checked_move.h"
-#include "platform/dos/file_system.h"
+#include "platform/fs/checked_move.h"
 
 namespace {
 
