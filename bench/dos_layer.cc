@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_search.h"
 #include "platform/fs/real_file_system.h"
 
 namespace {

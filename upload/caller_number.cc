@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dos/text_tail.h"
 #include "platform/process/program_end.h"
 #include "upload/code_sites.h"
 #include "upload/text_helpers.h"

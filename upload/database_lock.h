@@ -2,7 +2,7 @@
 #pragma once
 
 #include "door/door.h"
-#include "platform/dos/dos.h"
+#include "platform/dos/record_file.h"
 
 // Takes the lock at once when no other node holds it; otherwise what the caller was sent
 // goes to the line first, so nothing waits in the driver while this node waits its turn.

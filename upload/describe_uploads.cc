@@ -7,6 +7,7 @@
 
 #include "door/input.h"
 #include "door/output.h"
+#include "platform/dos/record_file.h"
 #include "records/file_list_record.h"
 #include "upload/code_sites.h"
 #include "upload/database_lock.h"

@@ -1,6 +1,7 @@
 #include "upload/drop_file.h"
 
 #include "base/ascii.h"
+#include "platform/dos/text_reader.h"
 #include "platform/process/program_end.h"
 #include "screen/console.h"
 #include "upload/code_sites.h"

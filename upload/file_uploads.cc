@@ -7,6 +7,9 @@
 #include <string>
 
 #include "door/session_end.h"
+#include "platform/dos/dos_search.h"
+#include "platform/dos/dos_step.h"
+#include "platform/dos/record_file.h"
 #include "platform/process/program_end.h"
 #include "records/calendar.h"
 #include "screen/console.h"

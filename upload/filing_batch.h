@@ -8,7 +8,8 @@
 
 #include "door/door.h"
 #include "door/line_wait_listener.h"
-#include "platform/dos/dos.h"
+#include "platform/dos/dos_step.h"
+#include "platform/dos/record_file.h"
 
 // A batch ends after this many files, or after the file under way once this many
 // milliseconds have passed since it began (the door's monotonic clock).

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "door/status_lines.h"
+#include "platform/dos/text_appender.h"
 #include "platform/process/program_end.h"
 #include "upload/directory_parameters.h"
 #include "upload/file_uploads.h"

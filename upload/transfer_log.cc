@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/output.h"
+#include "platform/dos/text_reader.h"
 #include "screen/console.h"
 #include "upload/code_sites.h"
 #include "upload/text_helpers.h"

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/record_file.h"
+#include "platform/dos/text_appender.h"
 #include "platform/process/clock.h"
 #include "records/file_list_record.h"
 #include "records/user_record.h"

@@ -5,6 +5,7 @@
 
 #include "platform/dos/dos_drive.h"
 #include "platform/dos/dos_name.h"
+#include "platform/dos/dos_search.h"
 
 namespace {
 
@@ -156,10 +157,6 @@ std::vector<std::string> Dos::AliasedFiles(std::string_view dos_dir) {
   if (ResolveWholeDir(*drive_, dos_dir, &host_dir) != kDosOk) return {};
   return drive_->AliasedFiles(host_dir);
 }
-
-DosStep::DosStep(Dos& dos) : dos_(dos) { dos_.drive().BeginStep(); }
-
-DosStep::~DosStep() { dos_.drive().EndStep(); }
 
 bool DosFileExists(Dos& dos, std::string_view dos_path) {
   DosDrive& drive = dos.drive();

@@ -2,10 +2,11 @@
 // list of the matching entries, so a scan is not disturbed by lookups, renames or
 // deletes made while it runs; each entry is looked at (stat) only when it is returned,
 // and not at all in a search of the listing (FindFirstListed).
+#include "platform/dos/dos_search.h"
+
 #include <algorithm>
 #include <vector>
 
-#include "platform/dos/dos.h"
 #include "platform/dos/dos_drive.h"
 #include "platform/dos/dos_name.h"
 

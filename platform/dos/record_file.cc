@@ -1,9 +1,9 @@
 // RecordFile: a file of fixed-size records, opened read/write and never created.
+#include "platform/dos/record_file.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-#include "platform/dos/dos.h"
 
 namespace {
 

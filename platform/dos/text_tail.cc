@@ -1,7 +1,7 @@
 // TextTail: the last line of a text file, read backwards a block at a time.
-#include <algorithm>
+#include "platform/dos/text_tail.h"
 
-#include "platform/dos/dos.h"
+#include <algorithm>
 
 namespace {
 

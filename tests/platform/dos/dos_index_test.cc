@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_search.h"
+#include "platform/dos/dos_step.h"
 #include "tests/fakes/fake_file_system.h"
 
 namespace {

@@ -12,6 +12,8 @@
 
 #include "base/ascii.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/record_file.h"
+#include "platform/dos/text_appender.h"
 #include "platform/fs/real_file_system.h"
 #include "records/file_list_record.h"
 #include "tests/support/temp_dir.h"

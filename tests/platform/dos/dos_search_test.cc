@@ -1,4 +1,6 @@
 // Directory search with attribute masks, on the in-memory file system.
+#include "platform/dos/dos_search.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/dos/dos.h"

@@ -6,6 +6,8 @@
 #include <cerrno>
 
 #include "base/ascii.h"
+#include "platform/dos/dos_search.h"
+#include "platform/dos/dos_step.h"
 #include "tests/fakes/fake_file_system.h"
 
 namespace {

@@ -1,3 +1,5 @@
+#include "platform/dos/record_file.h"
+
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,3 +1,5 @@
+#include "platform/dos/text_tail.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>

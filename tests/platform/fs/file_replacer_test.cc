@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
-#include "platform/dos/dos.h"
 #include "tests/support/board_tree.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,7 +19,7 @@ TEST(FileReplacerTest, ReplacesTheWholeFileAndLeavesNothingElse) {
   const fs::path path = dir.path / "result.json";
   WriteFileBytes(path, "an older and longer document");
   RealFileReplacer replacer;
-  ASSERT_EQ(replacer.Replace(path.string(), "{}\n"), kDosOk);
+  ASSERT_EQ(replacer.Replace(path.string(), "{}\n"), 0);
   EXPECT_EQ(ReadFileBytes(path), "{}\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
   // Made as the user's other files are, not private to the door.
@@ -31,7 +31,7 @@ TEST(FileReplacerTest, ReplacesTheWholeFileAndLeavesNothingElse) {
 TEST(FileReplacerTest, AMissingDirectoryFailsAndMakesNothing) {
   TempDir dir;
   RealFileReplacer replacer;
-  EXPECT_EQ(replacer.Replace((dir.path / "none" / "result.json").string(), "{}"), kDosFileNotFound);
+  EXPECT_EQ(replacer.Replace((dir.path / "none" / "result.json").string(), "{}"), ENOENT);
   EXPECT_TRUE(fs::is_empty(dir.path));
 }
 
@@ -39,7 +39,7 @@ TEST(FileReplacerTest, APathThatIsADirectoryKeepsItAndLeavesNoTemporaryFile) {
   TempDir dir;
   fs::create_directory(dir.path / "result.json");
   RealFileReplacer replacer;
-  EXPECT_NE(replacer.Replace((dir.path / "result.json").string(), "{}"), kDosOk);
+  EXPECT_NE(replacer.Replace((dir.path / "result.json").string(), "{}"), 0);
   EXPECT_TRUE(fs::is_directory(dir.path / "result.json"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }

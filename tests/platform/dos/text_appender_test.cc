@@ -1,3 +1,6 @@
+// TextAppender on the in-memory file system: whole lines at the end, whatever other nodes do.
+#include "platform/dos/text_appender.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -5,72 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/dos.h"
 #include "tests/fakes/fake_file_system.h"
 
 namespace {
 
-class TextFileTest : public testing::Test {
+class TextAppenderTest : public testing::Test {
  protected:
   FakeFileSystem fs_;
   Dos dos_{fs_};
 };
 
-std::vector<std::string> Lines(Dos& dos, std::string_view path, size_t max) {
-  TextReader reader(dos);
-  EXPECT_EQ(reader.Open(path), kDosOk);
-  std::vector<std::string> lines;
-  while (!reader.AtEnd()) lines.push_back(reader.ReadLine(max));
-  EXPECT_EQ(reader.Close(), kDosOk);
-  return lines;
-}
-
-struct LinesCase {
-  const char* text;
-  size_t max;
-  std::vector<std::string> lines;
-};
-
-TEST_F(TextFileTest, LineEndsAndEndOfFileMark) {
-  const LinesCase cases[] = {
-      {"one\r\ntwo\r\n", 80, {"one", "two"}},
-      {"one\ntwo", 80, {"one", "two"}},
-      {"one\rtwo\r", 80, {"one", "two"}},
-      {"one\r\n\r\nthree", 80, {"one", "", "three"}},
-      {"one\n\rtwo", 80, {"one", "", "two"}},  // LF then a lone CR
-      {"one\r\ntwo\x1Athree\r\n", 80, {"one", "two"}},
-      {"\x1A", 80, {}},
-      {"", 80, {}},
-      {"abcdef\r\nxy", 3, {"abc", "xy"}},  // cut, and the rest of the line skipped
-  };
-  for (const LinesCase& c : cases) {
-    fs_.AddFile("/t.txt", c.text);
-    EXPECT_EQ(Lines(dos_, "/T.TXT", c.max), c.lines) << testing::PrintToString(c.text);
-  }
-}
-
-TEST_F(TextFileTest, ReadStopsBeforeTheLineEnd) {
-  fs_.AddFile("/t.txt", "abcdef\r\nxyz");
-  TextReader reader(dos_);
-  ASSERT_EQ(reader.Open("/t.txt"), kDosOk);
-  EXPECT_EQ(reader.Read(4), "abcd");
-  EXPECT_EQ(reader.Read(10), "ef");
-  EXPECT_EQ(reader.Read(10), "");
-  EXPECT_TRUE(reader.SkipLineEnd());
-  EXPECT_FALSE(reader.SkipLineEnd());
-  EXPECT_EQ(reader.Read(10), "xyz");
-  EXPECT_TRUE(reader.AtEnd());
-}
-
-TEST_F(TextFileTest, ReaderErrors) {
-  TextReader reader(dos_);
-  EXPECT_EQ(reader.Open("/none.txt"), kDosFileNotFound);
-  EXPECT_EQ(reader.Open("/nope/none.txt"), kDosPathNotFound);
-  EXPECT_TRUE(reader.AtEnd());
-  EXPECT_EQ(reader.Close(), kDosFileNotOpen);
-}
-
-TEST_F(TextFileTest, AppenderWritesWholeLinesAtTheEnd) {
+TEST_F(TextAppenderTest, AppenderWritesWholeLinesAtTheEnd) {
   fs_.AddFile("/log/sysop.log", "old\r\n");
   TextAppender mine(dos_);
   TextAppender other(dos_);
@@ -91,7 +39,7 @@ struct CutCase {
 };
 
 // A last line left without its end (a writer killed within it) is ended as well.
-TEST_F(TextFileTest, AppenderCutsAtAnEndMarkInTheLast128BytesAndEndsTheLastLine) {
+TEST_F(TextAppenderTest, AppenderCutsAtAnEndMarkInTheLast128BytesAndEndsTheLastLine) {
   const CutCase cases[] = {
       {"abc\x1A", "abc\r\n"},
       {"abc\x1A\x1A\x1Axyz", "abc\r\n"},  // at the first mark
@@ -123,7 +71,7 @@ TEST_F(TextFileTest, AppenderCutsAtAnEndMarkInTheLast128BytesAndEndsTheLastLine)
 
 // On a local file system another node's line may show half-written while it is being
 // appended: a last line is ended only when the file stays put while it is looked at.
-TEST_F(TextFileTest, AppenderLeavesALineStillBeingWritten) {
+TEST_F(TextAppenderTest, AppenderLeavesALineStillBeingWritten) {
   struct Case {
     std::vector<std::string> written;  // by another node, one at each look at the size
     std::string after;
@@ -155,7 +103,7 @@ TEST_F(TextFileTest, AppenderLeavesALineStillBeingWritten) {
   }
 }
 
-TEST_F(TextFileTest, AppenderNeedsAnExistingFile) {
+TEST_F(TextAppenderTest, AppenderNeedsAnExistingFile) {
   fs_.AddDir("/log");
   TextAppender appender(dos_);
   EXPECT_EQ(appender.Open("/log/SYSOP.LOG"), kDosFileNotFound);
@@ -166,7 +114,7 @@ TEST_F(TextFileTest, AppenderNeedsAnExistingFile) {
   EXPECT_EQ(appender.WriteLine("long line"), kDosDiskFull);
 }
 
-TEST_F(TextFileTest, AppenderLeavesNoPartOfALineOnAFullDisk) {
+TEST_F(TextAppenderTest, AppenderLeavesNoPartOfALineOnAFullDisk) {
   fs_.AddFile("/sysop.log", "old\r\n");
   fs_.capacity = 10;
   TextAppender appender(dos_);
@@ -180,7 +128,7 @@ TEST_F(TextFileTest, AppenderLeavesNoPartOfALineOnAFullDisk) {
 // On a file system other machines may share, each line goes at the size asked under the
 // log's lock and is flushed before the lock goes; the handle writes at offsets, not at
 // the end the kernel knows.
-TEST_F(TextFileTest, OnASharedFileSystemALineGoesAtTheSizeAskedUnderTheLock) {
+TEST_F(TextAppenderTest, OnASharedFileSystemALineGoesAtTheSizeAskedUnderTheLock) {
   fs_.local = false;
   fs_.AddFile("/log/sysop.log", "old\r\n\x1A");
   TextAppender mine(dos_);
@@ -220,7 +168,8 @@ struct SizeQueryCase {
   int dos_error;
 };
 
-class SizeQueryFault : public TextFileTest, public testing::WithParamInterface<SizeQueryCase> {};
+class SizeQueryFault : public TextAppenderTest,
+                       public testing::WithParamInterface<SizeQueryCase> {};
 
 TEST_P(SizeQueryFault, LeavesTheLogWholeAndReportsIt) {
   fs_.local = false;
