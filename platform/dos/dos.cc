@@ -35,17 +35,17 @@ struct Located {
   }
   // The index and entry as found, unless the drive has read or dropped an index since.
   DirIndex* Current(const DosDrive& drive) const {
-    return epoch == drive.epoch() ? index : nullptr;
+    return epoch == drive.indexes.epoch() ? index : nullptr;
   }
 };
 
 Located Locate(DosDrive& drive, std::string_view dos_path, bool drain = true) {
   Located located;
-  located.error = drive.ResolvePath(dos_path, &located.host_dir, &located.last);
+  located.error = drive.paths.ResolvePath(dos_path, &located.host_dir, &located.last);
   if (located.error != kDosOk || located.last.empty()) return located;
   located.hash = HashUpper(located.last);
   int error;
-  DirIndex* index = drive.Index(located.dir(), &error, drain);
+  DirIndex* index = drive.indexes.Index(located.dir(), &error, drain);
   // A directory that could not be read for a fault is not taken for an unlisted one.
   if (index == nullptr && !DosNotFound(error) && error != kDosAccessDenied) {
     located.error = error;
@@ -54,8 +54,8 @@ Located Locate(DosDrive& drive, std::string_view dos_path, bool drain = true) {
   if (index != nullptr) {
     located.listed = true;
     located.index = index;
-    located.epoch = drive.epoch();
-    located.entry = drive.Lookup(*index, located.last, located.hash);
+    located.epoch = drive.indexes.epoch();
+    located.entry = drive.indexes.Lookup(*index, located.last, located.hash);
     if (located.found()) {
       located.host.assign(index->Host(located.entry));
       located.type = (*index)[located.entry].type;
@@ -69,27 +69,27 @@ Located Locate(DosDrive& drive, std::string_view dos_path, bool drain = true) {
 // Our own removal of the entry found, applied to its directory's index.
 void NoteRemoved(DosDrive& drive, const Located& located) {
   if (DirIndex* index = located.Current(drive)) {
-    drive.NoteRemoved(*index, located.entry);
+    drive.indexes.NoteRemoved(*index, located.entry);
   } else {
-    drive.NoteRemoved(located.dir(), located.host);
+    drive.indexes.NoteRemoved(located.dir(), located.host);
   }
 }
 
 // Our own new entry in the directory that located names, of the same name in upper case.
 void NoteAdded(DosDrive& drive, const Located& located, std::string_view name, FsType type) {
   if (DirIndex* index = located.Current(drive)) {
-    drive.NoteAdded(*index, name, type, located.hash);
+    drive.indexes.NoteAdded(*index, name, type, located.hash);
   } else {
-    drive.NoteAdded(located.dir(), name, type, located.hash);
+    drive.indexes.NoteAdded(located.dir(), name, type, located.hash);
   }
 }
 
 // The host directory of a DOS path that names a directory, with or without a separator
 // at its end.
 int ResolveWholeDir(DosDrive& drive, std::string_view dos_dir, std::string* host_dir) {
-  DosPath path = SplitDosPath(dos_dir, drive.current_dir);
+  DosPath path = SplitDosPath(dos_dir, drive.paths.current_dir);
   if (!path.last.empty()) path.dirs.push_back(path.last);
-  return drive.ResolveDir(path.dirs, host_dir);
+  return drive.paths.ResolveDir(path.dirs, host_dir);
 }
 
 // 3 for a path that leads nowhere (DosNotFound, access denied); a fault as it is.
@@ -101,8 +101,8 @@ int PathError(int error) {
 }  // namespace
 
 Dos::Dos(FileSystem& fs) : fs_(fs), drive_(std::make_unique<DosDrive>(fs)) {
-  current_dir_error_ = DosReadError(fs_.CurrentDir(&drive_->current_dir));
-  if (current_dir_error_ != kDosOk) drive_->current_dir.assign(1, '/');
+  current_dir_error_ = DosReadError(fs_.CurrentDir(&drive_->paths.current_dir));
+  if (current_dir_error_ != kDosOk) drive_->paths.current_dir.assign(1, '/');
 }
 
 Dos::~Dos() = default;
@@ -117,18 +117,18 @@ int Dos::ChangeDir(std::string_view dos_path) {
   std::string host_dir;
   if (int error = ResolveWholeDir(*drive_, dos_path, &host_dir)) return PathError(error);
   if (int error = fs_.ChangeDir(host_dir)) return PathError(DosReadError(error));
-  drive_->current_dir = host_dir;
+  drive_->paths.current_dir = host_dir;
   current_dir_error_ = kDosOk;
   return kDosOk;
 }
 
-std::string Dos::CurrentDir() { return drive_->current_dir; }
+std::string Dos::CurrentDir() { return drive_->paths.current_dir; }
 
 int Dos::IndexDirectory(std::string_view dos_dir) {
   std::string host_dir;
   if (int error = ResolveWholeDir(*drive_, dos_dir, &host_dir)) return PathError(error);
   int error;
-  drive_->Index(host_dir, &error);
+  drive_->indexes.Index(host_dir, &error);
   return error;
 }
 
@@ -136,26 +136,26 @@ std::string Dos::CurrentName(std::string_view dos_dir, std::string_view name) {
   if (name.find('~') == std::string_view::npos) return std::string(name);  // every alias has one
   std::string host_dir;
   if (ResolveWholeDir(*drive_, dos_dir, &host_dir) != kDosOk) return std::string(name);
-  return drive_->CurrentName(host_dir, name);
+  return drive_->aliases.CurrentName(host_dir, name);
 }
 
 bool Dos::FollowsChanges(std::string_view dos_dir) {
   std::string host_dir;
   if (ResolveWholeDir(*drive_, dos_dir, &host_dir) != kDosOk) return false;
-  return drive_->Watched(host_dir);
+  return drive_->indexes.Watched(host_dir);
 }
 
-void Dos::StopFollowingChanges() { drive_->StopWatching(); }
+void Dos::StopFollowingChanges() { drive_->indexes.StopWatching(); }
 
 void Dos::ReadAgain(std::string_view dos_dir) {
   std::string host_dir;
-  if (ResolveWholeDir(*drive_, dos_dir, &host_dir) == kDosOk) drive_->ReadAgain(host_dir);
+  if (ResolveWholeDir(*drive_, dos_dir, &host_dir) == kDosOk) drive_->indexes.ReadAgain(host_dir);
 }
 
 std::vector<std::string> Dos::AliasedFiles(std::string_view dos_dir) {
   std::string host_dir;
   if (ResolveWholeDir(*drive_, dos_dir, &host_dir) != kDosOk) return {};
-  return drive_->AliasedFiles(host_dir);
+  return drive_->aliases.AliasedFiles(host_dir);
 }
 
 bool DosFileExists(Dos& dos, std::string_view dos_path) {
@@ -175,7 +175,7 @@ bool DosFileExists(Dos& dos, std::string_view dos_path) {
     if (!located.found()) return false;
     // An entry from the index is confirmed, so a file that has gone since the directory
     // was read is never taken for a duplicate; a failed confirmation reads it again.
-    if (drive.Confirm(located.dir(), located.host)) return true;
+    if (drive.indexes.Confirm(located.dir(), located.host)) return true;
   }
   return false;
 }
@@ -211,8 +211,8 @@ int DosRename(Dos& dos, std::string_view from, std::string_view to) {
   // knows every other spelling; in one that is not watched the upper-case spelling, the
   // one DOS programs write, is looked for too.
   const DirIndex* target_index = target.Current(drive);
-  const bool watched =
-      target_index != nullptr ? DosDrive::Watched(*target_index) : drive.Watched(target.dir());
+  const bool watched = target_index != nullptr ? DosIndexes::Watched(*target_index)
+                                               : drive.indexes.Watched(target.dir());
   FsStat stat;
   if (!watched && new_name != UpperAscii(new_name) &&
       dos.fs().Stat(JoinHostPath(target.dir(), UpperAscii(new_name)), &stat) == kDosOk) {
@@ -224,7 +224,7 @@ int DosRename(Dos& dos, std::string_view from, std::string_view to) {
   FsType type = source.found() ? source.type : FsType::kFile;
   if (source.found()) NoteRemoved(drive, source);
   NoteAdded(drive, target, new_name, type);  // the target's name in upper case: its hash
-  if (type == FsType::kDirectory) drive.ForgetDirs();
+  if (type == FsType::kDirectory) drive.paths.ForgetDirs();
   return kDosOk;
 }
 
@@ -284,7 +284,7 @@ int DosNameOnHost(Dos& dos, std::string_view dos_path) {
     return DosWriteError(error);
   }
   NoteRemoved(drive, located);
-  drive.NoteAdded(dir, alias, located.type, HashUpper(alias));
+  drive.indexes.NoteAdded(dir, alias, located.type, HashUpper(alias));
   return kDosOk;
 }
 

@@ -14,7 +14,7 @@
 #include "platform/dos/dos_error.h"
 #include "platform/fs/file_system.h"
 
-class DosDrive;  // the mapping state: directory indexes and aliases
+struct DosDrive;  // the mapping state: directory indexes, aliases and resolved paths
 
 // The DOS drive of the run. Owns the directory indexes, so one instance serves the
 // whole run.

@@ -78,20 +78,20 @@ int DosSearch::Begin(std::string_view pattern, uint8_t attribute_mask, bool list
   state.mask = attribute_mask;
   state.listed = listed;
   DosDrive& drive = dos_.drive();
-  DosPath path = SplitDosPath(pattern, drive.current_dir);
-  if (int error = drive.ResolveDir(path.dirs, &state.dir)) {
+  DosPath path = SplitDosPath(pattern, drive.paths.current_dir);
+  if (int error = drive.paths.ResolveDir(path.dirs, &state.dir)) {
     return DosNotFound(error) ? kDosPathNotFound : error;
   }
   if (path.last.empty()) return kDosNoMoreFiles;
   int error;
-  DirIndex* index = drive.Index(state.dir, &error);
+  DirIndex* index = drive.indexes.Index(state.dir, &error);
   if (index == nullptr) {
     if (error == kDosPathNotFound) return error;
     // A directory whose listing could not be read for a fault is no empty one.
     return error == kDosAccessDenied || error == kDosFileNotFound ? kDosNoMoreFiles : error;
   }
   if (!HasWildcards(path.last)) {
-    uint32_t i = drive.Lookup(*index, path.last, HashUpper(path.last));
+    uint32_t i = drive.indexes.Lookup(*index, path.last, HashUpper(path.last));
     if (i != kNoEntry &&
         MaskAdmits(KindAttributes(index->Host(i), (*index)[i].type, listed), state.mask)) {
       state.candidates.push_back(

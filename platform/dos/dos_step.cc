@@ -3,6 +3,6 @@
 
 #include "platform/dos/dos_drive.h"
 
-DosStep::DosStep(Dos& dos) : dos_(dos) { dos_.drive().BeginStep(); }
+DosStep::DosStep(Dos& dos) : dos_(dos) { dos_.drive().indexes.BeginStep(); }
 
-DosStep::~DosStep() { dos_.drive().EndStep(); }
+DosStep::~DosStep() { dos_.drive().indexes.EndStep(); }

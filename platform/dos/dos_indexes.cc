@@ -1,28 +1,14 @@
-// DosDrive: path resolution, directory indexes and aliases.
-#include "platform/dos/dos_drive.h"
+// DosIndexes: the host directories' indexes, kept current by the host's change reports,
+// by their change stamps, or by reading them again.
+#include "platform/dos/dos_indexes.h"
 
 #include <algorithm>
 
-#include "platform/dos/dos.h"
+#include "platform/dos/dos_error.h"
 #include "platform/dos/dos_name.h"
+#include "platform/dos/dos_paths.h"
 
 namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool HasDrive(std::string_view path) {
-  return path.size() >= 2 && path[1] == ':' &&
-         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-}
-
-void Apply(std::vector<std::string>& dirs, std::string_view part) {
-  if (part.empty() || part == ".") return;
-  if (part == "..") {
-    if (!dirs.empty()) dirs.pop_back();
-    return;
-  }
-  dirs.emplace_back(part);
-}
 
 DirStamp StampOf(const FsStat& stat) {
   return {stat.mtime_ns, stat.ctime_ns, stat.size, stat.inode, stat.device};
@@ -37,126 +23,9 @@ bool AliasTaken(const DirIndex& index, std::string_view alias) {
                      [&](uint32_t i) { return index.Live(i); });
 }
 
-std::string FileKey(const std::string& dir, std::string_view host_name) {
-  std::string key;
-  key.reserve(dir.size() + 1 + host_name.size());
-  key.append(dir).append(1, '\0').append(host_name);
-  return key;
-}
-
 }  // namespace
 
-DosPath SplitDosPath(std::string_view dos_path, const std::string& current_dir) {
-  DosPath path;
-  if (HasDrive(dos_path)) dos_path.remove_prefix(2);
-  std::vector<std::string_view> parts;
-  if (dos_path.empty() || !IsSeparator(dos_path[0])) {
-    std::string_view cwd(current_dir);
-    size_t start = 0;
-    while (start < cwd.size()) {
-      size_t end = std::min(cwd.find('/', start), cwd.size());
-      Apply(path.dirs, cwd.substr(start, end - start));
-      start = end + 1;
-    }
-  }
-  size_t start = 0;
-  for (size_t i = 0; i <= dos_path.size(); ++i) {
-    if (i == dos_path.size() || IsSeparator(dos_path[i])) {
-      parts.push_back(dos_path.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  for (size_t i = 0; i + 1 < parts.size(); ++i) Apply(path.dirs, parts[i]);
-  std::string_view last = parts.back();
-  if (last == "." || last == "..") {
-    Apply(path.dirs, last);
-  } else {
-    path.last = std::string(last);
-  }
-  return path;
-}
-
-std::string JoinHostPath(const std::string& dir, std::string_view name) {
-  std::string path;
-  path.reserve(dir.size() + 1 + name.size());
-  path += dir;
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
-int DosDrive::ResolveDir(const std::vector<std::string>& dirs, std::string* host_dir) {
-  std::string key;
-  std::string host = "/";
-  for (const std::string& part : dirs) {
-    key += '/';
-    key += part;
-    if (auto it = dirs_.find(key); it != dirs_.end()) {
-      host = it->second;
-      continue;
-    }
-    std::string exact = JoinHostPath(host, part);
-    FsStat stat;
-    const int stat_error = DosReadError(fs_.Stat(exact, &stat));
-    // A file system that cannot tell (a read fault, no memory) is no missing directory.
-    if (stat_error != kDosOk && !DosNotFound(stat_error) && stat_error != kDosAccessDenied) {
-      return stat_error;
-    }
-    if (stat_error == kDosOk && stat.type == FsType::kDirectory) {
-      host = exact;
-    } else {
-      int error;
-      DirIndex* index = Index(host, &error);
-      if (index == nullptr && !DosNotFound(error) && error != kDosAccessDenied) return error;
-      uint32_t entry = index ? Lookup(*index, part, HashUpper(part), true) : kNoEntry;
-      if (entry == kNoEntry) return kDosPathNotFound;
-      host = JoinHostPath(host, index->Host(entry));
-    }
-    dirs_[key] = host;
-  }
-  *host_dir = host;
-  return kDosOk;
-}
-
-int DosDrive::ResolvePath(std::string_view dos_path, const std::string** host_dir,
-                          std::string* last) {
-  if (HasDrive(dos_path)) dos_path.remove_prefix(2);
-  size_t end = dos_path.size();
-  while (end > 0 && !IsSeparator(dos_path[end - 1])) --end;
-  std::string_view written = dos_path.substr(0, end);
-  std::string_view name = dos_path.substr(end);
-  if (name == "." || name == "..") {  // names a directory: the whole path is one
-    written = dos_path;
-    name = {};
-  }
-  // A relative directory is taken from the current one.
-  std::string_view key = written;
-  if (written.empty() || !IsSeparator(written[0])) {
-    relative_key_.assign(current_dir).append(1, '\0').append(written);
-    key = relative_key_;
-  }
-  last->assign(name);
-  // A run names the same two directories again and again: they are compared, not hashed.
-  for (const RecentDir& recent : recent_dirs_) {
-    if (recent.written != nullptr && *recent.written == key) {
-      *host_dir = recent.host;
-      return kDosOk;
-    }
-  }
-  auto it = written_dirs_.find(key);
-  if (it == written_dirs_.end()) {
-    DosPath path = SplitDosPath(dos_path, current_dir);
-    std::string host;
-    if (int error = ResolveDir(path.dirs, &host)) return error;
-    it = written_dirs_.emplace(key, std::move(host)).first;
-  }
-  next_recent_dir_ = (next_recent_dir_ + 1) % std::size(recent_dirs_);
-  recent_dirs_[next_recent_dir_] = {&it->first, &it->second};
-  *host_dir = &it->second;
-  return kDosOk;
-}
-
-void DosDrive::Drop(const std::string& dir) {
+void DosIndexes::Drop(const std::string& dir) {
   auto it = indexes_.find(dir);
   if (it == indexes_.end()) return;
   if (it->second->watch >= 0) {
@@ -167,7 +36,7 @@ void DosDrive::Drop(const std::string& dir) {
   ++epoch_;
 }
 
-void DosDrive::BeginStep() {
+void DosIndexes::BeginStep() {
   if (steps_ == 0) {
     Drain();
     ++step_;
@@ -175,7 +44,7 @@ void DosDrive::BeginStep() {
   ++steps_;
 }
 
-void DosDrive::Drain() {
+void DosIndexes::Drain() {
   if (watched_.empty() || steps_ > 0) return;
   std::vector<FsChange>& changes = changes_;
   if (fs_.Changes(&changes) != kDosOk) changes = {{-1, FsChange::kLost, {}, FsType::kFile}};
@@ -203,7 +72,7 @@ void DosDrive::Drain() {
   }
 }
 
-DirIndex* DosDrive::Find(const std::string& dir) {
+DirIndex* DosIndexes::Find(const std::string& dir) {
   // A step names the same two directories (the uploads' and the area) again and again.
   for (const Recent& recent : recent_) {
     if (recent.index != nullptr && recent.epoch == epoch_ && recent.index->dir == dir) {
@@ -217,7 +86,7 @@ DirIndex* DosDrive::Find(const std::string& dir) {
   return it->second.get();
 }
 
-DirIndex* DosDrive::Index(const std::string& dir, int* error, bool drain) {
+DirIndex* DosIndexes::Index(const std::string& dir, int* error, bool drain) {
   if (drain) Drain();
   DirIndex* found = Find(dir);
   if (found != nullptr && found->watch >= 0 && !found->stale) {
@@ -271,55 +140,25 @@ DirIndex* DosDrive::Index(const std::string& dir, int* error, bool drain) {
   return &index;
 }
 
-bool DosDrive::DosNameUsed(const DirIndex& index, std::string_view name, uint32_t hash) {
+bool DosIndexes::DosNameUsed(const DirIndex& index, std::string_view name, uint32_t hash) {
   return ForEachKeyed(
       index, name, [&](uint32_t i) { return HasDosName(index, i, name); }, hash);
 }
 
-bool DosDrive::KeyUsed(const DirIndex& index, std::string_view key, uint32_t hash) {
+bool DosIndexes::KeyUsed(const DirIndex& index, std::string_view key, uint32_t hash) {
   return ForEachKeyed(
       index, key, [](uint32_t) { return true; }, hash);
 }
 
-bool DosDrive::AliasFree(const std::string& alias) const {
-  if (alias_owner_.count(alias) != 0) return false;
-  const uint32_t hash = HashUpper(alias);
+bool DosIndexes::KeyUsedAnywhere(std::string_view key) const {
+  const uint32_t hash = HashUpper(key);
   for (const auto& [dir, index] : indexes_) {
-    if (KeyUsed(*index, alias, hash)) return false;
+    if (KeyUsed(*index, key, hash)) return true;
   }
-  return true;
+  return false;
 }
 
-std::string DosDrive::AliasFor(DirIndex& index, std::string_view host_name) {
-  std::string key = FileKey(index.dir, host_name);
-  if (auto it = alias_of_.find(key); it != alias_of_.end()) {
-    // Kept unless the directory now holds an entry of that name.
-    if (!KeyUsed(index, it->second, HashUpper(it->second))) return it->second;
-    alias_owner_.erase(it->second);
-    alias_of_.erase(it);
-  }
-  return NewAlias(key, host_name);
-}
-
-std::string DosDrive::NewAlias(const std::string& key, std::string_view host_name) {
-  // A name that is an alias already is numbered anew from its stem.
-  std::string base(host_name);
-  if (HasAliasForm(host_name)) {
-    size_t dot = host_name.find('.');
-    base = host_name.substr(0, host_name.rfind('~', dot));
-    if (dot != std::string_view::npos) base += host_name.substr(dot);
-  }
-  std::string alias;
-  for (int n = 1;; ++n) {
-    alias = AliasCandidate(base, n);
-    if (AliasFree(alias)) break;
-  }
-  alias_of_[key] = alias;
-  alias_owner_[alias] = key;
-  return alias;
-}
-
-bool DosDrive::KeyUsedOutside(std::string_view key, const DirIndex& index) const {
+bool DosIndexes::KeyUsedOutside(std::string_view key, const DirIndex& index) const {
   const uint32_t hash = HashUpper(key);
   for (const auto& [dir, other] : indexes_) {
     if (other.get() != &index && KeyUsed(*other, key, hash)) return true;
@@ -329,7 +168,7 @@ bool DosDrive::KeyUsedOutside(std::string_view key, const DirIndex& index) const
 
 // Watched indexes take in the change reports; the others are checked against their
 // change stamps.
-void DosDrive::Refresh() {
+void DosIndexes::Refresh() {
   Drain();
   std::vector<std::string> unwatched;
   for (const auto& [dir, index] : indexes_) {
@@ -339,53 +178,7 @@ void DosDrive::Refresh() {
   for (const std::string& dir : unwatched) Index(dir, &error, false);
 }
 
-std::string DosDrive::CurrentName(const std::string& dir, std::string_view name) {
-  std::string current(name);
-  int error;
-  DirIndex* index = Index(dir, &error, false);
-  uint32_t i = index ? Lookup(*index, name, HashUpper(name)) : kNoEntry;
-  // A host name of an alias's form may be an alias given on the host: it is checked as
-  // one, so that another node's file of that name never makes it a duplicate.
-  if (i == kNoEntry || !HasDosName(*index, i, name) ||
-      (!index->Aliased(i) && !HasAliasForm(name))) {
-    return current;
-  }
-  std::string host(index->Host(i));
-  Refresh();
-  // The refresh may have read the directory again.
-  index = Index(dir, &error, false);
-  i = index ? FindExact(*index, host) : kNoEntry;
-  if (i == kNoEntry) return current;  // gone: the move reports it
-  std::string dos = DosName(*index, i);
-  if (!KeyUsedOutside(dos, *index)) return dos;
-  std::string key = FileKey(dir, host);
-  alias_owner_.erase(dos);
-  alias_of_.erase(key);
-  std::string alias = NewAlias(key, host);
-  AliasEntry(*index, i, alias);
-  return alias;
-}
-
-std::vector<std::string> DosDrive::AliasedFiles(const std::string& dir) {
-  int error;
-  DirIndex* index = Index(dir, &error);
-  std::vector<std::string> names;
-  if (index == nullptr) return names;
-  for (const auto& [alias, shown] : index->aliases) {
-    for (uint32_t i : shown) {
-      std::string_view host = index->Host(i);
-      bool hidden = !host.empty() && host[0] == '.';
-      if (index->Live(i) && !hidden && (*index)[i].type == FsType::kFile &&
-          index->alias_of.at(i) == alias) {
-        names.push_back(alias);
-      }
-    }
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void DosDrive::Build(DirIndex& index, FsListing listing) {
+void DosIndexes::Build(DirIndex& index, FsListing listing) {
   ++epoch_;
   // A name once shown stays shown for the run while its file exists, so a scan and the
   // lookups that follow it agree even when another process added a clashing name.
@@ -424,12 +217,12 @@ void DosDrive::Build(DirIndex& index, FsListing listing) {
   // Aliases numbered in name order, so the same directory gives the same aliases.
   std::sort(need_alias.begin(), need_alias.end(),
             [&](uint32_t a, uint32_t b) { return index.Host(a) < index.Host(b); });
-  for (uint32_t i : need_alias) AliasEntry(index, i, AliasFor(index, index.Host(i)));
+  for (uint32_t i : need_alias) AliasEntry(index, i, aliases_.AliasFor(index, index.Host(i)));
 }
 
 // The legal names first, so an alias never takes a name that a host entry has; of names
 // equal in upper case the first in byte order (the upper-case spelling) keeps it.
-void DosDrive::NameGroup(DirIndex& index, uint32_t first, std::vector<uint32_t>& need_alias) {
+void DosIndexes::NameGroup(DirIndex& index, uint32_t first, std::vector<uint32_t>& need_alias) {
   std::vector<DosEntry>& entries = index.listing.names;
   const std::string_view name = index.Host(first);
   group_.clear();
@@ -456,14 +249,14 @@ void DosDrive::NameGroup(DirIndex& index, uint32_t first, std::vector<uint32_t>&
   }
 }
 
-void DosDrive::Add(DirIndex& index, std::string_view host_name, FsType type, uint32_t hash) {
+void DosIndexes::Add(DirIndex& index, std::string_view host_name, FsType type, uint32_t hash) {
   bool legal = IsDosName(host_name) && !DosNameUsed(index, host_name, hash);
   uint32_t i = AddEntry(index, host_name, type, hash);
-  if (i != kNoEntry && !legal) AliasEntry(index, i, AliasFor(index, host_name));
+  if (i != kNoEntry && !legal) AliasEntry(index, i, aliases_.AliasFor(index, host_name));
 }
 
-uint32_t DosDrive::Lookup(const DirIndex& index, std::string_view name, uint32_t hash,
-                          bool directories_only) {
+uint32_t DosIndexes::Lookup(const DirIndex& index, std::string_view name, uint32_t hash,
+                            bool directories_only) {
   uint32_t exact = kNoEntry;
   uint32_t by_dos = kNoEntry;
   uint32_t by_upper = kNoEntry;
@@ -487,11 +280,11 @@ uint32_t DosDrive::Lookup(const DirIndex& index, std::string_view name, uint32_t
   return by_dos != kNoEntry ? by_dos : by_upper;
 }
 
-void DosDrive::ReadAgain(const std::string& dir) {
+void DosIndexes::ReadAgain(const std::string& dir) {
   if (DirIndex* index = Find(dir)) index->stale = true;
 }
 
-void DosDrive::StopWatching() {
+void DosIndexes::StopWatching() {
   watching_ = false;
   fs_.UnwatchAll();
   for (auto& [watch, index] : watched_) {
@@ -502,12 +295,12 @@ void DosDrive::StopWatching() {
   changes_.clear();
 }
 
-bool DosDrive::Watched(const std::string& dir) const {
+bool DosIndexes::Watched(const std::string& dir) const {
   auto it = indexes_.find(dir);
   return it != indexes_.end() && Watched(*it->second);
 }
 
-bool DosDrive::Confirm(const std::string& dir, std::string_view host_name) {
+bool DosIndexes::Confirm(const std::string& dir, std::string_view host_name) {
   FsStat stat;
   if (fs_.Stat(JoinHostPath(dir, host_name), &stat) == kDosOk) return true;
   Drop(dir);
@@ -517,7 +310,7 @@ bool DosDrive::Confirm(const std::string& dir, std::string_view host_name) {
 // Only for a directory that is not watched. Another process's change made between our
 // lookup and our own change hides behind ours until the directory changes again; our
 // moves never replace a file, so this can only refuse a move, never lose a file.
-void DosDrive::Restamp(DirIndex& index) {
+void DosIndexes::Restamp(DirIndex& index) {
   if (index.watch >= 0) return;
   FsStat stat;
   if (fs_.Stat(index.dir, &stat) != kDosOk) {
@@ -527,23 +320,24 @@ void DosDrive::Restamp(DirIndex& index) {
   index.stamp = StampOf(stat);
 }
 
-void DosDrive::NoteAdded(const std::string& dir, std::string_view host_name, FsType type,
-                         uint32_t hash) {
+void DosIndexes::NoteAdded(const std::string& dir, std::string_view host_name, FsType type,
+                           uint32_t hash) {
   if (DirIndex* index = Find(dir)) NoteAdded(*index, host_name, type, hash);
 }
 
-void DosDrive::NoteAdded(DirIndex& index, std::string_view host_name, FsType type, uint32_t hash) {
+void DosIndexes::NoteAdded(DirIndex& index, std::string_view host_name, FsType type,
+                           uint32_t hash) {
   Add(index, host_name, type, hash);
   Restamp(index);
 }
 
 // Marked, not erased: searches hold no positions, and the keys skip removed entries.
-void DosDrive::NoteRemoved(DirIndex& index, uint32_t entry) {
+void DosIndexes::NoteRemoved(DirIndex& index, uint32_t entry) {
   index.listing.names[entry].flags |= kEntryRemoved;
   Restamp(index);
 }
 
-void DosDrive::NoteRemoved(const std::string& dir, std::string_view host_name) {
+void DosIndexes::NoteRemoved(const std::string& dir, std::string_view host_name) {
   DirIndex* index = Find(dir);
   if (index == nullptr) return;
   uint32_t i = FindExact(*index, host_name);
