@@ -142,7 +142,6 @@ ProcessResult RealProcessRunner::Run(const ProcessRequest& request) {
   if (late || cut || woken || !exited) {
     kill(-pid, SIGKILL);
     if (!exited) waitpid(pid, &status, 0);
-    exited = true;
   }
   Close(output);
   Close(pidfd);

@@ -30,7 +30,7 @@ RealTerminal::RealTerminal(int fd, const std::string& term) : fd_(fd) {
   RememberTerminalReset(fd, codes_.reset + codes_.show_cursor);
 }
 
-RealTerminal::~RealTerminal() { Flush(); }
+RealTerminal::~RealTerminal() { WriteHeld(); }
 
 void RealTerminal::Write(std::string_view bytes) {
   if (broken_) return;
@@ -38,7 +38,10 @@ void RealTerminal::Write(std::string_view bytes) {
   if (held_.size() >= kHoldLimit) Flush();
 }
 
-void RealTerminal::Flush() {
+void RealTerminal::Flush() { WriteHeld(); }
+
+// Not virtual, so that the destructor writes what is held without a virtual call.
+void RealTerminal::WriteHeld() {
   size_t done = 0;
   while (!broken_ && done < held_.size()) {
     ssize_t n = write(fd_, held_.data() + done, held_.size() - done);

@@ -23,6 +23,8 @@ class RealTerminal : public Terminal {
   int fd() const { return fd_; }
 
  private:
+  void WriteHeld();
+
   int fd_;
   bool is_terminal_ = false;
   bool broken_ = false;  // a write failed: the device is gone
