@@ -24,12 +24,15 @@ Str<255> NormaliseDir(Door& door, std::string_view directory) {
   // An empty text is not tried: it counts as the current directory.
   if (!dir.empty()) {
     const std::string saved = door.dos.CurrentDir();
-    if (door.dos.ChangeDir(dir) != kDosOk) {
-      WriteLineToCaller(door, "A Directory Change error has occured trying to locate");
-      WriteLineToCaller(door, dir);
-      EndProgram(ExitCode::kDirectoryChange);
+    // Going back may fail too (the directory gone meanwhile): the run never goes on in
+    // another directory than its own.
+    for (const std::string& to : {dir, saved}) {
+      if (door.dos.ChangeDir(to) != kDosOk) {
+        WriteLineToCaller(door, "A Directory Change error has occured trying to locate");
+        WriteLineToCaller(door, to);
+        EndProgram(ExitCode::kDirectoryChange);
+      }
     }
-    door.dos.ChangeDir(saved);
   }
   Str<255> normalised(dir);
   normalised += '\\';

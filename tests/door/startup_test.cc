@@ -126,6 +126,18 @@ TEST_F(StartUpTest, AMissingRezuvShowsTheTwoLinesAndEndsWithSixBeforeTheBanner) 
   EXPECT_EQ(line.sent, "");
 }
 
+// The way back failing (the board's directory gone meanwhile) ends the run as a failed
+// change does: it does not go on in another directory than the one it started in.
+TEST_F(StartUpTest, AFailedChangeBackShowsTheTwoLinesAndEndsWithSix) {
+  environment.values["REZUV"] = "REZ";
+  int changes = 0;
+  file_system.on_call = [&](std::string_view operation) {
+    if (operation == "ChangeDir" && ++changes == 2) file_system.Remove("/board");
+  };
+  EXPECT_EQ(EndCode([&] { SessionStartUp(door); }), 6);
+  EXPECT_EQ(Shown(), "A Directory Change error has occured trying to locate\r\n/board\r\n");
+}
+
 TEST_F(StartUpTest, RezuvIsCutToFortyFiveCharacters) {
   const std::string long_name(44, 'A');
   file_system.AddDir("/board/" + long_name);
