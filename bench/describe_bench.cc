@@ -70,7 +70,7 @@ double ReadSequentially(const std::string& path, uint64_t* total) {
     offset += done;
     if (done < buffer.size()) break;
   }
-  fs.Close(handle);
+  static_cast<void>(fs.Close(handle));  // read only
   *total = offset;
   return Seconds(start);
 }

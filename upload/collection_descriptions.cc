@@ -26,7 +26,7 @@ std::string ReadWhole(FileSystem& fs, const std::string& path) {
     if (fs.ReadAt(handle, 0, text.data(), text.size(), &done) != 0) done = 0;
     text.resize(done);
   }
-  fs.Close(handle);
+  static_cast<void>(fs.Close(handle));  // read only: nothing to lose
   return text;
 }
 

@@ -21,7 +21,7 @@ std::string ReadWhole(FileSystem& fs, const std::string& path, std::string* erro
   text.resize(kConfigFileMax + 1);
   size_t done = 0;
   const int failed = fs.ReadAt(handle, 0, text.data(), text.size(), &done);
-  fs.Close(handle);
+  static_cast<void>(fs.Close(handle));  // read only: nothing to lose
   if (failed != 0) {
     *error = path + ": cannot be read";
   } else if (done > kConfigFileMax) {

@@ -102,7 +102,7 @@ void ReadCallerRecord(Console& console, UploadRun& run, const DoorParameters& pa
   std::array<uint8_t, kUserRecordSize> bytes{};
   const int error = run.user_file.Read(bytes.data());
   if (error == kDosReadPastEnd) {
-    run.user_file.Close();
+    static_cast<void>(run.user_file.Close());  // nothing was written: the end is reported
     EndForCallerPastUserFile(console, named_as);
   }
   CheckIo(error, kSiteUserFileRead);
@@ -517,7 +517,8 @@ bool StepUpload(const ScanContext& scan, const DosDirEntry& found) {
 // same names and takes none for a duplicate of a file this run moved in.
 // False when a stop request ended the wait for the lock: nothing is filed then.
 bool NameAliasesOnHost(Door& door, const DoorParameters& parameters, UploadRun& run) {
-  door.dos.IndexDirectory(parameters.upload_dir);  // read before the lock: it may be large
+  // Read before the lock, as it may be large; a failure shows at the next look under it.
+  static_cast<void>(door.dos.IndexDirectory(parameters.upload_dir));
   std::vector<std::string> aliased = door.dos.AliasedFiles(parameters.upload_dir);
   if (aliased.empty() || DryRun(run)) return true;
   bool taken = false;
@@ -665,8 +666,9 @@ void FileUploads(Door& door, ArchiveReader& archives, const DoorParameters& para
     ReadTransferLog(door, run.LogEntries);
   }
   // The destination is read before the scan, so no alias given to an upload names a file
-  // already there. A missing destination shows at the first move.
-  door.dos.IndexDirectory(parameters.area_dir);
+  // already there. A missing destination (or one that cannot be read) shows at the first
+  // move.
+  static_cast<void>(door.dos.IndexDirectory(parameters.area_dir));
 
   ScanUploads(door, archives, parameters, run, checks);
   door.dos.StopFollowingChanges();
@@ -756,7 +758,7 @@ void FileCollection(Door& door, ArchiveReader& archives, const DoorParameters& p
   PrepareRecord(run);
   CheckIo(ReadRecentRecords(run), kSiteDatabaseRecent);
   run.run_time = door.clock.Time();
-  door.dos.IndexDirectory(parameters.area_dir);
+  static_cast<void>(door.dos.IndexDirectory(parameters.area_dir));  // as before the scan
 
   // Directories one after another, so memory holds one directory's names at a time.
   std::vector<std::string> directories{parameters.upload_dir};

@@ -32,8 +32,8 @@ void LogRuntimeError(Dos& dos, const DoorParameters& parameters,
     if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
     TextAppender log(dos);
     if (log.Open(dir + "SYSOP.LOG") != kDosOk) return;
-    log.WriteLine(RuntimeErrorLine(failure));
-    log.Close();
+    static_cast<void>(log.WriteLine(RuntimeErrorLine(failure)));
+    static_cast<void>(log.Close());
   } catch (...) {  // no memory for the line: the report still goes out
   }
 }

@@ -663,7 +663,7 @@ ArchiveAnswer RealArchiveReader::Read(const std::string& host_path,
     }
     lib->read_free(a);
   }
-  fs_.Close(source.handle);
+  static_cast<void>(fs_.Close(source.handle));  // read only: nothing to lose
   if (unsupported && other_ != nullptr) {
     ArchiveAnswer other = other_->Read(host_path, question);
     if (other.archive || other.io_error != 0) return other;

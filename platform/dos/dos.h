@@ -39,19 +39,19 @@ class Dos {
     std::string host_path;
     int error = kDosOk;
   };
-  Mapped Map(std::string_view dos_path);
+  [[nodiscard]] Mapped Map(std::string_view dos_path);
 
   // Current directory, as DOS would change it; an empty path or a drive ("C:") succeeds.
-  int ChangeDir(std::string_view dos_path);
+  [[nodiscard]] int ChangeDir(std::string_view dos_path);
   std::string CurrentDir();  // host path
   // The error of reading the process's current directory when the drive was made (then
   // "/" stands for it), until a ChangeDir succeeds; 0 when it was read.
-  int CurrentDirError() const { return current_dir_error_; }
+  [[nodiscard]] int CurrentDirError() const { return current_dir_error_; }
 
   // Reads the directory's index now, so that aliases given from now on name none of its
   // entries: the filing run names its destination before it scans the uploads. (Every
   // directory looked at before counts too.)
-  int IndexDirectory(std::string_view dos_dir);
+  [[nodiscard]] int IndexDirectory(std::string_view dos_dir);
 
   // The name to file an entry under that a search of the directory showed as name, taken
   // right before it is filed. An alias was chosen to name no entry of the directories
@@ -85,25 +85,25 @@ class Dos {
 };
 
 // Maps the path and opens the existing regular file it names.
-int DosOpen(Dos& dos, std::string_view dos_path, FsOpen mode, int* handle);
+[[nodiscard]] int DosOpen(Dos& dos, std::string_view dos_path, FsOpen mode, int* handle);
 
 // Directory search with mask 3Fh; wildcards honoured. A positive answer is confirmed on
 // the host, so a file that has gone is never reported.
 bool DosFileExists(Dos& dos, std::string_view dos_path);
-int DosDelete(Dos& dos, std::string_view dos_path);
+[[nodiscard]] int DosDelete(Dos& dos, std::string_view dos_path);
 // Moves within one file system (17 otherwise); never replaces an existing target (5),
 // whatever its spelling. A file moved under its own DOS name keeps its host spelling;
 // otherwise it takes the target's DOS name in upper case, so a file shown under an alias
 // gets the alias as its name.
-int DosRename(Dos& dos, std::string_view from, std::string_view to);
+[[nodiscard]] int DosRename(Dos& dos, std::string_view from, std::string_view to);
 // The entry the path names as it is on the host now, a symbolic link not followed (of
 // type kLink); 2 when it has gone. One look at the host.
-int DosLookAt(Dos& dos, std::string_view dos_path, FsStat* stat);
+[[nodiscard]] int DosLookAt(Dos& dos, std::string_view dos_path, FsStat* stat);
 // Gives the entry that the path names under an alias the alias as its host name too (a
 // rename inside its directory that never replaces), so that a later run finds it under
 // the same name; nothing for an entry under its own name. 2 when it has gone, also when
 // an earlier naming was half made (a link under an alias's form there is the same file):
 // the old name is removed, and the file is the entry of the other name.
-int DosNameOnHost(Dos& dos, std::string_view dos_path);
+[[nodiscard]] int DosNameOnHost(Dos& dos, std::string_view dos_path);
 // Opens the file and takes its size in bytes (4 GiB and over shows as FFFFFFFFh).
-int DosFileSize(Dos& dos, std::string_view dos_path, uint32_t* size);
+[[nodiscard]] int DosFileSize(Dos& dos, std::string_view dos_path, uint32_t* size);

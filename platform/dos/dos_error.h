@@ -36,7 +36,7 @@ enum class FsAccess : uint8_t { kRead, kWrite };  // what the failed call was to
 // The DOS error number of a failed host call's errno value: the one table of them
 // (tamberlo(1) shows it). The disk's own failure (EIO) is the critical error of the
 // access: a read fault or a write fault.
-int DosErrorFromErrno(int errno_value, FsAccess access);
+[[nodiscard]] int DosErrorFromErrno(int errno_value, FsAccess access);
 
 // The same for a call that reads (looks, lists, locks, flushes) and one that changes a
 // file or a directory (writes, truncates, closes, renames, deletes).
@@ -46,4 +46,4 @@ inline int DosWriteError(int errno_value) {
 }
 // A directory that cannot be listed or entered because it is not there, or something on
 // its way is no directory: path not found.
-int DosDirError(int errno_value);
+[[nodiscard]] int DosDirError(int errno_value);

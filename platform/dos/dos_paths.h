@@ -35,12 +35,13 @@ class DosPaths {
   // The host directory that the DOS directories name, each resolved case-insensitively
   // (exact spelling first); 3 when one does not exist (or may not be looked into), the
   // file system's own error when it could not tell (a read fault, 161).
-  int ResolveDir(const std::vector<std::string>& dirs, std::string* host_dir);
+  [[nodiscard]] int ResolveDir(const std::vector<std::string>& dirs, std::string* host_dir);
   // The host directory of a DOS path's directories and its last component, as
   // SplitDosPath and ResolveDir give them. Each directory as written is resolved once,
   // as every file of a run is named under the same few; *host_dir stays valid until
   // ForgetDirs.
-  int ResolvePath(std::string_view dos_path, const std::string** host_dir, std::string* last);
+  [[nodiscard]] int ResolvePath(std::string_view dos_path, const std::string** host_dir,
+                                std::string* last);
   // After a directory was moved: the resolved directories are forgotten.
   void ForgetDirs() {
     dirs_.clear();

@@ -35,16 +35,18 @@ class DosSearch {
   // hidden (a host name starting with "."), system (fifos, devices) and directory
   // entries only when their bit is in the mask. "." and ".." are shown in directories
   // other than the root when the mask has the directory bit.
-  int FindFirst(std::string_view pattern, uint8_t attribute_mask, DosDirEntry* found);
+  [[nodiscard]] int FindFirst(std::string_view pattern, uint8_t attribute_mask, DosDirEntry* found);
   // The same over the directory's listing as the drive holds it, no entry looked at on
   // the host: no sizes, the attributes and type from each entry's own kind, a symbolic
   // link (of any target) a system entry; no "." and "..". For a caller that looks at
   // each entry itself when it comes to it.
-  int FindFirstListed(std::string_view pattern, uint8_t attribute_mask, DosDirEntry* found);
-  int FindNext(DosDirEntry* found);
+  [[nodiscard]] int FindFirstListed(std::string_view pattern, uint8_t attribute_mask,
+                                    DosDirEntry* found);
+  [[nodiscard]] int FindNext(DosDirEntry* found);
 
  private:
-  int Begin(std::string_view pattern, uint8_t attribute_mask, bool listed, DosDirEntry* found);
+  [[nodiscard]] int Begin(std::string_view pattern, uint8_t attribute_mask, bool listed,
+                          DosDirEntry* found);
   struct State;
   Dos& dos_;
   std::unique_ptr<State> state_;

@@ -40,12 +40,15 @@ struct RecordFile::State {
 RecordFile::RecordFile(Dos& dos, int record_size)
     : dos_(dos), record_size_(record_size), state_(std::make_unique<State>()) {}
 
+// A failure of this close has nobody to go to: a caller that needs it closes first.
 RecordFile::~RecordFile() {
-  if (state_->handle >= 0) Close();
+  if (state_->handle >= 0) static_cast<void>(Close());
 }
 
 int RecordFile::Open(std::string_view dos_path) {
-  if (state_->handle >= 0) Close();
+  if (state_->handle >= 0) {
+    if (int error = Close()) return error;
+  }
   int handle;
   if (int error = DosOpen(dos_, dos_path, FsOpen::kReadWrite, &handle)) return error;
   state_->handle = handle;
@@ -186,7 +189,9 @@ int RecordFile::Append(const uint8_t* record) {
     state_->unflushed = true;
     error = DosWriteError(fs.WriteAt(state_->handle, boundary, record, record_size_));
     if (error == kDosDiskFull) {
-      fs.Truncate(state_->handle, boundary);
+      // The full disk is what is reported; a part left by a failed cut is written over
+      // by the next append, which starts at the boundary.
+      static_cast<void>(fs.Truncate(state_->handle, boundary));
     } else if (error == kDosOk) {
       state_->position = static_cast<int64_t>(boundary / record_size_) + 1;
       if (held) state_->known_end = static_cast<int64_t>(boundary) + record_size_;

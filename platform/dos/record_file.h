@@ -15,59 +15,59 @@ class RecordFile {
  public:
   RecordFile(Dos& dos, int record_size);
   ~RecordFile();
-  int Open(std::string_view dos_path);
-  int Seek(int64_t record);
+  [[nodiscard]] int Open(std::string_view dos_path);
+  [[nodiscard]] int Seek(int64_t record);
   // Reads the record at the position and moves on; kDosReadPastEnd past the last whole
   // record.
-  int Read(uint8_t* record);
+  [[nodiscard]] int Read(uint8_t* record);
   // The same without the copy: *record points into the file's read-ahead block and
   // stays valid until the next call on this file.
-  int ReadView(const uint8_t** record);
+  [[nodiscard]] int ReadView(const uint8_t** record);
   // As ReadView, for the record at the position and the ones after it that the same read
   // of the file brought in (*count of them, one after another from *first); the position
   // moves past them all. A scan of a large file so costs a call per block, not per record.
-  int ReadRecords(const uint8_t** first, int64_t* count);
+  [[nodiscard]] int ReadRecords(const uint8_t** first, int64_t* count);
   // Reads record number `record` from the file as it is now, not from what was read
   // ahead before, and moves on past it; records read after it come fresh too.
-  int ReadNow(int64_t record, uint8_t* bytes);
+  [[nodiscard]] int ReadNow(int64_t record, uint8_t* bytes);
   // Writes the record at the position and moves on (one write of the whole record).
-  int Write(const uint8_t* record);
+  [[nodiscard]] int Write(const uint8_t* record);
   // Writes only the size bytes at offset within record number `record`, so a write
   // leaves every other field as whoever wrote it last left it.
-  int WriteBytes(int64_t record, int offset, const uint8_t* data, int size);
+  [[nodiscard]] int WriteBytes(int64_t record, int offset, const uint8_t* data, int size);
   // Writes the record after the last whole record as the file is at this moment (its
   // size asked under the lock), even when another process appended since; several nodes
   // may append at once (each append holds a lock of the file). A partial record at the
   // end is overwritten, and a write that fails for a full disk is cut back, so the file
   // holds whole records. The position moves past it.
-  int Append(const uint8_t* record);
+  [[nodiscard]] int Append(const uint8_t* record);
   // Holds the file's exclusive lock until Unlock or Close (other processes that lock it
   // wait), so several operations are one step to them; an Append meanwhile does not lock
   // again.
-  int Lock();
+  [[nodiscard]] int Lock();
   // Lock, only when no other process holds the lock; *taken tells whether it was taken.
-  int TryLock(bool* taken);
+  [[nodiscard]] int TryLock(bool* taken);
   // Lock, unless wake_fd is or becomes readable before the lock is had (*taken false).
-  int LockUnlessWoken(int wake_fd, bool* taken);
-  int Unlock();
+  [[nodiscard]] int LockUnlessWoken(int wake_fd, bool* taken);
+  [[nodiscard]] int Unlock();
   // Holds the exclusive lock of one record's bytes only: another process locking the
   // same record (or the whole file) waits, one locking another record does not.
-  int LockRecord(int64_t record);
-  int UnlockRecord(int64_t record);
+  [[nodiscard]] int LockRecord(int64_t record);
+  [[nodiscard]] int UnlockRecord(int64_t record);
   // Waits until what was written through the file has reached the disk (fdatasync), on
   // any file system: for a write that must land before the next one does.
-  int Sync();
-  int64_t SizeInRecords(int* error);
+  [[nodiscard]] int Sync();
+  [[nodiscard]] int64_t SizeInRecords(int* error);
   // The whole records as the file system holds them now, under the held lock: asked of
   // it once a lock (as an Append's size is, and the next Append goes there), then known
   // from this run's own appends.
-  int64_t RecordsUnderLock(int* error);
+  [[nodiscard]] int64_t RecordsUnderLock(int* error);
   int64_t Position() const;  // the record the next Read or Write is of
   bool AtEnd();
-  int Close();
+  [[nodiscard]] int Close();
 
  private:
-  int FlushWrites();
+  [[nodiscard]] int FlushWrites();
   struct State;
   Dos& dos_;
   int record_size_;

@@ -23,8 +23,9 @@ struct TextAppender::State {
 
 TextAppender::TextAppender(Dos& dos) : dos_(dos), state_(std::make_unique<State>()) {}
 
+// A failure of this close has nobody to go to: a caller that needs it closes first.
 TextAppender::~TextAppender() {
-  if (state_->handle >= 0) Close();
+  if (state_->handle >= 0) static_cast<void>(Close());
 }
 
 namespace {
@@ -79,19 +80,22 @@ int MendEnd(FileSystem& fs, int handle, bool local) {
 }  // namespace
 
 int TextAppender::Open(std::string_view dos_path) {
-  if (state_->handle >= 0) Close();
+  if (state_->handle >= 0) {
+    if (int error = Close()) return error;
+  }
   FileSystem& fs = dos_.fs();
   int handle;
   if (int error = DosOpen(dos_, dos_path, FsOpen::kAppend, &handle)) return error;
   bool local = false;
   if (fs.Local(handle, &local) != kDosOk || !local) {
     // Writes go at offsets of our choosing, which an appending handle would ignore.
+    // Nothing was written through it, so its close cannot lose anything.
     local = false;
-    fs.Close(handle);
+    static_cast<void>(fs.Close(handle));
     if (int error = DosOpen(dos_, dos_path, FsOpen::kReadWrite, &handle)) return error;
   }
   if (int error = MendEnd(fs, handle, local)) {
-    fs.Close(handle);
+    static_cast<void>(fs.Close(handle));  // the mending's error is the one reported
     return error;
   }
   state_->handle = handle;
@@ -126,7 +130,9 @@ int TextAppender::WriteLine(std::string_view text) {
   // could not be read (the query itself failing for a full disk or quota) cuts nothing.
   if (error == kDosOk) {
     error = DosWriteError(fs.WriteAt(handle, size, line.data(), line.size()));
-    if (error == kDosDiskFull) fs.Truncate(handle, size);
+    // The full disk is what is reported; a part left by a failed cut is given its line
+    // end by the next open.
+    if (error == kDosDiskFull) static_cast<void>(fs.Truncate(handle, size));
   }
   if (error == kDosOk) error = DosReadError(fs.Flush(handle));
   const int unlock_error = DosReadError(fs.Unlock(handle));

@@ -15,9 +15,9 @@ class TextAppender {
  public:
   explicit TextAppender(Dos& dos);
   ~TextAppender();
-  int Open(std::string_view dos_path);
-  int WriteLine(std::string_view text);  // text then CR LF
-  int Close();
+  [[nodiscard]] int Open(std::string_view dos_path);
+  [[nodiscard]] int WriteLine(std::string_view text);  // text then CR LF
+  [[nodiscard]] int Close();
 
  private:
   struct State;

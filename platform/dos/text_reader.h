@@ -13,7 +13,7 @@ class TextReader {
  public:
   explicit TextReader(Dos& dos);
   ~TextReader();
-  int Open(std::string_view dos_path);
+  [[nodiscard]] int Open(std::string_view dos_path);
   bool AtEnd();
   // Up to max characters, stopping before a line end or the end of the text.
   std::string Read(size_t max);
@@ -21,7 +21,7 @@ class TextReader {
   bool SkipLineEnd();
   // The rest of the line, cut to max characters; the line end is consumed.
   std::string ReadLine(size_t max);
-  int Close();
+  [[nodiscard]] int Close();
 
  private:
   struct State;

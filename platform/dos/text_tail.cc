@@ -40,17 +40,20 @@ struct TextTail::State {
 
 TextTail::TextTail(Dos& dos) : dos_(dos), state_(std::make_unique<State>()) {}
 
+// A failure of this close has nobody to go to: a caller that needs it closes first.
 TextTail::~TextTail() {
-  if (state_->handle >= 0) Close();
+  if (state_->handle >= 0) static_cast<void>(Close());
 }
 
 int TextTail::Open(std::string_view dos_path) {
-  if (state_->handle >= 0) Close();
+  if (state_->handle >= 0) {
+    if (int error = Close()) return error;
+  }
   int handle;
   if (int error = DosOpen(dos_, dos_path, FsOpen::kRead, &handle)) return error;
   uint64_t size = 0;
   if (int error = dos_.fs().Size(handle, &size)) {
-    dos_.fs().Close(handle);
+    static_cast<void>(dos_.fs().Close(handle));  // read only: the size's error is reported
     return DosReadError(error);
   }
   State& s = *state_;

@@ -16,11 +16,11 @@ class TextTail {
  public:
   explicit TextTail(Dos& dos);
   ~TextTail();
-  int Open(std::string_view dos_path);
+  [[nodiscard]] int Open(std::string_view dos_path);
   // The last line, cut to max characters; none when the text is empty. An error is
   // that of a read.
-  int LastLine(size_t max, std::optional<std::string>* line);
-  int Close();
+  [[nodiscard]] int LastLine(size_t max, std::optional<std::string>* line);
+  [[nodiscard]] int Close();
 
  private:
   struct State;

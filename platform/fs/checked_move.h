@@ -15,18 +15,18 @@ class MoveCalls {
  public:
   virtual ~MoveCalls() = default;
   // EINVAL or ENOSYS: the file system cannot rename without replacing.
-  virtual int RenameNoReplace() = 0;
-  virtual int Link() = 0;  // a second name, the target, for the source's file
-  virtual int UnlinkSource() = 0;
-  virtual int Rename() = 0;  // replaces a target
+  [[nodiscard]] virtual int RenameNoReplace() = 0;
+  [[nodiscard]] virtual int Link() = 0;  // a second name, the target, for the source's file
+  [[nodiscard]] virtual int UnlinkSource() = 0;
+  [[nodiscard]] virtual int Rename() = 0;  // replaces a target
   // The entry itself (a symbolic link not followed); ENOENT when it is not there.
   struct Id {
     uint64_t device = 0;
     uint64_t inode = 0;
     bool operator==(const Id&) const = default;
   };
-  virtual int Identify(bool target, Id* id) = 0;
+  [[nodiscard]] virtual int Identify(bool target, Id* id) = 0;
 };
 
 // 0 or an errno value; EEXIST when the target exists.
-int MoveWithoutReplacing(MoveCalls& calls);
+[[nodiscard]] int MoveWithoutReplacing(MoveCalls& calls);

@@ -12,10 +12,10 @@ class FileReplacer {
  public:
   virtual ~FileReplacer() = default;
   // 0 or the errno value of the failure; on an error the path keeps what it held.
-  virtual int Replace(const std::string& path, std::string_view bytes) = 0;
+  [[nodiscard]] virtual int Replace(const std::string& path, std::string_view bytes) = 0;
 };
 
 class RealFileReplacer : public FileReplacer {
  public:
-  int Replace(const std::string& path, std::string_view bytes) override;
+  [[nodiscard]] int Replace(const std::string& path, std::string_view bytes) override;
 };

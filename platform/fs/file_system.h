@@ -78,83 +78,86 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // The entries of a directory, "." and ".." left out, in no particular order; each of the
   // kind it is itself, a symbolic link as kLink.
-  virtual int List(const std::string& dir, FsListing* listing) = 0;
+  [[nodiscard]] virtual int List(const std::string& dir, FsListing* listing) = 0;
   // Follows symbolic links.
-  virtual int Stat(const std::string& path, FsStat* stat) = 0;
+  [[nodiscard]] virtual int Stat(const std::string& path, FsStat* stat) = 0;
   // Does not follow a symbolic link in the last component: a link shows as kLink.
-  virtual int LinkStat(const std::string& path, FsStat* stat) = 0;
+  [[nodiscard]] virtual int LinkStat(const std::string& path, FsStat* stat) = 0;
   // Opens an existing regular file; never creates one. Anything else gives EACCES.
-  virtual int Open(const std::string& path, FsOpen mode, int* handle) = 0;
-  virtual int Close(int handle) = 0;
+  [[nodiscard]] virtual int Open(const std::string& path, FsOpen mode, int* handle) = 0;
+  [[nodiscard]] virtual int Close(int handle) = 0;
   // The end of the file as this machine's kernel knows it (cheap: a seek).
-  virtual int Size(int handle, uint64_t* size) = 0;
+  [[nodiscard]] virtual int Size(int handle, uint64_t* size) = 0;
   // The size as the file system holds it now, asked of it afresh (on a network file
   // system, of the server): taken under a lock, it counts what other machines wrote
   // before they released the lock.
-  virtual int StatSize(int handle, uint64_t* size) = 0;
+  [[nodiscard]] virtual int StatSize(int handle, uint64_t* size) = 0;
   // As ReadAt, but the bytes as the file system holds them now rather than as this
   // machine cached them: taken under a lock, they are what other machines wrote before
   // they released it.
-  virtual int ReadFresh(int handle, uint64_t offset, void* data, size_t size, size_t* done) {
+  [[nodiscard]] virtual int ReadFresh(int handle, uint64_t offset, void* data, size_t size,
+                                      size_t* done) {
     return ReadAt(handle, offset, data, size, done);
   }
   // Reads up to size bytes; *done < size only at the end of the file.
-  virtual int ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) = 0;
+  [[nodiscard]] virtual int ReadAt(int handle, uint64_t offset, void* data, size_t size,
+                                   size_t* done) = 0;
   // Up to size bytes from the start of the file at path, in one open, read and close: a
   // first look at what a file is. Never blocks; a symbolic link is not followed (ELOOP), and
   // what is no regular file may read as empty or fail.
-  virtual int ReadStart(const std::string& path, void* data, size_t size, size_t* done) = 0;
+  [[nodiscard]] virtual int ReadStart(const std::string& path, void* data, size_t size,
+                                      size_t* done) = 0;
   // Writes all bytes or fails (ENOSPC when the disk fills; what fitted stays written).
-  virtual int WriteAt(int handle, uint64_t offset, const void* data, size_t size) = 0;
+  [[nodiscard]] virtual int WriteAt(int handle, uint64_t offset, const void* data, size_t size) = 0;
   // One write at the end of a file opened with kAppend, so writers never interleave. On
   // a full disk (ENOSPC) nothing of it stays written.
-  virtual int Append(int handle, const void* data, size_t size) = 0;
-  virtual int Truncate(int handle, uint64_t size) = 0;
+  [[nodiscard]] virtual int Append(int handle, const void* data, size_t size) = 0;
+  [[nodiscard]] virtual int Truncate(int handle, uint64_t size) = 0;
   // Waits for an exclusive lock of the whole file, held until Unlock or Close; other
   // processes that lock the same file wait meanwhile.
-  virtual int Lock(int handle) = 0;
+  [[nodiscard]] virtual int Lock(int handle) = 0;
   // Takes the lock only when no other process holds it; *taken tells whether it did.
-  virtual int TryLock(int handle, bool* taken) {
+  [[nodiscard]] virtual int TryLock(int handle, bool* taken) {
     *taken = true;
     return Lock(handle);
   }
   // Waits for the lock as Lock does, unless wake_fd (-1: none) is or becomes readable
   // first (a stop request's descriptor): then it returns at once with *taken false.
-  virtual int LockUnlessWoken(int handle, int wake_fd, bool* taken) {
+  [[nodiscard]] virtual int LockUnlessWoken(int handle, int wake_fd, bool* taken) {
     (void)wake_fd;
     *taken = true;
     return Lock(handle);
   }
-  virtual int Unlock(int handle) = 0;
+  [[nodiscard]] virtual int Unlock(int handle) = 0;
   // The same for bytes [offset, offset + size) only; it waits while any of them is
   // locked by another process (a whole-file lock covers them all), and other processes'
   // locks of other bytes do not hinder it. Released by UnlockRange of the same bytes,
   // or by Close. An empty range locks nothing.
-  virtual int LockRange(int handle, uint64_t offset, uint64_t size) = 0;
-  virtual int UnlockRange(int handle, uint64_t offset, uint64_t size) = 0;
+  [[nodiscard]] virtual int LockRange(int handle, uint64_t offset, uint64_t size) = 0;
+  [[nodiscard]] virtual int UnlockRange(int handle, uint64_t offset, uint64_t size) = 0;
   // Waits until what was written through the handle has reached the file system
   // (fdatasync), so that a process on another machine that takes the lock next reads it.
-  virtual int Flush(int handle) = 0;
+  [[nodiscard]] virtual int Flush(int handle) = 0;
   // Whether the file lies on a file system known to be local to this machine (ext2/3/4,
   // xfs, btrfs, tmpfs, f2fs, zfs, bcachefs). There every process sees a write at once and
   // an append goes at the true end; on any other (a network or FUSE file system) writes
   // are flushed before a lock is released, and appends go at the size asked under a lock.
-  virtual int Local(int handle, bool* local) = 0;
+  [[nodiscard]] virtual int Local(int handle, bool* local) = 0;
   // Never replaces an existing target (EEXIST); EXDEV across file systems.
-  virtual int Rename(const std::string& from, const std::string& to) = 0;
-  virtual int Unlink(const std::string& path) = 0;
-  virtual int ChangeDir(const std::string& dir) = 0;
-  virtual int CurrentDir(std::string* dir) = 0;
+  [[nodiscard]] virtual int Rename(const std::string& from, const std::string& to) = 0;
+  [[nodiscard]] virtual int Unlink(const std::string& path) = 0;
+  [[nodiscard]] virtual int ChangeDir(const std::string& dir) = 0;
+  [[nodiscard]] virtual int CurrentDir(std::string* dir) = 0;
   // Starts reporting the entries that appear in or leave a directory. An error means
   // the directory cannot be watched (EOPNOTSUPP: a file system not known to be local; no
   // watches left); callers then rely on its change stamp or read it again.
   //
   // Reports cover only the changes made through this machine's kernel, so they are
   // trusted only on file systems known to be local.
-  virtual int Watch(const std::string& dir, int* watch) = 0;
+  [[nodiscard]] virtual int Watch(const std::string& dir, int* watch) = 0;
   // Whether the path lies on a file system known to be local to this machine (ext2/3/4,
   // xfs, btrfs, tmpfs, f2fs, zfs, bcachefs), which no other machine changes.
-  virtual int LocalPath(const std::string& path, bool* local) = 0;
+  [[nodiscard]] virtual int LocalPath(const std::string& path, bool* local) = 0;
   virtual void Unwatch(int watch) = 0;
   // Ends every watch, with the reports not yet read. It waits while the kernel frees them
   // (milliseconds), which a process would otherwise wait for at its exit. A later Watch
@@ -162,5 +165,5 @@ class FileSystem {
   virtual void UnwatchAll() = 0;
   // The changes since the last call, in the order they were made; never waits. One
   // reader per file system object: the DOS drive that made the watches.
-  virtual int Changes(std::vector<FsChange>* changes) = 0;
+  [[nodiscard]] virtual int Changes(std::vector<FsChange>* changes) = 0;
 };

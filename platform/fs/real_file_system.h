@@ -17,36 +17,39 @@ class RealFileSystem : public FileSystem {
   RealFileSystem(const RealFileSystem&) = delete;
   RealFileSystem& operator=(const RealFileSystem&) = delete;
 
-  int List(const std::string& dir, FsListing* listing) override;
-  int Stat(const std::string& path, FsStat* stat) override;
-  int LinkStat(const std::string& path, FsStat* stat) override;
-  int Open(const std::string& path, FsOpen mode, int* handle) override;
-  int Close(int handle) override;
-  int Size(int handle, uint64_t* size) override;
-  int StatSize(int handle, uint64_t* size) override;
-  int ReadAt(int handle, uint64_t offset, void* data, size_t size, size_t* done) override;
-  int ReadFresh(int handle, uint64_t offset, void* data, size_t size, size_t* done) override;
-  int ReadStart(const std::string& path, void* data, size_t size, size_t* done) override;
-  int WriteAt(int handle, uint64_t offset, const void* data, size_t size) override;
-  int Append(int handle, const void* data, size_t size) override;
-  int Truncate(int handle, uint64_t size) override;
-  int Lock(int handle) override;
-  int TryLock(int handle, bool* taken) override;
-  int LockUnlessWoken(int handle, int wake_fd, bool* taken) override;
-  int Unlock(int handle) override;
-  int LockRange(int handle, uint64_t offset, uint64_t size) override;
-  int UnlockRange(int handle, uint64_t offset, uint64_t size) override;
-  int Flush(int handle) override;
-  int Local(int handle, bool* local) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int Unlink(const std::string& path) override;
-  int ChangeDir(const std::string& dir) override;
-  int CurrentDir(std::string* dir) override;
-  int Watch(const std::string& dir, int* watch) override;
-  int LocalPath(const std::string& path, bool* local) override;
+  [[nodiscard]] int List(const std::string& dir, FsListing* listing) override;
+  [[nodiscard]] int Stat(const std::string& path, FsStat* stat) override;
+  [[nodiscard]] int LinkStat(const std::string& path, FsStat* stat) override;
+  [[nodiscard]] int Open(const std::string& path, FsOpen mode, int* handle) override;
+  [[nodiscard]] int Close(int handle) override;
+  [[nodiscard]] int Size(int handle, uint64_t* size) override;
+  [[nodiscard]] int StatSize(int handle, uint64_t* size) override;
+  [[nodiscard]] int ReadAt(int handle, uint64_t offset, void* data, size_t size,
+                           size_t* done) override;
+  [[nodiscard]] int ReadFresh(int handle, uint64_t offset, void* data, size_t size,
+                              size_t* done) override;
+  [[nodiscard]] int ReadStart(const std::string& path, void* data, size_t size,
+                              size_t* done) override;
+  [[nodiscard]] int WriteAt(int handle, uint64_t offset, const void* data, size_t size) override;
+  [[nodiscard]] int Append(int handle, const void* data, size_t size) override;
+  [[nodiscard]] int Truncate(int handle, uint64_t size) override;
+  [[nodiscard]] int Lock(int handle) override;
+  [[nodiscard]] int TryLock(int handle, bool* taken) override;
+  [[nodiscard]] int LockUnlessWoken(int handle, int wake_fd, bool* taken) override;
+  [[nodiscard]] int Unlock(int handle) override;
+  [[nodiscard]] int LockRange(int handle, uint64_t offset, uint64_t size) override;
+  [[nodiscard]] int UnlockRange(int handle, uint64_t offset, uint64_t size) override;
+  [[nodiscard]] int Flush(int handle) override;
+  [[nodiscard]] int Local(int handle, bool* local) override;
+  [[nodiscard]] int Rename(const std::string& from, const std::string& to) override;
+  [[nodiscard]] int Unlink(const std::string& path) override;
+  [[nodiscard]] int ChangeDir(const std::string& dir) override;
+  [[nodiscard]] int CurrentDir(std::string* dir) override;
+  [[nodiscard]] int Watch(const std::string& dir, int* watch) override;
+  [[nodiscard]] int LocalPath(const std::string& path, bool* local) override;
   void Unwatch(int watch) override;
   void UnwatchAll() override;
-  int Changes(std::vector<FsChange>* changes) override;
+  [[nodiscard]] int Changes(std::vector<FsChange>* changes) override;
 
  private:
   // The handle of the watched directory holding path's last component, and that

@@ -13,5 +13,5 @@
 // passed. Returns the connected socket, non-blocking and close-on-exec, or -1 with why
 // not in problem ("Connection refused", the resolver's reason, ...). A stop request ends
 // the trying.
-int ConnectTcp(const std::string& host, uint16_t port, int max_ms, Clock& clock,
-               const StopRequest& stop, std::string& problem);
+[[nodiscard]] int ConnectTcp(const std::string& host, uint16_t port, int max_ms, Clock& clock,
+                             const StopRequest& stop, std::string& problem);

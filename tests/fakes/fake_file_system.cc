@@ -257,7 +257,10 @@ int FakeFileSystem::Open(const std::string& path, FsOpen mode, int* handle) {
 
 int FakeFileSystem::Close(int handle) {
   Record("Close", std::to_string(handle));
-  return handles_.erase(handle) == 1 ? 0 : EBADF;
+  const bool held = handles_.erase(handle) == 1;
+  // As on the host, the handle goes even when the close reports an error.
+  if (int error = Injected("Close")) return error;
+  return held ? 0 : EBADF;
 }
 
 int FakeFileSystem::Size(int handle, uint64_t* size) {

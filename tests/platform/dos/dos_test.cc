@@ -18,7 +18,7 @@ class DosTest : public testing::Test {
     fs_.AddFile("/srv/bbs/upload/foo.zip", "12345");
     fs_.AddFile("/srv/bbs/work/b/beta.log", "log");
     fs_.AddDir("/srv/bbs/files");
-    dos_.ChangeDir("/srv/bbs/work");
+    EXPECT_EQ(dos_.ChangeDir("/srv/bbs/work"), kDosOk);
   }
   FakeFileSystem fs_;
   Dos dos_{fs_};

@@ -62,6 +62,18 @@ TEST_F(RecordFileTest, OpenNeverCreates) {
   EXPECT_EQ(file.Open("/db/RO.DAT"), kDosAccessDenied);
 }
 
+// Opening another file closes the one open: a failure of that close is reported, not
+// dropped, and nothing is open after it.
+TEST_F(RecordFileTest, AFailedCloseOfTheFileBeforeIsReportedByTheNextOpen) {
+  fs_.AddFile("/db/a.dat", "AAAA");
+  fs_.AddFile("/db/b.dat", "BBBB");
+  RecordFile file(dos_, kSize);
+  ASSERT_EQ(file.Open("/db/a.dat"), kDosOk);
+  fs_.fail_next["Close"] = EIO;
+  EXPECT_EQ(file.Open("/db/b.dat"), kDosWriteFault);
+  EXPECT_EQ(file.Close(), kDosFileNotOpen);
+}
+
 TEST_F(RecordFileTest, AppendGoesAfterWhatAnotherWriterAppended) {
   fs_.AddFile("/db/f.dat", "AAAA");
   RecordFile mine(dos_, kSize);

@@ -114,6 +114,18 @@ TEST_F(TextAppenderTest, AppenderNeedsAnExistingFile) {
   EXPECT_EQ(appender.WriteLine("long line"), kDosDiskFull);
 }
 
+// Opening another file closes the one open: a failure of that close is reported, not
+// dropped, and nothing is open after it.
+TEST_F(TextAppenderTest, AFailedCloseOfTheFileBeforeIsReportedByTheNextOpen) {
+  fs_.AddFile("/log/a.log");
+  fs_.AddFile("/log/b.log");
+  TextAppender appender(dos_);
+  ASSERT_EQ(appender.Open("/log/a.log"), kDosOk);
+  fs_.fail_next["Close"] = EIO;
+  EXPECT_EQ(appender.Open("/log/b.log"), kDosWriteFault);
+  EXPECT_EQ(appender.Close(), kDosFileNotOpen);
+}
+
 TEST_F(TextAppenderTest, AppenderLeavesNoPartOfALineOnAFullDisk) {
   fs_.AddFile("/sysop.log", "old\r\n");
   fs_.capacity = 10;

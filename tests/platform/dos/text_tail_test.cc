@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -60,6 +61,20 @@ TEST(TextTailErrors, MissingFileAndNotOpen) {
   EXPECT_EQ(tail.Open("/none.txt"), kDosFileNotFound);
   std::optional<std::string> last;
   EXPECT_EQ(tail.LastLine(80, &last), kDosFileNotOpen);
+  EXPECT_EQ(tail.Close(), kDosFileNotOpen);
+}
+
+// Opening another file closes the one open: a failure of that close is reported, not
+// dropped, and nothing is open after it.
+TEST(TextTailErrors, AFailedCloseOfTheFileBeforeIsReportedByTheNextOpen) {
+  FakeFileSystem fs;
+  Dos dos{fs};
+  fs.AddFile("/a.log", "a\r\n");
+  fs.AddFile("/b.log", "b\r\n");
+  TextTail tail(dos);
+  ASSERT_EQ(tail.Open("/a.log"), kDosOk);
+  fs.fail_next["Close"] = EIO;
+  EXPECT_EQ(tail.Open("/b.log"), kDosWriteFault);
   EXPECT_EQ(tail.Close(), kDosFileNotOpen);
 }
 

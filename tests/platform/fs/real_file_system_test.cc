@@ -156,7 +156,8 @@ TEST_F(RealFileSystemTest, ReadStartTakesTheFirstBytesAndNeverBlocks) {
     EXPECT_EQ(done, 0u);
     // A fifo with no writer gives nothing, at once.
     mkfifo(Path(dir + "fifo").c_str(), 0600);
-    fs_.ReadStart(Path(dir + "fifo"), head, sizeof head, &done);
+    static_cast<void>(
+        fs_.ReadStart(Path(dir + "fifo"), head, sizeof head, &done));  // empty or failed
     EXPECT_EQ(done, 0u);
     // A link, even to a file, is not followed.
     ASSERT_EQ(symlink("long", Path(dir + "link").c_str()), 0);
@@ -271,8 +272,8 @@ TEST_F(RealFileSystemTest, TryLockTakesTheLockOnlyWhenNoOtherHandleHoldsIt) {
   EXPECT_TRUE(taken);
   EXPECT_EQ(fs_.TryLock(theirs, &taken), 0);
   EXPECT_FALSE(taken);
-  fs_.Close(ours);
-  fs_.Close(theirs);
+  EXPECT_EQ(fs_.Close(ours), 0);
+  EXPECT_EQ(fs_.Close(theirs), 0);
 }
 
 TEST_F(RealFileSystemTest, WatchReportsWhatOthersDoInTheDirectory) {
@@ -349,7 +350,7 @@ TEST_F(RealFileSystemTest, LocalIsKnownFromAShortListOfFileSystems) {
   ASSERT_EQ(fs_.Open("/proc/self/status", FsOpen::kRead, &handle), 0);
   ASSERT_EQ(fs_.Local(handle, &local), 0);
   EXPECT_FALSE(local);
-  fs_.Close(handle);
+  EXPECT_EQ(fs_.Close(handle), 0);
   struct statfs info;
   if (statfs("/dev/shm", &info) != 0 || info.f_type != TMPFS_MAGIC) {
     GTEST_SKIP() << "/dev/shm is no tmpfs";
@@ -359,7 +360,7 @@ TEST_F(RealFileSystemTest, LocalIsKnownFromAShortListOfFileSystems) {
   ASSERT_EQ(fs_.Open(shm, FsOpen::kRead, &handle), 0);
   ASSERT_EQ(fs_.Local(handle, &local), 0);
   EXPECT_TRUE(local);
-  fs_.Close(handle);
+  EXPECT_EQ(fs_.Close(handle), 0);
   std::filesystem::remove(shm);
 }
 
