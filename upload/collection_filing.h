@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/str.h"
@@ -33,6 +34,11 @@ struct CollectionFiling {
                         const std::string& dos_name, bool after_archive)>
       describe;
   Str<78> default_description = "?";
+  // A subdirectory that recursive finds (a host path ending in "/") is not entered when
+  // this gives a why: one not empty has it reported as left, with the why (a directory
+  // no area takes); an empty one leaves it unreported (another run files it). Not set:
+  // every one is entered.
+  std::function<std::optional<std::string>(const std::string& dir)> not_entered;
   // Entries of a source directory that are no uploads (its lists): not looked at.
   std::function<bool(const std::string& host_name)> skip;
   // After each file's step, with what it did.

@@ -4,7 +4,8 @@
 
 #include "upload/collection_descriptions.h"
 
-CollectionTotals CountCollection(FileSystem& fs, const std::string& dir, bool recursive) {
+CollectionTotals CountCollection(FileSystem& fs, const std::string& dir, bool recursive,
+                                 const std::function<bool(const std::string& dir)>& enter) {
   CollectionTotals totals;
   std::vector<std::string> directories{dir};
   for (size_t next = 0; next < directories.size(); ++next) {
@@ -15,7 +16,7 @@ CollectionTotals CountCollection(FileSystem& fs, const std::string& dir, bool re
       if (name.empty() || name.front() == '.') continue;
       const std::string path = directories[next] + name;
       if (listing.names[n].type == FsType::kDirectory) {
-        if (recursive) directories.push_back(path + "/");
+        if (recursive && (!enter || enter(path + "/"))) directories.push_back(path + "/");
         continue;
       }
       FsStat stat;

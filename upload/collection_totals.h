@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/fs/file_system.h"
@@ -13,5 +14,7 @@ struct CollectionTotals {
 };
 
 // dir ends in "/". Hidden entries (a name starting ".") and the directories' lists
-// (FILES.BBS, DESCRIPT.ION) are not counted, as they are not filed.
-CollectionTotals CountCollection(FileSystem& fs, const std::string& dir, bool recursive);
+// (FILES.BBS, DESCRIPT.ION) are not counted, as they are not filed. enter, when set, says
+// which subdirectories (paths ending in "/") are filed, and so counted.
+CollectionTotals CountCollection(FileSystem& fs, const std::string& dir, bool recursive,
+                                 const std::function<bool(const std::string& dir)>& enter = {});

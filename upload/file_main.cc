@@ -27,6 +27,7 @@
 #include "screen/console.h"
 #include "upload/collection_descriptions.h"
 #include "upload/collection_filing.h"
+#include "upload/collection_map.h"
 #include "upload/collection_totals.h"
 #include "upload/configuration.h"
 #include "upload/program_entry.h"
@@ -47,6 +48,7 @@ constexpr std::string_view kFileUsage =
     "    USERS/     the directory of USER.LST; LOGS/ the directory of SYSOP.LOG\n"
     "  Options:\n"
     "    --recursive            also the files of SOURCE/'s subdirectories\n"
+    "    --map FILE             each subdirectory into the area FILE names for it\n"
     "    --uploader NAME        the uploader, a name of USER.LST (default its record 1)\n"
     "    --credit               credit the uploader's record\n"
     "    --descriptions ORDER   default files.bbs,descript.ion,file_id.diz\n"
@@ -60,6 +62,7 @@ struct Options {
   CollectionFiling filing;
   std::vector<DescriptionSource> order;
   std::string result_file;
+  std::string map_file;
 };
 
 std::string WithSlash(std::string dir) {
@@ -90,7 +93,7 @@ bool ReadOptions(int argc, char** argv, Options& options) {
     } else if (arg == "--dry-run" && !value) {
       options.filing.dry_run = true;
     } else if (arg == "--uploader" || arg == "--descriptions" || arg == "--default" ||
-               arg == "--result") {
+               arg == "--result" || arg == "--map") {
       std::optional<std::string> given = take();
       if (!given) return false;
       if (arg == "--uploader") {
@@ -103,6 +106,10 @@ bool ReadOptions(int argc, char** argv, Options& options) {
       } else if (arg == "--default") {
         options.filing.default_description = std::string_view(*given).substr(0, 78);
         if (options.filing.default_description.empty()) return false;
+      } else if (arg == "--map") {
+        if (given->empty()) return false;
+        options.map_file = *given;
+        options.filing.recursive = true;
       } else {
         options.result_file = *given;
       }
@@ -142,6 +149,53 @@ void ShowSummary(const Summary& summary, bool dry_run, int exit_code) {
   std::cout << "\n";
   for (const auto& [why, n] : summary.why) std::cout << "  " << why << ": " << n << "\n";
   if (exit_code != 0) std::cout << "the run ended early (exit code " << exit_code << ")\n";
+}
+
+// The map file whole; false when it cannot be read. A map is a few lines: one larger
+// than this is no map.
+bool ReadMapFile(FileSystem& fs, const std::string& path, std::string* text) {
+  constexpr uint64_t kMapLimit = 1024 * 1024;
+  int handle = -1;
+  if (fs.Open(path, FsOpen::kRead, &handle) != 0) return false;
+  uint64_t size = 0;
+  size_t done = 0;
+  bool read = fs.Size(handle, &size) == 0 && size <= kMapLimit;
+  if (read) {
+    text->resize(size);
+    read = fs.ReadAt(handle, 0, text->data(), text->size(), &done) == 0 && done == size;
+  }
+  fs.Close(handle);
+  return read;
+}
+
+// Why the entry cannot be filed as the map has it, asked before anything is filed: its
+// subdirectory or its area's database missing. Empty: it can.
+std::string MissingOf(Dos& dos, FileSystem& fs, const std::string& source, const MapEntry& entry) {
+  auto is = [&](const std::string& path, FsType type) {
+    const Dos::Mapped mapped = dos.Map(path);
+    FsStat stat;
+    return mapped.error == kDosOk && fs.Stat(mapped.host_path, &stat) == 0 && stat.type == type;
+  };
+  if (!is(source + entry.subdir + "/", FsType::kDirectory)) {
+    return "there is no directory " + source + entry.subdir;
+  }
+  if (!is(entry.area_dir, FsType::kDirectory)) return "there is no area " + entry.area_dir;
+  if (!is(entry.area_dir + entry.database, FsType::kFile)) {
+    return "there is no database " + entry.area_dir + entry.database;
+  }
+  return {};
+}
+
+// One area's run added to the whole: its uploads after those before, its credit to theirs.
+void AddRun(RunReport& whole, RunReport&& part) {
+  whole.caller_name = part.caller_name;
+  whole.caller_record = part.caller_record;
+  for (UploadResult& upload : part.uploads) whole.uploads.push_back(std::move(upload));
+  whole.credit_files += part.credit_files;
+  whole.credit_kilobytes += part.credit_kilobytes;
+  whole.credit_written = whole.credit_written || part.credit_written;
+  whole.credit_why = whole.credit_written ? std::string() : part.credit_why;
+  whole.filing_done = part.filing_done;
 }
 
 }  // namespace
@@ -184,6 +238,39 @@ int main(int argc, char** argv) {
   UnarReader other_formats(runner);
   RealArchiveReader archives(file_system, clock, {}, &other_formats);
 
+  // The map first: a bad line, or an entry naming what is not there, ends the run before
+  // anything is looked at or changed.
+  CollectionMap map;
+  if (!options.map_file.empty()) {
+    std::string text;
+    if (!ReadMapFile(file_system, options.map_file, &text)) {
+      std::cerr << "tamberlo-file: the map " << options.map_file
+                << " cannot be read; nothing filed.\n";
+      return ExitStatus(ExitCode::kBadUsage);
+    }
+    MapReading reading =
+        ReadCollectionMap(text, options.map_file, parameters.area_dir, parameters.database_name);
+    for (const MapEntry& entry : reading.map.entries) {
+      if (!reading.error.empty()) break;
+      const std::string missing = MissingOf(dos, file_system, parameters.upload_dir, entry);
+      if (!missing.empty()) {
+        reading.error = options.map_file + " line " + std::to_string(entry.line) + ": " + missing;
+      }
+    }
+    if (!reading.error.empty()) {
+      std::cerr << "tamberlo-file: " << reading.error << "; nothing filed.\n";
+      return ExitStatus(ExitCode::kBadUsage);
+    }
+    map = std::move(reading.map);
+  }
+  const bool mapped = !options.map_file.empty();
+  // The directory below the source that a subdirectory found below base (base_relative
+  // below the source) is, as the map names them.
+  auto relative = [](const std::string& dir, const std::string& base,
+                     const std::string& base_relative) {
+    return base_relative + dir.substr(base.size(), dir.size() - base.size() - 1);
+  };
+
   CollectionFiling& filing = options.filing;
   // One directory's lists at a time.
   std::string lists_dir;
@@ -202,8 +289,10 @@ int main(int argc, char** argv) {
   Progress progress;
   auto write_progress = [&](std::string_view text) { std::cerr << text << std::flush; };
   if (show_progress) {
-    const CollectionTotals totals =
-        CountCollection(file_system, parameters.upload_dir, filing.recursive);
+    const CollectionTotals totals = CountCollection(
+        file_system, parameters.upload_dir, filing.recursive, [&](const std::string& dir) {
+          return !mapped || EntryOf(map, relative(dir, parameters.upload_dir, "")) != nullptr;
+        });
     progress.files = totals.files;
     progress.bytes = totals.bytes;
     progress.start_ms = clock.MonotonicMs();
@@ -213,6 +302,7 @@ int main(int argc, char** argv) {
   // The report keeps each upload only for the result file: without one, memory stays
   // flat however many files there are.
   const bool keep_uploads = !options.result_file.empty();
+  RunReport area_report;
   filing.stepped = [&](const UploadResult& result) {
     Count(summary, result);
     if (filing.dry_run) {
@@ -222,7 +312,7 @@ int main(int argc, char** argv) {
       std::cout << "\n";
     }
     if (show_progress) StepProgress(progress, result.size, clock, write_progress);
-    if (!keep_uploads) report.uploads.clear();
+    if (!keep_uploads) area_report.uploads.clear();
   };
 
   // The sysop's configuration, as the door reads it: the same rules and scan decide what
@@ -238,8 +328,37 @@ int main(int argc, char** argv) {
   checks.scanner = choice.scanner.get();
   checks.no_scanner = choice.scanner ? std::string() : choice.none;
 
-  const int exit_code =
-      RunToEnd(door, [&] { FileCollection(door, archives, parameters, report, filing, checks); });
+  // The source into the area given, then each subdirectory the map names into its area,
+  // in the map's order, each a run of the filing step of its own under its area's lock.
+  // A subdirectory is filed by the entry of the nearest directory the map names at or
+  // above it; one with none is left.
+  std::vector<const MapEntry*> areas{nullptr};
+  for (const MapEntry& entry : map.entries) areas.push_back(&entry);
+  int exit_code = 0;
+  for (const MapEntry* entry : areas) {
+    DoorParameters area = parameters;
+    std::string base_relative;
+    if (entry != nullptr) {
+      // As the host spells it: the lists are read there.
+      area.upload_dir = dos.Map(parameters.upload_dir + entry->subdir).host_path + "/";
+      area.area_dir = entry->area_dir;
+      area.database_name = entry->database;
+      base_relative = entry->subdir + "/";
+    }
+    if (mapped) {
+      filing.not_entered = [&, entry, base = area.upload_dir,
+                            base_relative](const std::string& dir) -> std::optional<std::string> {
+        const MapEntry* of = EntryOf(map, relative(dir, base, base_relative));
+        if (of != nullptr && of == entry) return std::nullopt;
+        return of == nullptr ? std::string("the map names no area for it") : std::string();
+      };
+    }
+    area_report = {};
+    exit_code =
+        RunToEnd(door, [&] { FileCollection(door, archives, area, area_report, filing, checks); });
+    AddRun(report, std::move(area_report));
+    if (exit_code != 0) break;
+  }
   FlushConsole(console);
   if (show_progress) EndProgress(progress, clock, write_progress);
   if (keep_uploads) {

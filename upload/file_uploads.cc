@@ -715,6 +715,16 @@ bool IsBoardDirectory(Dos& dos, const DoorParameters& parameters, const std::str
   return false;
 }
 
+// A subdirectory the collection's run leaves, reported as an entry left: it is no upload,
+// so SYSOP.LOG has no line of it.
+void ReportDirectoryLeft(RunReport& report, const CollectionFiling& filing, const std::string& dir,
+                         const std::string& why) {
+  const std::string path = dir.substr(0, dir.size() - 1);
+  const std::string host_name = path.substr(path.rfind('/') + 1);
+  report.uploads.push_back({UpperAscii(host_name), host_name, 0, UploadOutcome::kLeft, why, {}});
+  if (filing.stepped) filing.stepped(report.uploads.back());
+}
+
 }  // namespace
 
 void FileCollection(Door& door, ArchiveReader& archives, const DoorParameters& parameters,
@@ -773,6 +783,12 @@ void FileCollection(Door& door, ArchiveReader& archives, const DoorParameters& p
       WriteStdout(door.console, "Tamberlo: the source " + parameters.upload_dir +
                                     " is the area or a directory of the board's own files.\r\n");
       EndProgram(ExitCode::kSameDirectory);
+    }
+    if (next > 0 && filing.not_entered) {
+      if (std::optional<std::string> why = filing.not_entered(directories[next])) {
+        if (!why->empty()) ReportDirectoryLeft(report, filing, directories[next], *why);
+        continue;
+      }
     }
     report.filing_done = false;
     ScanUploads(door, archives, directory, run, checks, filing.recursive ? &directories : nullptr);

@@ -292,10 +292,10 @@ std::string Numbered(int n) {
   return Cat(std::string("F"), std::to_string(n), std::string(".TXT"));
 }
 
-void MakeCollection(const fs::path& source, int files) {
+void MakeCollection(const fs::path& source, int files, int first = 0) {
   fs::create_directories(source);
   std::string list;
-  for (int n = 0; n < files; ++n) {
+  for (int n = first; n < first + files; ++n) {
     const std::string name = Numbered(n);
     WriteFileBytes(source / name, std::string(100 + n, 'x'));
     list += Cat(name, std::string(" File number "), std::to_string(n), std::string("\r\n"));
@@ -303,22 +303,37 @@ void MakeCollection(const fs::path& source, int files) {
   WriteFileBytes(source / "FILES.BBS", list);
 }
 
-// Every file of the collection in the area once, with its one record and description.
-void ExpectFiledOnce(const BoardTree& board, const fs::path& source, int files) {
+std::vector<FileListRecord> Records(const fs::path& database) {
+  const std::string bytes = ReadFileBytes(database);
+  std::vector<FileListRecord> records;
+  for (size_t at = 0; at + kFileListRecordSize <= bytes.size(); at += kFileListRecordSize) {
+    records.push_back(DecodeFileListRecord(reinterpret_cast<const uint8_t*>(bytes.data() + at)));
+  }
+  return records;
+}
+
+// Every file of the collection (numbered from first) in the area once, with its one
+// record and description.
+void ExpectFiledOnce(const fs::path& area, const fs::path& database, const fs::path& source,
+                     int files, int first = 0) {
   std::multiset<std::string> names;
-  for (const FileListRecord& record : board.ReadDatabase()) {
+  for (const FileListRecord& record : Records(database)) {
     names.insert(record.FileName.str());
     EXPECT_EQ(
         record.Description.str(),
         "File number " + record.FileName.str().substr(1, record.FileName.str().find('.') - 1));
   }
   EXPECT_EQ(names.size(), static_cast<size_t>(files));
-  for (int n = 0; n < files; ++n) {
+  for (int n = first; n < first + files; ++n) {
     const std::string name = Numbered(n);
     EXPECT_EQ(names.count(name), 1u) << name;
-    EXPECT_EQ(ReadFileBytes(board.files / name), std::string(100 + n, 'x')) << name;
+    EXPECT_EQ(ReadFileBytes(area / name), std::string(100 + n, 'x')) << name;
     EXPECT_FALSE(fs::exists(source / name)) << name;
   }
+}
+
+void ExpectFiledOnce(const BoardTree& board, const fs::path& source, int files) {
+  ExpectFiledOnce(board.files, board.Database(), source, files);
 }
 
 struct KillCase {
@@ -402,5 +417,125 @@ TEST(FileCommand, TwoRunsIntoOneAreaAtOnce) {
   EXPECT_FALSE(fs::exists(first / "F150.TXT"));
   EXPECT_FALSE(fs::exists(second / "F150.TXT"));
 }
+
+// An area of the board beside the one given, with an empty database.
+fs::path MakeArea(const fs::path& dir, const std::string& database = "FILES.DAT") {
+  fs::create_directories(dir);
+  WriteFileBytes(dir / database, "");
+  return dir;
+}
+
+TEST(FileCommand, AMapFilesEachSubdirectoryIntoItsArea) {
+  BoardTree board;
+  const fs::path source = board.root / "cdrom";
+  const fs::path games = MakeArea(board.files / "games");
+  const fs::path utils = MakeArea(board.root / "utils", "UTILS.DAT");
+  fs::create_directories(source / "Games" / "ARCADE");
+  fs::create_directories(source / "UTILS");
+  fs::create_directories(source / "MISC");
+  WriteFileBytes(source / "TOP.TXT", "top");
+  WriteFileBytes(source / "Games" / "GAME.TXT", "game");
+  WriteFileBytes(source / "Games" / "FILES.BBS", "GAME.TXT A game\r\n");
+  WriteFileBytes(source / "Games" / "ARCADE" / "PONG.TXT", "pong");
+  WriteFileBytes(source / "UTILS" / "TOOL.TXT", "tool");
+  WriteFileBytes(source / "UTILS" / "files.bbs", "TOOL.TXT A tool\r\n");
+  WriteFileBytes(source / "MISC" / "ODD.TXT", "odd");
+  const fs::path map = board.root / "AREAS.MAP";
+  WriteFileBytes(map,
+                 "; the disc's areas\r\nGAMES games\r\nutils " + utils.string() + " UTILS.DAT\r\n");
+  const Ran ran = RunFile(board, source, "--map " + Quoted(map.string()));
+  ASSERT_EQ(ExitCode(ran), 0) << ran.out;
+  auto described = [](const fs::path& database) {
+    std::map<std::string, std::string> descriptions;
+    for (const FileListRecord& record : Records(database)) {
+      descriptions[record.FileName.str()] = record.Description.str();
+    }
+    return descriptions;
+  };
+  EXPECT_EQ(described(board.Database()), (std::map<std::string, std::string>{{"TOP.TXT", "?"}}));
+  EXPECT_EQ(described(games / "FILES.DAT"),
+            (std::map<std::string, std::string>{{"GAME.TXT", "A game"}, {"PONG.TXT", "?"}}));
+  EXPECT_EQ(described(utils / "UTILS.DAT"),
+            (std::map<std::string, std::string>{{"TOOL.TXT", "A tool"}}));
+  EXPECT_TRUE(fs::exists(games / "PONG.TXT"));
+  EXPECT_TRUE(fs::exists(utils / "TOOL.TXT"));
+  // Unmapped: left where it is, and said so.
+  EXPECT_TRUE(fs::exists(source / "MISC" / "ODD.TXT"));
+  EXPECT_NE(ran.out.find("filed 4, duplicates 0, held 0, left 1\n"), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find("  left: the map names no area for it: 1\n"), std::string::npos)
+      << ran.out;
+  // Each area's run ends with its totals line.
+  int totals = 0;
+  for (const std::string& line : board.SysopLogLines()) {
+    totals += line.find(" - Totaling ") != std::string::npos;
+  }
+  EXPECT_EQ(totals, 3);
+}
+
+struct BadMapRunCase {
+  std::string name;
+  std::string map;  // AREA is the board's root
+  std::string said;
+};
+
+void PrintTo(const BadMapRunCase& c, std::ostream* os) { *os << c.name; }
+
+class BadMapRuns : public testing::TestWithParam<BadMapRunCase> {};
+
+TEST_P(BadMapRuns, EndBeforeAnythingIsTouched) {
+  BoardTree board;
+  const fs::path source = board.root / "cdrom";
+  MakeArea(board.files / "games");
+  fs::create_directories(source / "GAMES");
+  WriteFileBytes(source / "TOP.TXT", "top");
+  WriteFileBytes(source / "GAMES" / "GAME.TXT", "game");
+  WriteFileBytes(board.root / "AREAS.MAP", GetParam().map);
+  const auto before = board.Snapshot();
+  const Ran ran = RunFile(board, source, "--map AREAS.MAP");
+  EXPECT_EQ(ExitCode(ran), 12) << ran.out;
+  EXPECT_NE(ran.out.find(GetParam().said), std::string::npos) << ran.out;
+  auto after = board.Snapshot();
+  after.erase("tool.out");
+  EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadMapRuns,
+                         testing::Values(BadMapRunCase{"ABadLine", "GAMES games\nUTILS\n",
+                                                       "AREAS.MAP line 2: too few fields"},
+                                         BadMapRunCase{"NoSuchSubdirectory",
+                                                       "GAMES games\nDOCS games\n",
+                                                       "AREAS.MAP line 2: there is no directory "},
+                                         BadMapRunCase{"NoSuchArea", "GAMES other\n",
+                                                       "AREAS.MAP line 1: there is no area "},
+                                         BadMapRunCase{"NoSuchDatabase", "GAMES games GAMES.DAT\n",
+                                                       "AREAS.MAP line 1: there is no database "}),
+                         CaseName());
+
+class KilledMapRunAgain : public testing::TestWithParam<KillCase> {};
+
+TEST_P(KilledMapRunAgain, FilesEachAreaWhole) {
+  BoardTree board;
+  const fs::path source = board.root / "cdrom";
+  const fs::path one = MakeArea(board.files / "one");
+  const fs::path two = MakeArea(board.files / "two");
+  MakeCollection(source / "ONE", kKilledFiles);
+  MakeCollection(source / "TWO", kKilledFiles, kKilledFiles);
+  WriteFileBytes(board.root / "AREAS.MAP", "ONE one\nTWO two\n");
+  const Ran killed = RunFile(board, source, "--map AREAS.MAP", GetParam().kill_at);
+  ASSERT_TRUE(WIFSIGNALED(killed.status)) << killed.out;
+  ASSERT_EQ(WTERMSIG(killed.status), SIGKILL);
+  const Ran again = RunFile(board, source, "--map AREAS.MAP");
+  ASSERT_EQ(ExitCode(again), 0) << again.out;
+  ExpectFiledOnce(one, one / "FILES.DAT", source / "ONE", kKilledFiles);
+  ExpectFiledOnce(two, two / "FILES.DAT", source / "TWO", kKilledFiles, kKilledFiles);
+  EXPECT_TRUE(board.ReadDatabase().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KilledMapRunAgain,
+                         testing::Values(KillCase{"InTheFirstArea", "after rename 70"},
+                                         KillCase{"BeforeTheSecondAreasFirstMove",
+                                                  "before rename 151"},
+                                         KillCase{"InTheSecondArea", "before rename 230"}),
+                         CaseName());
 
 }  // namespace
