@@ -169,18 +169,30 @@ bool ReadMapFile(FileSystem& fs, const std::string& path, std::string* text) {
 }
 
 // Why the entry cannot be filed as the map has it, asked before anything is filed: its
-// subdirectory or its area's database missing. Empty: it can.
-std::string MissingOf(Dos& dos, FileSystem& fs, const std::string& source, const MapEntry& entry) {
-  auto is = [&](const std::string& path, FsType type) {
+// subdirectory or its area's database missing, or the subdirectory the area or a
+// directory of the board's own files (each of its files would be its own duplicate, or
+// the board's own files would be filed). Empty: it can.
+std::string MissingOf(Dos& dos, FileSystem& fs, const DoorParameters& parameters,
+                      const MapEntry& entry) {
+  auto look = [&](const std::string& path, FsStat* stat) {
     const Dos::Mapped mapped = dos.Map(path);
-    FsStat stat;
-    return mapped.error == kDosOk && fs.Stat(mapped.host_path, &stat) == 0 && stat.type == type;
+    return mapped.error == kDosOk && fs.Stat(mapped.host_path, stat) == 0;
   };
-  if (!is(source + entry.subdir + "/", FsType::kDirectory)) {
-    return "there is no directory " + source + entry.subdir;
+  FsStat subdir, area, database;
+  const std::string subdir_path = parameters.upload_dir + entry.subdir;
+  if (!look(subdir_path, &subdir) || subdir.type != FsType::kDirectory) {
+    return "there is no directory " + subdir_path;
   }
-  if (!is(entry.area_dir, FsType::kDirectory)) return "there is no area " + entry.area_dir;
-  if (!is(entry.area_dir + entry.database, FsType::kFile)) {
+  if (!look(entry.area_dir, &area) || area.type != FsType::kDirectory) {
+    return "there is no area " + entry.area_dir;
+  }
+  for (const std::string& board_dir : {entry.area_dir, parameters.users_dir, parameters.logs_dir}) {
+    FsStat board;
+    if (look(board_dir, &board) && board.device == subdir.device && board.inode == subdir.inode) {
+      return subdir_path + " is the area or a directory of the board's own files";
+    }
+  }
+  if (!look(entry.area_dir + entry.database, &database) || database.type != FsType::kFile) {
     return "there is no database " + entry.area_dir + entry.database;
   }
   return {};
@@ -252,7 +264,7 @@ int main(int argc, char** argv) {
         ReadCollectionMap(text, options.map_file, parameters.area_dir, parameters.database_name);
     for (const MapEntry& entry : reading.map.entries) {
       if (!reading.error.empty()) break;
-      const std::string missing = MissingOf(dos, file_system, parameters.upload_dir, entry);
+      const std::string missing = MissingOf(dos, file_system, parameters, entry);
       if (!missing.empty()) {
         reading.error = options.map_file + " line " + std::to_string(entry.line) + ": " + missing;
       }

@@ -499,17 +499,19 @@ TEST_P(BadMapRuns, EndBeforeAnythingIsTouched) {
   EXPECT_EQ(after, before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BadMapRuns,
-                         testing::Values(BadMapRunCase{"ABadLine", "GAMES games\nUTILS\n",
-                                                       "AREAS.MAP line 2: too few fields"},
-                                         BadMapRunCase{"NoSuchSubdirectory",
-                                                       "GAMES games\nDOCS games\n",
-                                                       "AREAS.MAP line 2: there is no directory "},
-                                         BadMapRunCase{"NoSuchArea", "GAMES other\n",
-                                                       "AREAS.MAP line 1: there is no area "},
-                                         BadMapRunCase{"NoSuchDatabase", "GAMES games GAMES.DAT\n",
-                                                       "AREAS.MAP line 1: there is no database "}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadMapRuns,
+    testing::Values(
+        BadMapRunCase{"ABadLine", "GAMES games\nUTILS\n", "AREAS.MAP line 2: too few fields"},
+        BadMapRunCase{"NoSuchSubdirectory", "GAMES games\nDOCS games\n",
+                      "AREAS.MAP line 2: there is no directory "},
+        BadMapRunCase{"NoSuchArea", "GAMES other\n", "AREAS.MAP line 1: there is no area "},
+        BadMapRunCase{"NoSuchDatabase", "GAMES games GAMES.DAT\n",
+                      "AREAS.MAP line 1: there is no database "},
+        BadMapRunCase{"SubdirectoryIsItsArea", "GAMES ../cdrom/GAMES\n",
+                      "GAMES is the area or a directory of the "
+                      "board's own files"}),
+    CaseName());
 
 class KilledMapRunAgain : public testing::TestWithParam<KillCase> {};
 
