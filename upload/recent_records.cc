@@ -60,7 +60,6 @@ int64_t RecentRecordOf(const UploadRun& run, std::string_view name) {
   return it == run.recent.last_of.end() ? -1 : it->second;
 }
 
-void NoteRecentRecord(UploadRun& run, std::string_view name, int64_t number) {
-  run.recent.last_of[std::string(name)] = number;
+void NoteRecentRecord(UploadRun& run, std::string_view, int64_t number) {
   run.recent.read_to = std::max(run.recent.read_to, number + 1);
 }

@@ -31,5 +31,8 @@ struct UploadRun;
 [[nodiscard]] int CatchUpRecentRecords(UploadRun& run);
 // The number of the last record noted of that name; -1 when none.
 int64_t RecentRecordOf(const UploadRun& run, std::string_view name);
-// This run's own record of the name, just written at number.
+// This run's own record of the name, just written at number: passed over by the next
+// look, not kept. Its file is moved in right after it, or the run ends, so a file of that
+// name later in the run is a duplicate and takes no record over; keeping each would make
+// a run's memory grow with every file it files.
 void NoteRecentRecord(UploadRun& run, std::string_view name, int64_t number);

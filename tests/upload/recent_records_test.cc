@@ -55,7 +55,8 @@ TEST(RecentRecords, WhatOtherNodesAppendedIsNotedUnderTheLock) {
   ASSERT_EQ(run.database.Lock(), kDosOk);
   ASSERT_EQ(CatchUpRecentRecords(run), kDosOk);
 
-  EXPECT_EQ(RecentRecordOf(run, "MINE.ZIP"), 1);
+  // The run's own record is passed over, not kept.
+  EXPECT_EQ(RecentRecordOf(run, "MINE.ZIP"), -1);
   EXPECT_EQ(RecentRecordOf(run, "C.ZIP"), 2);
   EXPECT_EQ(RecentRecordOf(run, "D.ZIP"), 3);
 }
