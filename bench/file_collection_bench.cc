@@ -2,8 +2,8 @@
 // beside a bare program (this binary with --bare) that makes only the calls filing needs
 // per file on the same tree: one listing, then a stat, an existence test, one 147-byte
 // append, one SYSOP.LOG line and the rename. Target: at most 1.3 times the bare program.
-// Shown too: the peak memory, which stays flat in the number of files but for the
-// source directory's listing.
+// Shown too: the peak memory (file_collection_memory_bench sets it beside the area's
+// own).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
