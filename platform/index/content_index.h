@@ -37,7 +37,8 @@ class ContentIndex {
   [[nodiscard]] virtual IndexStatus Begin() = 0;
   [[nodiscard]] virtual IndexStatus Commit() = 0;
   virtual void Rollback() = 0;
-  [[nodiscard]] virtual IndexStatus Add(const ContentEntry& entry) = 0;  // replaces (area, dos_name)
+  [[nodiscard]] virtual IndexStatus Add(
+      const ContentEntry& entry) = 0;  // replaces (area, dos_name)
   [[nodiscard]] virtual IndexStatus Remove(std::string_view area, std::string_view dos_name) = 0;
   virtual std::vector<ContentEntry> FindByHash(uint64_t size, const Hash128& hash) = 0;
   // Entries whose member set holds every one of `members` (a superset), at most `limit`.

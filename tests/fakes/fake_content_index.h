@@ -87,9 +87,8 @@ class FakeContentIndex : public ContentIndex {
  private:
   std::vector<ContentEntry> saved_;
   void Erase(std::string_view area, std::string_view dos_name) {
-    std::erase_if(entries, [&](const ContentEntry& e) {
-      return e.area == area && e.dos_name == dos_name;
-    });
+    std::erase_if(entries,
+                  [&](const ContentEntry& e) { return e.area == area && e.dos_name == dos_name; });
   }
   void Restore() {
     if (in_transaction) entries = saved_;

@@ -1,2 +1,0 @@
-// The interface alone so far: the store comes next.
-#include "platform/index/content_index.h"
