@@ -2,8 +2,11 @@
 // and, for an archive, the fingerprint of its members.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/index/content_index.h"
+class ArchiveReader;  // platform/archive/archive_reader.h
+struct ArchiveMember;
 class FileSystem;  // platform/dos/file_system.h
 
 struct ContentIdentity {
@@ -17,8 +20,27 @@ struct IgnoredMember {
   std::string name;
   uint32_t crc32 = 0;
 };  // crc32 0: any CRC
+
+// Members under this many bytes (a FILE_ID.DIZ, a short note) say nothing of what an
+// archive holds, and are left out of its fingerprint.
+inline constexpr uint64_t kFingerprintMinSize = 1024;
+
 // Reads the file once for the hash; an archive's members come from the archive reader.
 // False with `error` set when the file cannot be read.
 bool IdentifyContent(FileSystem& fs, const std::string& host_path,
                      const std::vector<IgnoredMember>& ignored, ContentIdentity& out,
                      std::string& error);
+// The same with the caller's archive reader.
+bool IdentifyContent(FileSystem& fs, ArchiveReader& archives, const std::string& host_path,
+                     const std::vector<IgnoredMember>& ignored, ContentIdentity& out,
+                     std::string& error);
+
+// The parts on their own, for a caller that has read the archive's members already (the
+// archive test asked with ArchiveQuestion::members).
+// The file's size and hash, its bytes read once in large reads. False with `error` set.
+bool HashContent(FileSystem& fs, const std::string& host_path, uint64_t& size, Hash128& hash,
+                 std::string& error);
+// The fingerprint of an archive's members: sorted, unique, without the small and the
+// ignored ones (a name is compared without its directory and case).
+std::vector<MemberPrint> FingerprintMembers(const std::vector<ArchiveMember>& members,
+                                            const std::vector<IgnoredMember>& ignored);

@@ -486,7 +486,7 @@ bool TakeMember(Level& level, archive_entry* entry, Findings& f) {
         f.description = std::move(text);
       }
       if (walked && read == MemberRead::kRead)
-        tree.walk.push_back({data.size, data.crc, level.depth, archive});
+        tree.walk.push_back({data.size, data.crc, level.depth, archive, path});
       return true;
     case MemberRead::kUnsupported:
       f.untestable = true;

@@ -42,6 +42,7 @@ struct ArchiveMember {
   uint32_t crc32 = 0;    // of its unpacked bytes
   int depth = 1;         // 1: a member of the upload, 2: of an archive among those...
   bool archive = false;  // read as an archive (its own members follow it at depth + 1)
+  std::string name;      // as its archive has it; only compared, never a host path
 };
 
 enum class ArchiveTest : uint8_t {

@@ -199,7 +199,7 @@ ArchiveAnswer UnarReader::Read(const std::string& host_path, const ArchiveQuesti
       answer.newest_member_time = std::max(answer.newest_member_time, member.modified);
     if (member.directory || member.link || member.encrypted || member.index < 0) continue;
     if (question.members && member.has_crc32 && member.test_result != "unpacking_failed")
-      answer.members.push_back({member.size, member.crc32, 1, false});
+      answer.members.push_back({member.size, member.crc32, 1, false, member.name});
     const int rank = DescriptionRank(member.name);
     if (rank < best_rank) {
       best = &member;
