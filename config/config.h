@@ -79,6 +79,16 @@ struct BoardSection {
   std::string result;     // as --result
 };
 
+// The board's content index. With no areas listed, the area filed into alone.
+struct IndexSection {
+  std::string file;  // absolute; empty: CONTENT.IDX beside the first area's database
+  // Each DIRECTORY or DIRECTORY:DATABASE, absolute (the database by default
+  // DIRECTORY/FILES.DAT).
+  std::vector<std::string> areas;
+  // Members left out of an archive's fingerprint: NAME or NAME:CRC32 (8 hex digits).
+  std::vector<std::string> ignore_members;
+};
+
 struct Config {
   BoardSection board;
   ArchivesSection archives;
@@ -86,6 +96,7 @@ struct Config {
   ScanSection scan;
   RulesSection rules;
   CreditSection credit;
+  IndexSection index;
   // "section.key" of every key the file gave.
   std::set<std::string> given;
 };

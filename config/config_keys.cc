@@ -53,6 +53,26 @@ static_assert(kMaxArchiveDepth == 10, "the text below names it");
 std::string Depth(std::string_view value, int64_t depth) {
   return Wrong(depth >= 0 && depth <= kMaxArchiveDepth, value, "not a whole number from 0 to 10");
 }
+std::string AbsoluteAreas(std::string_view, const std::vector<std::string>& areas) {
+  for (const std::string& area : areas) {
+    const size_t colon = area.find(':');
+    const bool fine = area.front() == '/' && (colon == std::string::npos ||
+                                              (colon + 1 < area.size() && area[colon + 1] == '/'));
+    if (!fine) return Wrong(false, area, "not an absolute DIRECTORY or DIRECTORY:DATABASE");
+  }
+  return {};
+}
+std::string MemberNames(std::string_view, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    const size_t colon = name.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string_view crc = std::string_view(name).substr(colon + 1);
+    const bool fine = colon > 0 && crc.size() == 8 &&
+                      crc.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+    if (!fine) return Wrong(false, name, "not a NAME or NAME:CRC32 (8 hex digits)");
+  }
+  return {};
+}
 std::string Positive(std::string_view value, int64_t number) {
   return Wrong(number != 0, value, "not a whole number from 1 on");
 }
@@ -109,6 +129,11 @@ constexpr std::array kKeys = {
     Key<&C::rules, &R::age>("rules", "age", "an archive older than max_age_days"),
     Key<&C::credit, &CreditSection::held>("credit", "held",
                                           "credit uploads held by a rule or the scan"),
+    Key<&C::index, &IndexSection::file, &Absolute>("index", "file", "the content index's file"),
+    Key<&C::index, &IndexSection::areas, &AbsoluteAreas>(
+        "index", "areas", "the areas it holds: DIRECTORY or DIRECTORY:DATABASE each"),
+    Key<&C::index, &IndexSection::ignore_members, &MemberNames>(
+        "index", "ignore_members", "archive members left out: NAME or NAME:CRC32 each"),
 };
 
 }  // namespace

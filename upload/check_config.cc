@@ -2,6 +2,7 @@
 
 #include "config/config_keys.h"
 #include "config/config_values.h"
+#include "content/index_config.h"
 #include "upload/archive_checks.h"
 
 namespace {
@@ -88,5 +89,13 @@ std::string ConfigReport(const LoadedConfig& loaded, const Environment& environm
   Rules(config.rules, text);
   Add(text, config.credit.held ? "  Credit the caller for held uploads.\n"
                                : "  Credit the caller for no upload held by a rule or the scan.\n");
+  const std::vector<IndexArea> areas = IndexAreas(config.index);
+  if (areas.empty()) {
+    Add(text, "  Keep the content index of the area filed into in ", kIndexFileName,
+        " beside its database.\n");
+  } else {
+    Add(text, "  Keep the content index of ", std::to_string(areas.size()),
+        areas.size() == 1 ? " area in " : " areas in ", IndexFilePath(config.index, areas), ".\n");
+  }
   return text;
 }

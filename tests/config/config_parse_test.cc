@@ -142,6 +142,17 @@ const BadCase kBadCases[] = {
      "/etc/tamberlo/tamberlo.ini line 2: not a \"key = value\" line, a [section] or a comment"},
     {"UnclosedSection", "[rules\n",
      "/etc/tamberlo/tamberlo.ini line 1: not a \"key = value\" line, a [section] or a comment"},
+    {"RelativeArea", "[index]\nareas = /bbs/files1 files2\n",
+     "/etc/tamberlo/tamberlo.ini line 2: [index] areas: \"files2\" is not an absolute DIRECTORY "
+     "or DIRECTORY:DATABASE"},
+    {"RelativeAreaDatabase", "[index]\nareas = /bbs/files1:FILES.DAT\n",
+     "/etc/tamberlo/tamberlo.ini line 2: [index] areas: \"/bbs/files1:FILES.DAT\" is not an "
+     "absolute DIRECTORY or DIRECTORY:DATABASE"},
+    {"RelativeIndexFile", "[index]\nfile = CONTENT.IDX\n",
+     "/etc/tamberlo/tamberlo.ini line 2: [index] file: \"CONTENT.IDX\" is not an absolute path"},
+    {"ShortMemberCrc", "[index]\nignore_members = AD.TXT:1234\n",
+     "/etc/tamberlo/tamberlo.ini line 2: [index] ignore_members: \"AD.TXT:1234\" is not a NAME or "
+     "NAME:CRC32 (8 hex digits)"},
     {"CommandWithoutProgram", "[scan]\nscanner = command\n",
      "/etc/tamberlo/tamberlo.ini line 2: [scan] scanner: \"command\" needs the program in "
      "[scan] command"},
