@@ -4,7 +4,7 @@
 // loaded the machine is.
 //
 // TAMBERLO_KILL_AT holds "WHEN CALL N [NAME]": WHEN is before or after, CALL is rename
-// (renameat2), link (linkat), unlink (unlinkat) or pwrite, N counts the calls from 1, and
+// (renameat2), link (linkat), unlink (unlink, unlinkat) or pwrite, N counts the calls from 1, and
 // NAME, when given, counts only the calls on a file whose last path component is NAME (a
 // rename's or link's new name, the name unlinked, the file a pwrite writes).
 //
@@ -185,7 +185,11 @@ int unlink(const char* path) {
   using Fn = int (*)(const char*);
   static Fn next = Next<Fn>("unlink");
   if (Failing("unlink", path)) return -1;
-  return next(path);
+  bool chosen = Chosen(Kill(), "unlink", path);
+  if (chosen && !Kill().after) Die();
+  int result = next(path);
+  if (chosen) Die();
+  return result;
 }
 
 int unlinkat(int dir, const char* path, int flags) {
