@@ -7,10 +7,12 @@ include(GNUInstallDirs)
 # build whose tests are running, and a rebuild there would replace the binaries under test.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
-install(TARGETS tamberlo tamberlo-list tamberlo-check tamberlo-file RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tamberlo tamberlo-list tamberlo-check tamberlo-file tamberlo-index RUNTIME
+        DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages go in compressed, as Debian keeps them.
-set(TAMBERLO_MAN_PAGES tamberlo.1 tamberlo-list.1 tamberlo-check.1 tamberlo-file.1 tamberlo.5)
+set(TAMBERLO_MAN_PAGES tamberlo.1 tamberlo-list.1 tamberlo-check.1 tamberlo-file.1 tamberlo-index.1
+    tamberlo.5)
 set(compressed_pages)
 foreach(page ${TAMBERLO_MAN_PAGES})
   set(source ${CMAKE_SOURCE_DIR}/man/${page})

@@ -15,6 +15,8 @@ enum class ExitCode : int {
   kInternalFailure = 10,   // an unexpected failure inside the program, such as no memory
   kBadConfiguration = 11,  // the sysop's configuration file is wrong: its file and line shown
   kBadUsage = 12,          // tamberlo-file: options or arguments it cannot take
+  kIndexDiffers = 13,      // tamberlo-index --verify: the index is not what the areas hold
+  kIndexUnusable = 14,     // tamberlo-index: the index could not be read or written
   kCtrlBreak = 255,        // Ctrl-Break at the local keyboard
 };
 

@@ -22,7 +22,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # Installed under a prefix: the GNU directories.
 "$cmake" --install "$build" --prefix "$scratch/prefix" >/dev/null
 for file in bin/tamberlo bin/tamberlo-list bin/tamberlo-check bin/tamberlo-file \
-    share/man/man1/tamberlo.1.gz share/man/man1/tamberlo-list.1.gz \
+    bin/tamberlo-index share/man/man1/tamberlo-index.1.gz share/man/man1/tamberlo.1.gz share/man/man1/tamberlo-list.1.gz \
     share/man/man1/tamberlo-check.1.gz share/man/man1/tamberlo-file.1.gz \
     share/man/man5/tamberlo.5.gz share/doc/tamberlo/README.md \
     share/doc/tamberlo/examples/tamberlo.ini; do
@@ -39,7 +39,7 @@ deb=${debs[0]}
 [ "$(dpkg-deb -f "$deb" Package)" = tamberlo ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libtinfo libarchive13 libinih1; do
+for library in libc6 libtinfo libarchive13 libinih1 libsqlite3-0 libxxhash0; do
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Suggests)" = unar ] || fail "Suggests: unar"
@@ -56,6 +56,7 @@ dpkg -x "$deb" "$scratch/root"
 bin=$scratch/root/usr/bin
 for file in usr/bin/tamberlo-check usr/share/man/man1/tamberlo-check.1.gz \
     usr/bin/tamberlo-file usr/share/man/man1/tamberlo-file.1.gz \
+    usr/bin/tamberlo-index usr/share/man/man1/tamberlo-index.1.gz \
     usr/share/man/man1/tamberlo.1.gz usr/share/man/man1/tamberlo-list.1.gz \
     usr/share/man/man5/tamberlo.5.gz usr/share/doc/tamberlo/README.md \
     usr/share/doc/tamberlo/copyright usr/share/doc/tamberlo/changelog.gz \
@@ -73,6 +74,7 @@ grep -q "Upload filing door for bulletin boards, release of 4/5/92" <<<"$banner"
 [ "$("$bin/tamberlo" --version)" = "Tamberlo v0.83 (package $version)" ] || fail "tamberlo --version"
 [ "$("$bin/tamberlo-check" --version)" = "tamberlo-check $version" ] || fail "tamberlo-check --version"
 [ "$("$bin/tamberlo-file" --version)" = "tamberlo-file $version" ] || fail "tamberlo-file --version"
+[ "$("$bin/tamberlo-index" --version)" = "tamberlo-index $version" ] || fail "tamberlo-index --version"
 "$bin/tamberlo" --help | grep -q "^usage: tamberlo " || fail "tamberlo --help"
 # The example configuration, as installed, reads as the defaults.
 check=$(cd "$scratch/board" && TAMBERLO_CONFIG="$scratch/root/usr/share/doc/tamberlo/examples/tamberlo.ini" \
