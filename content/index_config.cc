@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/dos/file_system.h"
+
 std::vector<IndexArea> IndexAreas(const IndexSection& section, const IndexArea& filed_into) {
   std::vector<IndexArea> areas;
   for (const std::string& word : section.areas) {
@@ -39,4 +41,11 @@ std::vector<IgnoredMember> IgnoredMembers(const IndexSection& section) {
     ignored.push_back(std::move(member));
   }
   return ignored;
+}
+
+bool IndexNeedsFreshReads(FileSystem& fs, const std::string& index_file) {
+  const size_t slash = index_file.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : index_file.substr(0, slash + 1);
+  bool local = false;
+  return fs.LocalPath(dir, &local) != 0 || !local;
 }

@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   UnarReader other_formats(runner);
   RealArchiveReader archives(fs, clock, {}, &other_formats);
   const IndexSources sources{fs, archives, areas, IgnoredMembers(section)};
-  SqliteContentIndex index(index_file);
+  SqliteContentIndex index(index_file, IndexNeedsFreshReads(fs, index_file));
 
   const bool show_progress = IsTerminal(kStandardError);
   Progress progress;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/index/fresh_read_vfs.h"
+
 namespace {
 
 // The index's own lock: one byte far past the data and past SQLite's lock bytes (at
@@ -80,8 +82,8 @@ std::vector<MemberPrint> Unique(std::vector<MemberPrint> members) {
 
 }  // namespace
 
-SqliteContentIndex::SqliteContentIndex(std::string path)
-    : path_(std::move(path)), statements_(kStatementCount, nullptr) {}
+SqliteContentIndex::SqliteContentIndex(std::string path, bool fresh_reads)
+    : path_(std::move(path)), fresh_reads_(fresh_reads), statements_(kStatementCount, nullptr) {}
 
 SqliteContentIndex::~SqliteContentIndex() {
   if (in_transaction_) Rollback();
@@ -137,11 +139,22 @@ IndexStatus SqliteContentIndex::Lock() {
     struct stat held = {}, named = {};
     if (fstat(lock_fd_, &held) == 0 && stat(path_.c_str(), &named) == 0 &&
         held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      if (fresh_reads_) DropClientCopy();
       return IndexStatus::kOk;
     }
     CloseDatabase();
     close(lock_fd_);
     lock_fd_ = -1;
+  }
+}
+
+void SqliteContentIndex::DropClientCopy() {
+  // An allocation of the file's bytes that keeps its size changes nothing in it, and makes
+  // GlusterFS's quick-read drop its copy of a small file, which it would otherwise serve
+  // even to direct I/O.
+  struct stat st = {};
+  if (fstat(lock_fd_, &st) != 0 || st.st_size <= 0) return;
+  while (fallocate(lock_fd_, FALLOC_FL_KEEP_SIZE, 0, st.st_size) != 0 && errno == EINTR) {
   }
 }
 
@@ -171,8 +184,8 @@ IndexStatus SqliteContentIndex::Exec(const char* sql) {
 
 IndexStatus SqliteContentIndex::OpenLocked() {
   if (db_ != nullptr) return IndexStatus::kOk;
-  const int rc =
-      sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                 fresh_reads_ ? FreshReadVfs() : nullptr);
   if (rc != SQLITE_OK) {
     const IndexStatus status = Fail(rc);
     CloseDatabase();

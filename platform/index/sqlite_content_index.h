@@ -19,8 +19,11 @@ struct sqlite3_stmt;
 
 class SqliteContentIndex final : public ContentIndex {
  public:
-  // Nothing is opened until Begin (or BeginRebuild).
-  explicit SqliteContentIndex(std::string path);
+  // Nothing is opened until Begin (or BeginRebuild). fresh_reads: the file lies on a
+  // file system not known to be local (FileSystem::LocalPath), whose client may keep
+  // pages and sizes that another machine has changed since: each read and each size is
+  // asked of the file system afresh.
+  explicit SqliteContentIndex(std::string path, bool fresh_reads = false);
   ~SqliteContentIndex() override;
   SqliteContentIndex(const SqliteContentIndex&) = delete;
   SqliteContentIndex& operator=(const SqliteContentIndex&) = delete;
@@ -58,6 +61,7 @@ class SqliteContentIndex final : public ContentIndex {
   IndexStatus OpenLocked();
   IndexStatus Lock();
   void Unlock();
+  void DropClientCopy();
   void CloseDatabase();
   IndexStatus Exec(const char* sql);
   IndexStatus Fail(int rc);
@@ -68,6 +72,7 @@ class SqliteContentIndex final : public ContentIndex {
   ContentEntry ReadEntry(sqlite3_stmt* st, int64_t* id);
 
   std::string path_;
+  bool fresh_reads_ = false;
   std::string error_;
   sqlite3* db_ = nullptr;
   int lock_fd_ = -1;

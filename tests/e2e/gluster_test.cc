@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/index/sqlite_content_index.h"
 #include "tests/support/board_node.h"
 #include "tests/support/case_name.h"
 #include "tests/support/clashing_uploads.h"
@@ -154,6 +155,49 @@ TEST_P(GlusterArea, NodesOnTwoClientsLoseNothing) {
   EXPECT_EQ(board.ReadUser(1).UploadCount, records_of["Ann Arbor"]);
   EXPECT_EQ(board.ReadUser(2).UploadCount, records_of["Bob Baker"]);
   // Removed on the brick: the volume goes anyway.
+}
+
+// The content index on the volume, used by a node on each client in turn, each keeping its
+// file open as a run does: each sees the other's whole transactions, nothing from its
+// client's caches.
+ContentEntry IndexEntry(const std::string& area, int n, int seed) {
+  ContentEntry e;
+  e.area = area;
+  e.dos_name = e2e::Cat("F", std::to_string(n), ".ZIP");
+  e.size = 1000 + static_cast<uint64_t>(seed);
+  e.hash.fill(static_cast<uint8_t>(seed));
+  e.members = {{static_cast<uint64_t>(5000 + n), static_cast<uint32_t>(seed)}};
+  e.uploader = "ANN ARBOR";
+  e.upload_date = "04/05/92";
+  return e;
+}
+
+TEST_P(GlusterArea, IndexOnTwoClientsSeesWholeTransactions) {
+  GlusterVolume volume(GetParam().settings, 2, GetParam().replicas);
+  if (!volume.ready()) GTEST_SKIP() << volume.why_not();
+  SqliteContentIndex first((volume.mounts()[0] / "CONTENT.IDX").string(), true);
+  SqliteContentIndex second((volume.mounts()[1] / "CONTENT.IDX").string(), true);
+  ASSERT_EQ(first.BeginRebuild(), IndexStatus::kOk) << first.error();
+  ASSERT_EQ(first.Commit(), IndexStatus::kOk) << first.error();
+  size_t total = 0;
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    SqliteContentIndex& writer = round % 2 == 0 ? first : second;
+    SqliteContentIndex& reader = round % 2 == 0 ? second : first;
+    const int seed = 10 + round;
+    ASSERT_EQ(writer.Begin(), IndexStatus::kOk) << writer.error();
+    for (int i = 0; i < 200; ++i)
+      ASSERT_EQ(writer.Add(IndexEntry(e2e::Cat("/area", std::to_string(round)), i, seed)),
+                IndexStatus::kOk);
+    ASSERT_EQ(writer.Commit(), IndexStatus::kOk) << writer.error();
+    total += 200;
+    ASSERT_EQ(reader.Begin(), IndexStatus::kOk) << reader.error();
+    Hash128 hash;
+    hash.fill(static_cast<uint8_t>(seed));
+    EXPECT_EQ(reader.FindByHash(1000 + static_cast<uint64_t>(seed), hash).size(), 200u);
+    EXPECT_EQ(reader.AreaEntries("").size(), total);
+    reader.Rollback();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

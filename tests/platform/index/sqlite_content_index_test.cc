@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/passthrough_mount.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -221,6 +222,37 @@ TEST_F(SqliteContentIndexTest, ManyProcessesAddUnderTheLock) {
   ASSERT_EQ(index.Begin(), IndexStatus::kOk);
   EXPECT_EQ(index.FindByHash(1001, HashOf(1)).size(), size_t{kProcesses * kEach});
   ASSERT_EQ(index.Commit(), IndexStatus::kOk);
+}
+
+// Two machines: one on the directory, one through a mount that caches as a network
+// client does. Each sees the other's whole transactions, its file open all along.
+TEST_F(SqliteContentIndexTest, TwoMachinesSeeEachOthersTransactions) {
+  PassthroughMount mount(dir.path, PassthroughMount::NetworkOptions());
+  if (!mount.mounted()) GTEST_SKIP() << mount.why_not();
+  Build({Entry("/a", "ONE.ZIP", 1, {{5000, 1}})});
+  SqliteContentIndex here(Path());
+  SqliteContentIndex there((mount.path() / "CONTENT.IDX").string(), true);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    // Here: enough entries to move pages and grow the file.
+    ASSERT_EQ(here.Begin(), IndexStatus::kOk) << here.error();
+    for (int i = 0; i < 300; ++i) {
+      ASSERT_EQ(here.Add(Entry("/here", Numbered("F", round * 1000 + i), uint8_t(10 + round),
+                               {{uint64_t(round * 1000 + i), 2}})),
+                IndexStatus::kOk);
+    }
+    ASSERT_EQ(here.Commit(), IndexStatus::kOk) << here.error();
+    ASSERT_EQ(there.Begin(), IndexStatus::kOk) << there.error();
+    EXPECT_EQ(there.FindByHash(1010 + round, HashOf(uint8_t(10 + round))).size(), 300u);
+    EXPECT_EQ(there.FindHolding({{uint64_t(round * 1000 + 299), 2}}, 5).size(), 1u);
+    ASSERT_EQ(there.Add(Entry("/there", Numbered("T", round), uint8_t(50 + round))),
+              IndexStatus::kOk);
+    ASSERT_EQ(there.Commit(), IndexStatus::kOk) << there.error();
+    ASSERT_EQ(here.Begin(), IndexStatus::kOk) << here.error();
+    EXPECT_EQ(here.FindByHash(1050 + round, HashOf(uint8_t(50 + round))).size(), 1u);
+    EXPECT_EQ(here.AreaEntries("").size(), size_t(1 + 301 * (round + 1)));
+    ASSERT_EQ(here.Commit(), IndexStatus::kOk);
+  }
 }
 
 }  // namespace
