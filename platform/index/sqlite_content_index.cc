@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/index/fresh_read_vfs.h"
 
@@ -28,6 +29,7 @@ enum Statement {
   kMemberKnown,
   kAreaEntries,
   kAllEntries,
+  kEntryById,
   kStatementCount,
 };
 
@@ -46,7 +48,11 @@ constexpr const char* kSql[kStatementCount] = {
     "WHERE area = ?1 ORDER BY dos_name",
     "SELECT id, area, dos_name, size, hash, uploader, upload_date FROM entries "
     "ORDER BY area, dos_name",
+    "SELECT id, area, dos_name, size, hash, uploader, upload_date FROM entries WHERE id = ?1",
 };
+
+// Members asked of one statement at most: two parameters each, far below SQLite's limit.
+constexpr size_t kHoldingChunk = 500;
 
 // Members keyed by (size, crc32) with the entry, so a member is found by a lookup; the
 // entries by (size, hash) for the same reason.
@@ -89,6 +95,7 @@ SqliteContentIndex::~SqliteContentIndex() {
   if (in_transaction_) Rollback();
   CloseDatabase();
   Unlock();
+  if (lock_fd_ >= 0) close(lock_fd_);
 }
 
 IndexStatus SqliteContentIndex::Fail(int rc) {
@@ -436,35 +443,53 @@ std::vector<ContentEntry> SqliteContentIndex::FindHolding(const std::vector<Memb
   std::vector<ContentEntry> found;
   const std::vector<MemberPrint> wanted = Unique(members);
   if (wanted.empty() || limit == 0) return found;
-  // Each member a lookup of (size, crc32); the entries that have all of them, counted.
-  std::string sql =
-      "SELECT e.id, e.area, e.dos_name, e.size, e.hash, e.uploader, e.upload_date "
-      "FROM members m JOIN entries e ON e.id = m.entry_id WHERE ";
-  for (size_t i = 0; i < wanted.size(); ++i) {
-    if (i > 0) sql += " OR ";
-    sql += "(m.size = ? AND m.crc32 = ?)";
-  }
-  sql += " GROUP BY m.entry_id HAVING COUNT(*) = ? ORDER BY e.id LIMIT ?";
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-    error_ = sqlite3_errmsg(db_);
-    return found;
-  }
-  int at = 1;
-  for (const MemberPrint& m : wanted) {
-    sqlite3_bind_int64(st, at++, Signed(m.size));
-    sqlite3_bind_int64(st, at++, m.crc32);
-  }
-  sqlite3_bind_int64(st, at++, static_cast<int64_t>(wanted.size()));
-  sqlite3_bind_int64(st, at++, static_cast<int64_t>(std::min<size_t>(limit, INT64_MAX)));
+  // Each member a lookup of (size, crc32); the entries that have all of a chunk's members
+  // counted, and the chunks' answers intersected. Chunks keep a statement's parameters
+  // below SQLite's limit however many members an archive has.
   std::vector<int64_t> ids;
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    int64_t id = 0;
-    found.push_back(ReadEntry(st, &id));
-    ids.push_back(id);
+  for (size_t from = 0; from < wanted.size(); from += kHoldingChunk) {
+    const size_t count = std::min(kHoldingChunk, wanted.size() - from);
+    std::string sql = "SELECT entry_id FROM members WHERE ";
+    for (size_t i = 0; i < count; ++i) {
+      if (i > 0) sql += " OR ";
+      sql += "(size = ? AND crc32 = ?)";
+    }
+    sql += " GROUP BY entry_id HAVING COUNT(*) = ? ORDER BY entry_id";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      error_ = sqlite3_errmsg(db_);
+      return found;
+    }
+    int at = 1;
+    for (size_t i = from; i < from + count; ++i) {
+      sqlite3_bind_int64(st, at++, Signed(wanted[i].size));
+      sqlite3_bind_int64(st, at++, wanted[i].crc32);
+    }
+    sqlite3_bind_int64(st, at++, static_cast<int64_t>(count));
+    std::vector<int64_t> chunk;
+    while (sqlite3_step(st) == SQLITE_ROW) chunk.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    if (from == 0) {
+      ids = std::move(chunk);
+    } else {
+      std::vector<int64_t> both;
+      std::set_intersection(ids.begin(), ids.end(), chunk.begin(), chunk.end(),
+                            std::back_inserter(both));
+      ids = std::move(both);
+    }
+    if (ids.empty()) return found;
   }
-  sqlite3_finalize(st);
-  for (size_t i = 0; i < found.size(); ++i) LoadMembers(found[i], ids[i]);
+  if (ids.size() > limit) ids.resize(limit);
+  for (int64_t id : ids) {
+    sqlite3_stmt* st = Statement(kEntryById);
+    if (st == nullptr) return found;
+    sqlite3_bind_int64(st, 1, id);
+    const bool row = sqlite3_step(st) == SQLITE_ROW;
+    int64_t read_id = 0;
+    if (row) found.push_back(ReadEntry(st, &read_id));
+    sqlite3_reset(st);
+    if (row) LoadMembers(found.back(), id);
+  }
   return found;
 }
 

@@ -111,6 +111,21 @@ TEST_F(SqliteContentIndexTest, FindHoldingAndKnownMembers) {
   ASSERT_EQ(index.Commit(), IndexStatus::kOk);
 }
 
+TEST_F(SqliteContentIndexTest, FindHoldingTakesAnArchiveOfManyMembers) {
+  // More members than one statement may name.
+  std::vector<MemberPrint> many;
+  for (uint32_t i = 0; i < 20000; ++i) many.push_back({2000 + i, i * 7});
+  std::vector<MemberPrint> fewer(many.begin(), many.end() - 1);
+  Build({Entry("/a", "BIG.ZIP", 1, many), Entry("/a", "LESS.ZIP", 2, fewer)});
+  SqliteContentIndex index(Path());
+  ASSERT_EQ(index.Begin(), IndexStatus::kOk);
+  EXPECT_EQ(Names(index.FindHolding(many, 10)), std::vector<std::string>{"/a/BIG.ZIP"});
+  EXPECT_EQ(Names(index.FindHolding(fewer, 10)),
+            (std::vector<std::string>{"/a/BIG.ZIP", "/a/LESS.ZIP"}));
+  EXPECT_EQ(index.KnownMembers(many).size(), many.size());
+  ASSERT_EQ(index.Commit(), IndexStatus::kOk);
+}
+
 TEST_F(SqliteContentIndexTest, RollbackKeepsTheIndexAsItWas) {
   Build({Entry("/a", "ONE.ZIP", 1)});
   SqliteContentIndex index(Path());
