@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/archive/archive_detect.h"
+#include "platform/archive/crc32.h"
 #include "platform/dos/dos.h"
 #include "tests/fakes/fake_archive_reader.h"
 #include "tests/fakes/fake_clock.h"
@@ -165,6 +166,22 @@ TEST_F(ArchiveReaderTest, AnswersOnlyWhatIsAsked) {
   answer = Read(zip, {false, false});
   EXPECT_FALSE(answer.archive);
   EXPECT_TRUE(disk.calls.empty());
+}
+
+TEST_F(ArchiveReaderTest, GivesEachRegularMembersSizeAndCrc32WhenAsked) {
+  const std::string game = WordyText(70000, 1);
+  const std::string zip = Zip({{"DOCS/", ""}, {"DOCS/GAME.EXE", game}, {"EMPTY", ""}});
+  ArchiveQuestion question;
+  question.members = true;
+  const ArchiveAnswer answer = Read(zip, question);
+  EXPECT_TRUE(answer.archive);
+  EXPECT_EQ(answer.test, ArchiveTest::kNotTested);
+  ASSERT_EQ(answer.members.size(), 2u) << "the directory is no member";
+  EXPECT_EQ(answer.members[0].name, "DOCS/GAME.EXE");
+  EXPECT_EQ(answer.members[0].size, game.size());
+  EXPECT_EQ(answer.members[0].crc32, Crc32(0, game.data(), game.size()));
+  EXPECT_EQ(answer.members[1].size, 0u);
+  EXPECT_TRUE(Read(zip, {true, true}).members.empty()) << "not asked";
 }
 
 TEST_F(ArchiveReaderTest, AnUploadThatIsNoArchiveCostsOneShortRead) {

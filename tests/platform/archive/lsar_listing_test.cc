@@ -8,7 +8,7 @@ TEST(LsarListingTest, ReadsEachMembersNameIndexAndKind) {
   const LsarListing listing = ParseLsarListing(R"({
   "lsarFormatVersion": 2,
   "lsarContents": [
-    {"ARJCRC32": -1833992873, "XADFileName": "FILE_ID.DIZ", "XADIndex": 0,
+    {"ARJCRC32": -1833992873, "XADFileName": "FILE_ID.DIZ", "XADIndex": 0, "XADFileSize": 3000,
      "XADLastModificationDate": "2026-12-22 10:00:50 +0000", "XADVolumes": ["a", {"b": []}]},
     {"XADFileName": "d\/sub\u00e9 \"q\"", "XADIndex": 1, "XADIsDirectory": 1},
     {"XADFileName": "l", "XADIndex": 2, "XADIsLink": true, "XADIsEncrypted": 0},
@@ -22,6 +22,11 @@ TEST(LsarListingTest, ReadsEachMembersNameIndexAndKind) {
   ASSERT_EQ(listing.members.size(), 4u);
   EXPECT_EQ(listing.members[0].name, "FILE_ID.DIZ");
   EXPECT_EQ(listing.members[0].index, 0);
+  // The format's CRC-32, listed signed, and the size.
+  EXPECT_TRUE(listing.members[0].has_crc32);
+  EXPECT_EQ(listing.members[0].crc32, static_cast<uint32_t>(-1833992873));
+  EXPECT_EQ(listing.members[0].size, 3000u);
+  EXPECT_FALSE(listing.members[1].has_crc32);
   EXPECT_EQ(listing.members[1].name, "d/sub\xC3\xA9 \"q\"");
   EXPECT_TRUE(listing.members[1].directory);
   EXPECT_TRUE(listing.members[2].link);
