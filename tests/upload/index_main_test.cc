@@ -54,9 +54,10 @@ class IndexMain : public testing::Test {
   Ran Run(const std::string& args, const std::string& kill_at = {}) {
     std::string command = "TAMBERLO_CONFIG=" + Quoted(config.string()) + " ";
     if (!kill_at.empty()) {
-      command +=
-          "LD_PRELOAD=" + Quoted(std::string(TAMBERLO_BIN_DIR) + "/libtamberlo_kill_point.so") +
-          " TAMBERLO_KILL_AT=" + Quoted(kill_at) + " ";
+      // The preload goes in before a sanitizer's runtime, which must be told it may.
+      command += "ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD=" +
+                 Quoted(std::string(TAMBERLO_BIN_DIR) + "/libtamberlo_kill_point.so") +
+                 " TAMBERLO_KILL_AT=" + Quoted(kill_at) + " ";
     }
     command += "exec " + std::string(TAMBERLO_BIN_DIR) + "/tamberlo-index " + args + " >" +
                Quoted((dir.path / "out").string()) + " 2>&1";
