@@ -79,7 +79,7 @@ std::vector<MemberPrint> FingerprintMembers(const std::vector<ArchiveMember>& me
                                             const std::vector<IgnoredMember>& ignored) {
   std::vector<MemberPrint> prints;
   for (const ArchiveMember& m : members) {
-    if (m.size < kFingerprintMinSize || Ignored(m, ignored)) continue;
+    if (m.archive || m.size < kFingerprintMinSize || Ignored(m, ignored)) continue;
     prints.push_back({m.size, m.crc32});
   }
   std::sort(prints.begin(), prints.end());
@@ -89,13 +89,12 @@ std::vector<MemberPrint> FingerprintMembers(const std::vector<ArchiveMember>& me
 
 bool IdentifyContent(FileSystem& fs, ArchiveReader& archives, const std::string& host_path,
                      const std::vector<IgnoredMember>& ignored, ContentIdentity& out,
-                     std::string& error) {
+                     std::string& error, int depth) {
   out = {};
   if (!HashContent(fs, host_path, out.size, out.hash, error)) return false;
-  // The members of the outer archive, as the reader reads them; the walk of archives
-  // inside it is to come in through this one question.
   ArchiveQuestion question;
   question.members = true;
+  question.depth = depth;
   const ArchiveAnswer answer = archives.Read(host_path, question);
   if (answer.io_error != 0) {
     error = host_path + ": cannot read (DOS error " + std::to_string(answer.io_error) + ")";

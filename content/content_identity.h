@@ -30,17 +30,19 @@ inline constexpr uint64_t kFingerprintMinSize = 1024;
 bool IdentifyContent(FileSystem& fs, const std::string& host_path,
                      const std::vector<IgnoredMember>& ignored, ContentIdentity& out,
                      std::string& error);
-// The same with the caller's archive reader.
+// The same with the caller's archive reader, reading the archives among the members to
+// `depth` ([archives] depth) as the door does.
 bool IdentifyContent(FileSystem& fs, ArchiveReader& archives, const std::string& host_path,
                      const std::vector<IgnoredMember>& ignored, ContentIdentity& out,
-                     std::string& error);
+                     std::string& error, int depth = 0);
 
 // The parts on their own, for a caller that has read the archive's members already (the
 // archive test asked with ArchiveQuestion::members).
 // The file's size and hash, its bytes read once in large reads. False with `error` set.
 bool HashContent(FileSystem& fs, const std::string& host_path, uint64_t& size, Hash128& hash,
                  std::string& error);
-// The fingerprint of an archive's members: sorted, unique, without the small and the
-// ignored ones (a name is compared without its directory and case).
+// The fingerprint of an archive's members at every depth read: sorted, unique, without the
+// small and the ignored ones (a name is compared without its directory and case) and
+// without the archives among them, whose own members stand for them.
 std::vector<MemberPrint> FingerprintMembers(const std::vector<ArchiveMember>& members,
                                             const std::vector<IgnoredMember>& ignored);

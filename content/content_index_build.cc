@@ -25,7 +25,8 @@ bool Identify(const IndexSources& s, const AreaFile& file, ContentEntry& entry,
               IndexRunReport& report, const IndexRunHooks& hooks) {
   ContentIdentity id;
   std::string error;
-  const bool read = IdentifyContent(s.fs, s.archives, file.host_path, s.ignored, id, error);
+  const bool read =
+      IdentifyContent(s.fs, s.archives, file.host_path, s.ignored, id, error, s.depth);
   if (hooks.step) hooks.step(file.size);
   if (!read) {
     report.findings.push_back("unreadable " + error);

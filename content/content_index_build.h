@@ -42,6 +42,7 @@ struct IndexSources {
   ArchiveReader& archives;
   std::vector<IndexArea> areas;
   std::vector<IgnoredMember> ignored;
+  int depth = 0;  // [archives] depth: archives among the members read to it
 };
 
 // Builds the index anew from every file of the areas.

@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
   RealProcessRunner runner(clock);
   UnarReader other_formats(runner);
   RealArchiveReader archives(fs, clock, {}, &other_formats);
-  const IndexSources sources{fs, archives, areas, IgnoredMembers(section)};
+  const IndexSources sources{fs, archives, areas, IgnoredMembers(section),
+                             static_cast<int>(loaded.config.archives.depth)};
   SqliteContentIndex index(index_file, IndexNeedsFreshReads(fs, index_file));
 
   const bool show_progress = IsTerminal(kStandardError);
