@@ -14,7 +14,7 @@
 
 #include "content/content_identity.h"
 #include "platform/archive/archive_reader.h"
-#include "platform/dos/file_system.h"
+#include "platform/fs/real_file_system.h"
 #include "platform/process/clock.h"
 #include "tests/support/archive_maker.h"
 

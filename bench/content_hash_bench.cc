@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "content/content_identity.h"
-#include "platform/dos/file_system.h"
+#include "platform/fs/real_file_system.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/ascii.h"
-#include "platform/dos/file_system.h"
+#include "platform/fs/file_system.h"
 #include "records/file_list_record.h"
 
 namespace {

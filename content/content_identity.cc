@@ -8,7 +8,7 @@
 #include "base/ascii.h"
 #include "platform/archive/archive_reader.h"
 #include "platform/archive/unar_reader.h"
-#include "platform/dos/file_system.h"
+#include "platform/fs/file_system.h"
 #include "platform/process/clock.h"
 #include "platform/process/process_runner.h"
 

@@ -7,7 +7,7 @@
 #include "platform/index/content_index.h"
 class ArchiveReader;  // platform/archive/archive_reader.h
 struct ArchiveMember;
-class FileSystem;  // platform/dos/file_system.h
+class FileSystem;  // platform/fs/file_system.h
 
 struct ContentIdentity {
   uint64_t size = 0;

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/dos/file_system.h"
+#include "platform/fs/file_system.h"
 
 std::vector<IndexArea> IndexAreas(const IndexSection& section, const IndexArea& filed_into) {
   std::vector<IndexArea> areas;

@@ -10,7 +10,7 @@
 #include "content/index_config.h"
 #include "platform/archive/archive_reader.h"
 #include "platform/archive/unar_reader.h"
-#include "platform/dos/file_system.h"
+#include "platform/fs/real_file_system.h"
 #include "platform/index/sqlite_content_index.h"
 #include "platform/process/clock.h"
 #include "platform/process/environment.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/archive/archive_reader.h"
-#include "platform/dos/file_system.h"
+#include "platform/fs/real_file_system.h"
 #include "tests/support/archive_maker.h"
 #include "tests/support/arj_maker.h"
 #include "tests/support/temp_dir.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/archive/archive_reader.h"
-#include "platform/dos/file_system.h"
+#include "platform/fs/real_file_system.h"
 #include "platform/index/sqlite_content_index.h"
 #include "records/file_list_record.h"
 #include "tests/fakes/fake_clock.h"
