@@ -67,8 +67,25 @@ struct RulesSection {
   RuleOutcome age = RuleOutcome::kHold;
 };
 
+// What becomes of an upload whose content is on the board already, by the kind of match.
+struct DuplicatesSection {
+  RuleOutcome same_bytes = RuleOutcome::kDelete;  // the same bytes as a file still there
+  RuleOutcome same_members = RuleOutcome::kHold;  // its members all in one file: a repack
+  RuleOutcome partial = RuleOutcome::kFile;       // some members there, some new
+  // DOS wildcards of names that may be on the board more than once: an upload of such a
+  // name, or a file of such a name on the board, is no content match.
+  std::vector<std::string> allowed;
+};
+
+// How much of a partial match the caller is credited.
+enum class PartialCredit : uint8_t {
+  kWhole,  // the whole file's kilobytes
+  kNew,    // the new share of its kilobytes
+};
+
 struct CreditSection {
   bool held = false;  // uploads held by a rule or the scan count in the caller's credit
+  PartialCredit partial = PartialCredit::kWhole;
 };
 
 // What the door line's options give, for a board whose door line cannot carry them:
@@ -95,6 +112,7 @@ struct Config {
   DescriptionsSection descriptions;
   ScanSection scan;
   RulesSection rules;
+  DuplicatesSection duplicates;
   CreditSection credit;
   IndexSection index;
   // "section.key" of every key the file gave.

@@ -83,6 +83,7 @@ using A = ArchivesSection;
 using D = DescriptionsSection;
 using S = ScanSection;
 using R = RulesSection;
+using U = DuplicatesSection;
 
 // The one list of keys. A new key is one line here (and its text in tamberlo(5) and
 // the example file, which the tests hold to this list).
@@ -127,8 +128,18 @@ constexpr std::array kKeys = {
     Key<&C::rules, &R::max_age_days>("rules", "max_age_days",
                                      "days an archive's newest member may be old; 0: none"),
     Key<&C::rules, &R::age>("rules", "age", "an archive older than max_age_days"),
+    Key<&C::duplicates, &U::same_bytes>("duplicates", "same_bytes",
+                                        "the same bytes as a file on the board"),
+    Key<&C::duplicates, &U::same_members>("duplicates", "same_members",
+                                          "members all in one file on the board: a repack"),
+    Key<&C::duplicates, &U::partial>("duplicates", "partial",
+                                     "some members on the board, some new"),
+    Key<&C::duplicates, &U::allowed>("duplicates", "allowed",
+                                     "DOS wildcards of names that may be on the board twice"),
     Key<&C::credit, &CreditSection::held>("credit", "held",
                                           "credit uploads held by a rule or the scan"),
+    Key<&C::credit, &CreditSection::partial>("credit", "partial",
+                                             "a partial match: whole, or the new share"),
     Key<&C::index, &IndexSection::file, &Absolute>("index", "file", "the content index's file"),
     Key<&C::index, &IndexSection::areas, &AbsoluteAreas>(
         "index", "areas", "the areas it holds: DIRECTORY or DIRECTORY:DATABASE each"),

@@ -141,6 +141,18 @@ std::string ReadValue(std::string_view text, ScannerKind& value) {
   return {};
 }
 
+std::string ReadValue(std::string_view text, PartialCredit& value) {
+  const std::string word = LowerAscii(text);
+  if (word == "whole") {
+    value = PartialCredit::kWhole;
+  } else if (word == "new") {
+    value = PartialCredit::kNew;
+  } else {
+    return Quoted(text) + " is not whole or new";
+  }
+  return {};
+}
+
 std::string ShowValue(bool value) { return value ? "yes" : "no"; }
 std::string ShowValue(int64_t value) { return std::to_string(value); }
 
@@ -197,4 +209,8 @@ std::string ShowValue(ScannerKind value) {
       return "none";
   }
   return "auto";
+}
+
+std::string ShowValue(PartialCredit value) {
+  return value == PartialCredit::kNew ? "new" : "whole";
 }

@@ -25,6 +25,8 @@
 [[nodiscard]] std::string ReadValue(std::string_view text, RuleOutcome& value);
 // auto, clamd, command or none.
 [[nodiscard]] std::string ReadValue(std::string_view text, ScannerKind& value);
+// whole or new.
+[[nodiscard]] std::string ReadValue(std::string_view text, PartialCredit& value);
 
 std::string ShowValue(bool value);
 std::string ShowValue(int64_t value);
@@ -34,3 +36,4 @@ std::string ShowValue(const std::vector<std::string>& value);
 std::string ShowValue(const std::vector<int64_t>& value);
 std::string ShowValue(RuleOutcome value);
 std::string ShowValue(ScannerKind value);
+std::string ShowValue(PartialCredit value);

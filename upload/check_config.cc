@@ -48,6 +48,19 @@ void Rules(const RulesSection& rules, std::string& text) {
         " days is ", Outcome(rules.age), ".\n");
 }
 
+void Duplicates(const Config& config, std::string& text) {
+  const DuplicatesSection& duplicates = config.duplicates;
+  Add(text, "  An upload with the bytes of a file on the board is ", Outcome(duplicates.same_bytes),
+      ", one whose members are all in one file ", Outcome(duplicates.same_members),
+      ", one with some members on the board ", Outcome(duplicates.partial),
+      config.credit.partial == PartialCredit::kNew ? " and credited its new share"
+                                                   : " and credited whole",
+      ".\n");
+  if (!duplicates.allowed.empty())
+    Add(text, "  An upload or a file on the board named ", ShowValue(duplicates.allowed),
+        " matches none.\n");
+}
+
 }  // namespace
 
 std::string ConfigReport(const LoadedConfig& loaded, const Environment& environment,
@@ -87,6 +100,7 @@ std::string ConfigReport(const LoadedConfig& loaded, const Environment& environm
         ScanAsked(config) ? " (said once in SYSOP.LOG)" : "", ".\n");
   }
   Rules(config.rules, text);
+  Duplicates(config, text);
   Add(text, config.credit.held ? "  Credit the caller for held uploads.\n"
                                : "  Credit the caller for no upload held by a rule or the scan.\n");
   const std::vector<IndexArea> areas = IndexAreas(config.index);
