@@ -59,6 +59,12 @@ inline constexpr CodeSite kSiteUploadMove{0x0001, 0x00D0};
 inline constexpr CodeSite kSiteArchiveRead{0x0001, 0x00D8};
 // An upload a rule or the scan deletes.
 inline constexpr CodeSite kSiteRuleDelete{0x0001, 0x00E0};
+// The board's content index: an upload read for its identity, the index's transaction
+// (begun, read, written, committed), an upload deleted as a content match, its line.
+inline constexpr CodeSite kSiteContentRead{0x0001, 0x00E8};
+inline constexpr CodeSite kSiteContentIndex{0x0001, 0x00F0};
+inline constexpr CodeSite kSiteContentDelete{0x0001, 0x00F8};
+inline constexpr CodeSite kSiteContentLine{0x0001, 0x00FA};
 
 // Segment 0002 is the transfer log.
 inline constexpr CodeSite kSiteTransferLogOpen{0x0002, 0x0010};

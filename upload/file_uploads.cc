@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "door/output.h"
 #include "door/session_end.h"
 #include "platform/dos/dos_search.h"
 #include "platform/dos/dos_step.h"
@@ -16,6 +17,7 @@
 #include "upload/archive_checks.h"
 #include "upload/caller_number.h"
 #include "upload/code_sites.h"
+#include "upload/content_step.h"
 #include "upload/database_lock.h"
 #include "upload/describe_uploads.h"
 #include "upload/directory_parameters.h"
@@ -136,7 +138,8 @@ struct Examination {
   std::function<ArchiveFindings()> examine;  // may let the database's lock go
   std::function<bool()> lock_let_go;
   std::optional<ArchiveFindings> findings;
-  std::optional<ScanResult> scan;  // made by examine, when a scanner scans
+  std::optional<ScanResult> scan;           // made by examine, when a scanner scans
+  std::optional<ContentIdentity> identity;  // made by examine, when there is an index
 };
 
 // What the step knows of an upload when it judges it: size from its look at the entry.
@@ -185,6 +188,20 @@ void ReportFiled(UploadRun& run, const std::string& name, const std::string& hos
     run.report->credit_files = run.FiledCount - run.uncredited_count;
     run.report->credit_kilobytes = run.TotalKilobytes - run.uncredited_kilobytes;
   }
+}
+
+// The content match of the upload just reported, for the result file and the caller.
+void NoteMatch(UploadRun& run, const ContentStep& content) {
+  const ContentVerdict& verdict = content.verdict;
+  if (verdict.kind == MatchKind::kNone) return;
+  run.caller_line = verdict.caller_line;
+  if (run.report == nullptr || run.report->uploads.empty()) return;
+  UploadMatch& match = run.report->uploads.back().match;
+  match.kind = std::string(MatchKindName(verdict.kind));
+  match.of = verdict.place;
+  match.uploader = content.match.of.uploader;
+  match.date = content.match.of.upload_date;
+  match.new_percent = NewPercent(content.match);
 }
 
 // The record of a file about to be moved into the area, whose name no file there has: a
@@ -353,22 +370,44 @@ Outcome StepUnderLock(const ScanContext& scan, const UploadInStep& upload,
     Report(run, {name, host_name, stat.size, UploadOutcome::kDeleted, verdict.why, {}});
     return Outcome::kDeleted;
   }
+  ContentStep content =
+      BeginContentStep(door, checks, examination.identity ? &*examination.identity : nullptr,
+                       parameters.area_dir, name, host_name, run.record, Kilobytes(size));
+  const ContentVerdict& match = content.verdict;
+  if (match.outcome == RuleOutcome::kDelete) {
+    EndContentStep(content, false, !DryRun(run));
+    if (!DryRun(run)) CheckIo(DosDelete(door.dos, received), kSiteContentDelete);
+    WriteLog(run, match.log_line, kSiteContentLine);
+    NameHostName(run, host_name, name);
+    Report(run, {name, host_name, stat.size, UploadOutcome::kDuplicate, match.why, {}});
+    NoteMatch(run, content);
+    return Outcome::kDuplicate;
+  }
   const bool stopped = verdict.outcome == RuleOutcome::kHold;
+  const bool match_held = match.outcome == RuleOutcome::kHold;
   const Str<78>& description = log_description.empty() ? findings.description : log_description;
-  const bool held = HeldForValidation(run.caller) || findings.held || stopped;
+  const bool held = HeldForValidation(run.caller) || findings.held || stopped || match_held;
   if (!DryRun(run)) WriteRecord(run, name, size, description, held);
+  EndContentStep(content, true, !DryRun(run));
   CountFiled(run, name, size, findings);
   if (!verdict.line.empty()) WriteLog(run, verdict.line, kSiteRuleLine);
+  if (!match.log_line.empty()) WriteLog(run, match.log_line, kSiteContentLine);
   NameHostName(run, host_name, name);
-  if (!verdict.credited) {
+  if (!verdict.credited || !match.credited_file) {
     ++run.uncredited_count;
     run.uncredited_kilobytes += Kilobytes(size);
+  } else {
+    run.uncredited_kilobytes += Kilobytes(size) - match.credited_kilobytes;
   }
 
   // The record is written before the move, so a failed move leaves a record and the file
   // still in the upload directory.
   if (!DryRun(run)) CheckIo(DosRename(door.dos, received, target), kSiteUploadMove);
-  ReportFiled(run, name, host_name, stat.size, description, findings, stopped ? verdict.why : "");
+  ReportFiled(run, name, host_name, stat.size, description, findings,
+              stopped      ? verdict.why
+              : match_held ? match.why
+                           : "");
+  NoteMatch(run, content);
   return Outcome::kFiled;
 }
 
@@ -406,6 +445,24 @@ ArchiveFindings Examine(Door& door, ArchiveReader& archives, UploadRun& run,
   return findings;
 }
 
+// Uploads up to this size are read for their identity under the database's lock; a
+// larger one with the lock let go (the step is then made again), as others would wait.
+constexpr uint64_t kIdentifyUnderLock = uint64_t{1} << 20;
+
+// The upload's identity, when the board has a content index. A host error reading it ends
+// the run before it is filed, as for an archive's read.
+std::optional<ContentIdentity> Identify(const UploadChecks& checks, const DosDirEntry& found,
+                                        FilingBatch& batch) {
+  if (checks.content.index == nullptr || !checks.content.identify) return std::nullopt;
+  if (found.size > kIdentifyUnderLock) batch.End();
+  ContentIdentity identity;
+  std::string error;
+  if (!checks.content.identify(found.host_path, identity, error)) {
+    CheckIo(kDosReadFault, kSiteContentRead);
+  }
+  return identity;
+}
+
 // One upload's step. found: the scan's entry, as the upload directory's listing shows it;
 // the step looks at the entry itself. False when a stop request ended the wait for the
 // database's lock: this upload and the rest stay in the upload directory.
@@ -438,6 +495,7 @@ bool StepUpload(const ScanContext& scan, const DosDirEntry& found) {
         }
         if (log_description.empty()) log_description = collection.default_description;
       }
+      examination.identity = Identify(checks, found, batch);
       return findings;
     };
   } else if (found.type == FsType::kFile) {
@@ -456,6 +514,7 @@ bool StepUpload(const ScanContext& scan, const DosDirEntry& found) {
           WriteLog(run, NoScannerLine(checks), kSiteRuleLine);
         }
         examination.scan = ScanUpload(checks, found.host_path, [&] { batch.End(); });
+        examination.identity = Identify(checks, found, batch);
         return findings;
       };
     }
@@ -507,6 +566,10 @@ bool StepUpload(const ScanContext& scan, const DosDirEntry& found) {
     if (outcome == Outcome::kFiled && run.DebugOn) {
       WriteLog(run, DebugMoveLine(parameters.area_dir, name), kSiteDebugMoveLine);
     }
+    if (!run.caller_line.empty() && run.collection == nullptr) {
+      WriteLineToCaller(door, run.caller_line);
+    }
+    run.caller_line.clear();
     return true;
   }
 }

@@ -117,6 +117,14 @@ std::string ResultDocument(const RunReport& report, int exit_code) {
     if (upload.outcome == UploadOutcome::kFiled || upload.outcome == UploadOutcome::kHeld) {
       out += ", \"description\": " + BoardText(upload.description);
     }
+    const UploadMatch& match = upload.match;
+    if (!match.kind.empty()) {
+      out += ", \"match\": {\"kind\": \"" + match.kind + "\", \"of\": " + BoardText(match.of) +
+             ", \"uploader\": " + BoardText(match.uploader) +
+             ", \"date\": " + BoardText(match.date);
+      if (match.kind == "partial") out += ", \"new_percent\": " + Number(match.new_percent);
+      out += "}";
+    }
     out += "}";
   }
   out += first ? "]\n}\n" : "\n  ]\n}\n";

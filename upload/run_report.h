@@ -10,6 +10,15 @@
 // kDeleted: by a rule of the configuration, or as infected (upload_checks.h).
 enum class UploadOutcome { kFiled, kDuplicate, kHeld, kLeft, kDeleted };
 
+// The file on the board whose content an upload has (content_match.h); kind empty: none.
+struct UploadMatch {
+  std::string kind;      // "same_bytes", "same_members" or "partial"
+  std::string of;        // as the board shows it: FILES2\OLD.ZIP
+  std::string uploader;  // code page 437, as its record has it
+  std::string date;      // MM/DD/YY
+  int new_percent = 0;   // of a partial match
+};
+
 struct UploadResult {
   std::string dos_name;   // as filed, an alias where needed
   std::string host_name;  // as the caller sent it, before any alias
@@ -17,6 +26,7 @@ struct UploadResult {
   UploadOutcome outcome = UploadOutcome::kFiled;
   std::string why;          // of a held or left upload
   std::string description;  // of a filed or held one, code page 437; "?" still to ask
+  UploadMatch match = {};
 };
 
 struct RunReport {

@@ -13,12 +13,26 @@
 #include <string_view>
 
 #include "config/config.h"
+#include "content/content_identity.h"
+#include "platform/index/content_index.h"
 #include "platform/scan/virus_scanner.h"
+
+// The board's content index and how an upload's identity is read for it (content_step.h).
+struct ContentChecks {
+  ContentIndex* index = nullptr;  // nullptr: no upload is matched by its content
+  // The upload's size, hash and member fingerprint; false with error set when it cannot
+  // be read.
+  std::function<bool(const std::string& host_path, ContentIdentity& out, std::string& error)>
+      identify;
+  // A damaged index made again from the areas; empty: none can be.
+  std::function<IndexStatus()> rebuild;
+};
 
 struct UploadChecks {
   Config config;
   VirusScanner* scanner = nullptr;  // nullptr: nothing is scanned
   std::string no_scanner;           // then why (said once when the configuration asked)
+  ContentChecks content;
 };
 
 // What is known of an upload before it is filed; the texts belong to the caller.

@@ -47,6 +47,9 @@ struct UploadRun {
   // The host names of the uploads given an alias this run, by alias, as they were before.
   std::map<std::string, std::string> host_names;
   RunReport* report = nullptr;  // what the run did, for the result file; may be none
+  // The caller's line for the step's content match, sent once the step is over (a wait
+  // for the line lets the database's lock go).
+  std::string caller_line;
   // A collection filed without a caller (collection_filing.h); none: a caller's run.
   const CollectionFiling* collection = nullptr;
 

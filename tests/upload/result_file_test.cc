@@ -88,6 +88,38 @@ TEST(ResultFileTest, TextsBecomeUtf8AndControlCharactersAreEscaped) {
   }
 }
 
+TEST(ResultFileTest, AContentMatchIsNamedWithItsFile) {
+  RunReport report;
+  report.uploads = {
+      {"COPY.ZIP",
+       "copy.zip",
+       10,
+       UploadOutcome::kDuplicate,
+       "it has the content of FILES2\\OLD.ZIP",
+       "",
+       {"same_bytes", "FILES2\\OLD.ZIP", "Mary-ann O'brien", "04/01/92", 0}},
+      {"MORE.ZIP",
+       "more.zip",
+       20,
+       UploadOutcome::kFiled,
+       "",
+       "?",
+       {"partial", "FILES2\\OLD.ZIP", "Mary-ann O'brien", "04/01/92", 20}},
+  };
+  const std::string document = ResultDocument(report, 0);
+  EXPECT_NE(document.find("\"outcome\": \"duplicate\", \"why\": \"it has the content of "
+                          "FILES2\\\\OLD.ZIP\", \"match\": {\"kind\": \"same_bytes\", \"of\": "
+                          "\"FILES2\\\\OLD.ZIP\", \"uploader\": \"Mary-ann O'brien\", \"date\": "
+                          "\"04/01/92\"}}"),
+            std::string::npos)
+      << document;
+  EXPECT_NE(document.find("\"description\": \"?\", \"match\": {\"kind\": \"partial\", \"of\": "
+                          "\"FILES2\\\\OLD.ZIP\", \"uploader\": \"Mary-ann O'brien\", \"date\": "
+                          "\"04/01/92\", \"new_percent\": 20}}"),
+            std::string::npos)
+      << document;
+}
+
 TEST(ResultFileTest, IsWrittenWholeInOneReplaceOrNamesTheFailure) {
   FakeFileReplacer replacer;
   EXPECT_EQ(WriteResultFile(replacer, "/srv/bbs/result.json", SampleReport(), 0), "");
