@@ -69,6 +69,9 @@ struct RulesSection {
 
 // What becomes of an upload whose content is on the board already, by the kind of match.
 struct DuplicatesSection {
+  // Uploads matched by content against the board's index; false: by name alone, and no
+  // index is kept.
+  bool by_content = true;
   RuleOutcome same_bytes = RuleOutcome::kDelete;  // the same bytes as a file still there
   RuleOutcome same_members = RuleOutcome::kHold;  // its members all in one file: a repack
   RuleOutcome partial = RuleOutcome::kFile;       // some members there, some new

@@ -128,6 +128,8 @@ constexpr std::array kKeys = {
     Key<&C::rules, &R::max_age_days>("rules", "max_age_days",
                                      "days an archive's newest member may be old; 0: none"),
     Key<&C::rules, &R::age>("rules", "age", "an archive older than max_age_days"),
+    Key<&C::duplicates, &U::by_content>("duplicates", "by_content",
+                                        "match uploads by content against the board's index"),
     Key<&C::duplicates, &U::same_bytes>("duplicates", "same_bytes",
                                         "the same bytes as a file on the board"),
     Key<&C::duplicates, &U::same_members>("duplicates", "same_members",

@@ -77,7 +77,8 @@ ArchiveFindings ExamineUpload(ArchiveReader& archives, const ArchiveSwitches& sw
   question.stop = stop;
   question.newest = switches.newest;
   question.depth = switches.depth;
-  if (!question.description && !question.test && !question.newest) return {};
+  question.members = switches.members;
+  if (!question.description && !question.test && !question.newest && !question.members) return {};
   const ArchiveAnswer answer = archives.Read(host_path, question);
   ArchiveFindings findings;
   findings.io_error = answer.io_error;
@@ -97,6 +98,8 @@ ArchiveFindings ExamineUpload(ArchiveReader& archives, const ArchiveSwitches& sw
     findings.held_why = GaveUpWhy(answer.limit);
   }
   findings.archive = answer.archive;
+  findings.members_read = question.members;
+  findings.members = answer.members;
   // 1 January 1985, the first day the records count, in seconds since 1970.
   constexpr int64_t kDayZero = 473'385'600;
   if (answer.newest_member_time >= kDayZero)

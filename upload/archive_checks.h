@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/str.h"
 #include "config/config.h"
@@ -25,6 +26,7 @@ struct ArchiveSwitches {
   bool readable = true;  // the record's line made readable (readable_description.h)
   bool newest = false;   // the newest member's date wanted (a rule on an archive's age)
   int depth = 3;         // levels of archives inside an upload read too (ArchivesSection)
+  bool members = false;  // every member's size and CRC-32 wanted (the content index)
 };
 ArchiveSwitches ReadArchiveSwitches(const Environment& environment,
                                     const ArchivesSection& configured = {},
@@ -41,6 +43,10 @@ struct ArchiveFindings {
   std::string unreadable;          // the archive reader's library could not be loaded: why
   bool archive = false;            // read as an archive (when it was read at all)
   int64_t newest_member_day = -1;  // days since 1 January 1985 (calendar.h); -1: unknown
+  // With ArchiveSwitches::members: the file was read for them, and these are the ones
+  // read whole (none for a file that is no archive).
+  bool members_read = false;
+  std::vector<ArchiveMember> members;
 };
 
 // The upload at host_path, as the scan of the upload directory found it; described: the

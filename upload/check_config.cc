@@ -50,6 +50,10 @@ void Rules(const RulesSection& rules, std::string& text) {
 
 void Duplicates(const Config& config, std::string& text) {
   const DuplicatesSection& duplicates = config.duplicates;
+  if (!duplicates.by_content) {
+    Add(text, "  Take an upload for a duplicate by its name alone.\n");
+    return;
+  }
   Add(text, "  An upload with the bytes of a file on the board is ", Outcome(duplicates.same_bytes),
       ", one whose members are all in one file ", Outcome(duplicates.same_members),
       ", one with some members on the board ", Outcome(duplicates.partial),

@@ -1,5 +1,6 @@
 #include "upload/content_step.h"
 
+#include "content/area_files.h"
 #include "platform/process/program_end.h"
 #include "upload/code_sites.h"
 #include "upload/dos_wildcard.h"
@@ -21,9 +22,12 @@ int DosErrorOf(IndexStatus status, bool read) {
   return read ? kDosReadFault : kDosWriteFault;
 }
 
-// A failure ends the run; a transaction open on index is rolled back first.
-void CheckIndex(IndexStatus status, bool read, ContentIndex* index = nullptr) {
-  if (status != IndexStatus::kOk && index != nullptr) index->Rollback();
+// A failure ends the run; the batch's open transaction is rolled back first.
+void CheckIndex(IndexStatus status, bool read, ContentBatch* batch = nullptr) {
+  if (status != IndexStatus::kOk && batch != nullptr && batch->open != nullptr) {
+    batch->open->Rollback();
+    batch->open = nullptr;
+  }
   CheckIo(DosErrorOf(status, read), kSiteContentIndex);
 }
 
@@ -44,35 +48,65 @@ bool StillThere(Door& door, const ContentEntry& entry) {
 
 }  // namespace
 
-std::string IndexArea(const std::string& area_dir) {
-  std::string area = area_dir;
-  while (area.size() > 1 && (area.back() == '/' || area.back() == '\\')) area.pop_back();
-  return area;
+ContentBatch::~ContentBatch() {
+  if (open != nullptr) (void)open->Commit();
 }
 
-ContentStep BeginContentStep(Door& door, const UploadChecks& checks,
+void CommitContent(ContentBatch& batch) {
+  if (batch.open == nullptr) return;
+  ContentIndex* index = batch.open;
+  batch.open = nullptr;
+  CheckIndex(index->Commit(), false);
+}
+
+namespace {
+
+// The batch's transaction, begun unless it is open; false where a damaged index may not
+// be made again.
+bool BeginIndex(const UploadChecks& checks, ContentBatch& batch) {
+  if (batch.open != nullptr) return true;
+  ContentIndex* index = checks.content.index;
+  IndexStatus begun = index->Begin();
+  if (begun == IndexStatus::kDamaged) {
+    // Never trusted half-written: made again, or, where it may not be (a dry run), not used.
+    if (!checks.content.rebuild) return false;
+    CheckIndex(checks.content.rebuild(), false);
+    begun = index->Begin();
+  }
+  CheckIndex(begun, true);
+  batch.open = index;
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+ContentEntry EntryOf(const UploadChecks& checks, const ContentIdentity& identity,
+                     const std::string& area_dir, const std::string& dos_name,
+                     const FileListRecord& record) {
+  return {checks.content.area.empty() ? AreaKey(area_dir) : checks.content.area,
+          dos_name,
+          identity.size,
+          identity.hash,
+          identity.members,
+          std::string(record.Uploader.view()),
+          std::string(record.UploadDate.view())};
+}
+
+}  // namespace
+
+ContentStep BeginContentStep(Door& door, const UploadChecks& checks, ContentBatch& batch,
                              const ContentIdentity* identity, const std::string& area_dir,
                              const std::string& dos_name, const std::string& host_name,
                              const FileListRecord& record, int64_t kilobytes) {
   ContentStep step;
   step.verdict.credited_kilobytes = kilobytes;
   ContentIndex* index = checks.content.index;
-  if (index == nullptr || identity == nullptr) return step;
-  IndexStatus begun = index->Begin();
-  if (begun == IndexStatus::kDamaged && checks.content.rebuild) {
-    CheckIndex(checks.content.rebuild(), false);
-    begun = index->Begin();
-  }
-  CheckIndex(begun, true);
-  step.index = index;
-  step.entry = {IndexArea(area_dir),
-                dos_name,
-                identity->size,
-                identity->hash,
-                identity->members,
-                std::string(record.Uploader.view()),
-                std::string(record.UploadDate.view())};
-  CheckIndex(index->Remove(step.entry.area, dos_name), false, index);
+  if (index == nullptr || identity == nullptr || !BeginIndex(checks, batch)) return step;
+  step.batch = &batch;
+  step.entry = EntryOf(checks, *identity, area_dir, dos_name, record);
+  CheckIndex(index->Remove(step.entry.area, dos_name), false, &batch);
   if (Allowed(checks, dos_name) || Allowed(checks, host_name)) return step;
   const EntryCounts counts = [&](const ContentEntry& entry) {
     return !Allowed(checks, entry.dos_name) && StillThere(door, entry);
@@ -83,17 +117,23 @@ ContentStep BeginContentStep(Door& door, const UploadChecks& checks,
 }
 
 void EndContentStep(ContentStep& step, bool filed, bool keep) {
-  if (step.index == nullptr) return;
-  ContentIndex& index = *step.index;
-  step.index = nullptr;
+  ContentBatch* batch = step.batch;
+  step.batch = nullptr;
+  if (batch == nullptr || batch->open == nullptr) return;
   if (!keep) {
-    index.Rollback();
+    batch->open->Rollback();
+    batch->open = nullptr;
     return;
   }
-  if (filed) {
-    CheckIndex(index.Add(step.entry), false, &index);
-  }
-  CheckIndex(index.Commit(), false);
+  if (filed) CheckIndex(batch->open->Add(step.entry), false, batch);
+}
+
+void AddContentEntry(const UploadChecks& checks, ContentBatch& batch,
+                     const ContentIdentity* identity, const std::string& area_dir,
+                     const std::string& dos_name, const FileListRecord& record) {
+  if (checks.content.index == nullptr || identity == nullptr || !BeginIndex(checks, batch)) return;
+  CheckIndex(batch.open->Add(EntryOf(checks, *identity, area_dir, dos_name, record)), false,
+             &batch);
 }
 
 std::string_view MatchKindName(MatchKind kind) {

@@ -25,6 +25,7 @@
 #include "platform/term/real_keyboard.h"
 #include "platform/term/real_terminal.h"
 #include "screen/console.h"
+#include "upload/board_content.h"
 #include "upload/collection_descriptions.h"
 #include "upload/collection_filing.h"
 #include "upload/collection_map.h"
@@ -339,6 +340,12 @@ int main(int argc, char** argv) {
   ScannerChoice choice = ChooseScanner(checks.config.scan, clock, runner, stop.WakeFd());
   checks.scanner = choice.scanner.get();
   checks.no_scanner = choice.scanner ? std::string() : choice.none;
+  BoardContent content;
+  if (checks.config.duplicates.by_content) {
+    content = OpenBoardContent(file_system, archives, checks.config, parameters);
+    checks.content = content.checks;
+    if (filing.dry_run) checks.content.rebuild = nullptr;  // a dry run makes no index
+  }
 
   // The source into the area given, then each subdirectory the map names into its area,
   // in the map's order, each a run of the filing step of its own under its area's lock.

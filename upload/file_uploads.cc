@@ -370,9 +370,9 @@ Outcome StepUnderLock(const ScanContext& scan, const UploadInStep& upload,
     Report(run, {name, host_name, stat.size, UploadOutcome::kDeleted, verdict.why, {}});
     return Outcome::kDeleted;
   }
-  ContentStep content =
-      BeginContentStep(door, checks, examination.identity ? &*examination.identity : nullptr,
-                       parameters.area_dir, name, host_name, run.record, Kilobytes(size));
+  ContentStep content = BeginContentStep(
+      door, checks, run.content_batch, examination.identity ? &*examination.identity : nullptr,
+      parameters.area_dir, name, host_name, run.record, Kilobytes(size));
   const ContentVerdict& match = content.verdict;
   if (match.outcome == RuleOutcome::kDelete) {
     EndContentStep(content, false, !DryRun(run));
@@ -388,7 +388,6 @@ Outcome StepUnderLock(const ScanContext& scan, const UploadInStep& upload,
   const Str<78>& description = log_description.empty() ? findings.description : log_description;
   const bool held = HeldForValidation(run.caller) || findings.held || stopped || match_held;
   if (!DryRun(run)) WriteRecord(run, name, size, description, held);
-  EndContentStep(content, true, !DryRun(run));
   CountFiled(run, name, size, findings);
   if (!verdict.line.empty()) WriteLog(run, verdict.line, kSiteRuleLine);
   if (!match.log_line.empty()) WriteLog(run, match.log_line, kSiteContentLine);
@@ -403,6 +402,7 @@ Outcome StepUnderLock(const ScanContext& scan, const UploadInStep& upload,
   // The record is written before the move, so a failed move leaves a record and the file
   // still in the upload directory.
   if (!DryRun(run)) CheckIo(DosRename(door.dos, received, target), kSiteUploadMove);
+  EndContentStep(content, true, !DryRun(run));
   ReportFiled(run, name, host_name, stat.size, description, findings,
               stopped      ? verdict.why
               : match_held ? match.why
@@ -452,12 +452,12 @@ constexpr uint64_t kIdentifyUnderLock = uint64_t{1} << 20;
 // The upload's identity, when the board has a content index. A host error reading it ends
 // the run before it is filed, as for an archive's read.
 std::optional<ContentIdentity> Identify(const UploadChecks& checks, const DosDirEntry& found,
-                                        FilingBatch& batch) {
+                                        const ArchiveFindings& read, FilingBatch& batch) {
   if (checks.content.index == nullptr || !checks.content.identify) return std::nullopt;
   if (found.size > kIdentifyUnderLock) batch.End();
   ContentIdentity identity;
   std::string error;
-  if (!checks.content.identify(found.host_path, identity, error)) {
+  if (!checks.content.identify(found.host_path, &read, identity, error)) {
     CheckIo(kDosReadFault, kSiteContentRead);
   }
   return identity;
@@ -495,7 +495,7 @@ bool StepUpload(const ScanContext& scan, const DosDirEntry& found) {
         }
         if (log_description.empty()) log_description = collection.default_description;
       }
-      examination.identity = Identify(checks, found, batch);
+      examination.identity = Identify(checks, found, findings, batch);
       return findings;
     };
   } else if (found.type == FsType::kFile) {
@@ -514,7 +514,7 @@ bool StepUpload(const ScanContext& scan, const DosDirEntry& found) {
           WriteLog(run, NoScannerLine(checks), kSiteRuleLine);
         }
         examination.scan = ScanUpload(checks, found.host_path, [&] { batch.End(); });
-        examination.identity = Identify(checks, found, batch);
+        examination.identity = Identify(checks, found, findings, batch);
         return findings;
       };
     }
@@ -542,6 +542,12 @@ bool StepUpload(const ScanContext& scan, const DosDirEntry& found) {
         const Str<78>& description =
             log_description.empty() ? findings.description : log_description;
         FinishLinkedMove(door.dos, parameters, run, name, host_name, stat, description, findings);
+        // The step that linked it ended before its entry's commit.
+        if (!DryRun(run)) {
+          AddContentEntry(checks, run.content_batch,
+                          examination.identity ? &*examination.identity : nullptr,
+                          parameters.area_dir, name, run.record);
+        }
       } else {
         // An alias named no file of the area when the scan gave it; another node may have
         // filed one of that name since. On a shared area, with the area read again when
@@ -624,6 +630,7 @@ void ScanUploads(Door& door, ArchiveReader& archives, const DoorParameters& para
   // and watched for a name in another case.
   const std::string& received_dir = parameters.upload_dir;
   FilingBatch batch(door, run.database);
+  batch.before_unlock = [&run] { CommitContent(run.content_batch); };
   const ScanContext scan_context{door, archives, parameters, run, checks, received_dir, batch};
   while (error == kDosOk) {
     // A collection's run ends between two files when a stop is asked for; a caller's
@@ -702,6 +709,7 @@ void FileUploads(Door& door, ArchiveReader& archives, const DoorParameters& para
   run.archive_switches =
       ReadArchiveSwitches(door.environment, checks.config.archives, checks.config.descriptions);
   run.archive_switches.newest = checks.config.rules.max_age_days != 0;
+  run.archive_switches.members = checks.content.index != nullptr;
   if (drop != nullptr) {
     TakeDropFileCaller(door.dos, door.console, run, parameters, *drop);
   } else {
@@ -798,6 +806,7 @@ void FileCollection(Door& door, ArchiveReader& archives, const DoorParameters& p
   report.credit_why = filing.credit ? "the run ended before the credit" : "no credit was asked for";
   run.DebugOn = FileExists(door.dos, "Tamber.bug");
   run.archive_switches = ReadArchiveSwitches(door.environment, checks.config.archives);
+  run.archive_switches.members = checks.content.index != nullptr;
   // The uploader: the sysop's record 0, or the record of the name given; a name that
   // has none is written to the records only, unless it was to be credited.
   std::optional<int16_t> number;

@@ -32,6 +32,7 @@ void FilingBatch::StepDone() {
 
 void FilingBatch::End() {
   if (!held_) return;
+  if (before_unlock) before_unlock();
   step_.reset();
   held_ = false;
   CheckIo(database_.Unlock(), kSiteDatabaseUnlock);

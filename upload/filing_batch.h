@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "door/door.h"
@@ -50,6 +51,9 @@ class FilingBatch : public LineWaitListener {
   bool Held() const { return held_; }
 
   void BeforeLineWait() override { End(); }
+  // Called as a batch ends, the lock still held: what the batch's steps began is finished
+  // with them (the content index's commit).
+  std::function<void()> before_unlock = {};
 
  private:
   Door& door_;

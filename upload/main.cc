@@ -81,6 +81,11 @@ int RunDoor(const CommandLine& line, const StopRequest& stop) {
   const ScannerFactory scanners = [&](const ScanSection& scan) {
     return ChooseScanner(scan, clock, runner, stop.WakeFd());
   };
+  BoardContent content;
+  const ContentFactory contents = [&](const Config& config, const DoorParameters& settled) {
+    content = OpenBoardContent(file_system, archives, config, settled);
+    return content.checks;
+  };
   // The command line with the configuration's [board] keys, once it is read.
   CommandLine run_line = line;
   const int exit_code = RunToEnd(door, [&] {
@@ -109,7 +114,7 @@ int RunDoor(const CommandLine& line, const StopRequest& stop) {
       }
     }
     if (!parameters.upload_dir.empty()) OpenCallersLine(door, caller, waiter, parameters.port);
-    RunProgram(door, archives, parameters, loaded, &report, dropped, scanners);
+    RunProgram(door, archives, parameters, loaded, &report, dropped, scanners, contents);
   });
   // However the run ended (a stop signal, a lost carrier, a runtime error), the board
   // gets what it did.

@@ -42,7 +42,7 @@ void LogRuntimeError(Dos& dos, const DoorParameters& parameters,
 
 void RunProgram(Door& door, ArchiveReader& archives, const DoorParameters& parameters,
                 const LoadedConfig& loaded, RunReport* report, const DropFile* drop,
-                const ScannerFactory& scanners) {
+                const ScannerFactory& scanners, const ContentFactory& contents) {
   if (!parameters.upload_dir.empty()) {
     // Before anything else: a mistake in it ends the run with nothing touched.
     if (!loaded.error.empty()) {
@@ -73,6 +73,9 @@ void RunProgram(Door& door, ArchiveReader& archives, const DoorParameters& param
       }
       checks.scanner = choice.scanner.get();
       checks.no_scanner = choice.scanner ? std::string() : choice.none;
+      if (contents && checks.config.duplicates.by_content) {
+        checks.content = contents(checks.config, settled);
+      }
       FileUploads(door, archives, settled, checks, report, drop);
     } catch (const RuntimeError& failure) {
       LogRuntimeError(door.dos, parameters, failure);

@@ -10,6 +10,7 @@
 
 #include "door/door.h"
 #include "platform/archive/archive_reader.h"
+#include "upload/board_content.h"
 #include "upload/configuration.h"
 #include "upload/door_parameters.h"
 #include "upload/drop_file.h"
@@ -25,10 +26,11 @@ inline constexpr std::string_view kClosingBanner =
 // run (its [board] keys are in the parameters already). report, when given, receives
 // what the filing run did (run_report.h); drop, when given, is the board's drop file: its
 // time left counts, and it names the caller. scanners gives the run's virus scanner;
-// empty: nothing is scanned.
+// empty: nothing is scanned. contents gives the board's content index; empty: none.
 void RunProgram(Door& door, ArchiveReader& archives, const DoorParameters& parameters,
                 const LoadedConfig& loaded, RunReport* report = nullptr,
-                const DropFile* drop = nullptr, const ScannerFactory& scanners = {});
+                const DropFile* drop = nullptr, const ScannerFactory& scanners = {},
+                const ContentFactory& contents = {});
 
 // The run's time limit in minutes: its own 5, or the caller's time left in the drop file
 // when that is less.

@@ -17,14 +17,21 @@
 #include "platform/index/content_index.h"
 #include "platform/scan/virus_scanner.h"
 
+struct ArchiveFindings;  // archive_checks.h
+
 // The board's content index and how an upload's identity is read for it (content_step.h).
 struct ContentChecks {
   ContentIndex* index = nullptr;  // nullptr: no upload is matched by its content
+  // The area filed into as the index names it; empty: parameter 2 without its separators.
+  std::string area;
   // The upload's size, hash and member fingerprint; false with error set when it cannot
-  // be read.
-  std::function<bool(const std::string& host_path, ContentIdentity& out, std::string& error)>
+  // be read. read, when not nullptr, is what the archive test found, its members among it
+  // when it read them, so the archive is not read again.
+  std::function<bool(const std::string& host_path, const ArchiveFindings* read,
+                     ContentIdentity& out, std::string& error)>
       identify;
-  // A damaged index made again from the areas; empty: none can be.
+  // A missing or damaged index made again from the areas; empty: it may not be (a dry
+  // run), and nothing is matched while it is damaged.
   std::function<IndexStatus()> rebuild;
 };
 

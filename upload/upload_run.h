@@ -14,6 +14,7 @@
 #include "records/user_record.h"
 #include "upload/archive_checks.h"
 #include "upload/collection_filing.h"
+#include "upload/content_step.h"
 #include "upload/recent_records.h"
 #include "upload/run_report.h"
 #include "upload/transfer_log.h"
@@ -50,6 +51,9 @@ struct UploadRun {
   // The caller's line for the step's content match, sent once the step is over (a wait
   // for the line lets the database's lock go).
   std::string caller_line;
+  // The content index's transaction open across a batch (content_step.h); committed as
+  // the batch ends, or as the run ends on an error.
+  ContentBatch content_batch;
   // A collection filed without a caller (collection_filing.h); none: a caller's run.
   const CollectionFiling* collection = nullptr;
 

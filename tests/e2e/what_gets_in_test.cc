@@ -100,8 +100,10 @@ TEST_F(WhatGetsIn, TheRulesHoldOrDeleteAndNameTheRule) {
   tree.AddUpload("SETUP.EXE", 2048);
   tree.AddUpload("NOTES.ZIP", 2048);  // text, not an archive
   tree.AddUpload("GAME.TXT", 2048);
+  // Its uploads of one size have the same bytes: duplicates by name alone here.
   WriteFileBytes(tree.root / "tamberlo.ini",
-                 "[rules]\nnames = *.exe\nname = delete\narchive_extensions = ZIP ARJ\n");
+                 "[rules]\nnames = *.exe\nname = delete\narchive_extensions = ZIP ARJ\n"
+                 "[duplicates]\nby_content = no\n");
   e2e::RunSpec spec = e2e::BoardRun(tree);
   spec.env["TAMBERLO_CONFIG"] = "";
   spec.args.insert(spec.args.begin(), {"--result", (tree.root / "result.json").string()});

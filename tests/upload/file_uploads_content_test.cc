@@ -4,8 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +24,8 @@ namespace {
 
 // A test's uploads hold their own fingerprint as text: "KIND:SIZE/CRC,SIZE/CRC..." (the
 // kind tells repacks of the same members apart); the hash is the text's own.
-bool TestIdentity(const std::string& host_path, ContentIdentity& out, std::string& error) {
+bool TestIdentity(const std::string& host_path, const ArchiveFindings*, ContentIdentity& out,
+                  std::string& error) {
   const std::string bytes = ReadFileBytes(host_path);
   if (bytes == "unreadable") {
     error = "cannot be read";
@@ -35,15 +36,16 @@ bool TestIdentity(const std::string& host_path, ContentIdentity& out, std::strin
   const size_t hashed = std::hash<std::string>{}(bytes);
   for (size_t i = 0; i < out.hash.size(); ++i)
     out.hash[i] = static_cast<uint8_t>(hashed >> (i % 8 * 8));
+  // The list ends at the first space: a test may pad the file after it.
   const size_t colon = bytes.find(':');
-  for (size_t at = colon; colon != std::string::npos && at < bytes.size();) {
-    MemberPrint member;
-    const char* start = bytes.data() + at + 1;
-    const char* end = bytes.data() + bytes.size();
-    auto [slash, e1] = std::from_chars(start, end, member.size);
-    auto [next, e2] = std::from_chars(slash + 1, end, member.crc32);
-    out.members.push_back(member);
-    at = static_cast<size_t>(next - bytes.data());
+  if (colon != std::string::npos) {
+    std::istringstream list(bytes.substr(colon + 1, bytes.find(' ', colon) - colon - 1));
+    std::string item;
+    while (std::getline(list, item, ',')) {
+      const size_t slash = item.find('/');
+      out.members.push_back({std::stoull(item.substr(0, slash)),
+                             static_cast<uint32_t>(std::stoul(item.substr(slash + 1)))});
+    }
   }
   std::sort(out.members.begin(), out.members.end());
   out.is_archive = !out.members.empty();
@@ -55,7 +57,7 @@ ContentIdentity IdentityOf(const std::string& bytes) {
   WriteFileBytes(path, bytes);
   ContentIdentity identity;
   std::string error;
-  EXPECT_TRUE(TestIdentity(path.string(), identity, error));
+  EXPECT_TRUE(TestIdentity(path.string(), nullptr, identity, error));
   fs::remove(path);
   return identity;
 }
@@ -85,7 +87,7 @@ class ContentFilingTest : public testing::Test {
   void Run() {
     t.AnswerEveryPrompt();
     try {
-      FileUploads(t.door, t.archives, tree.Line(), checks, &report);
+      FileUploads(t.door, t.archives, tree.Parameters(), checks, &report);
     } catch (const RuntimeError& failure) {
       ADD_FAILURE() << RuntimeErrorReport(failure);
     }
@@ -132,7 +134,7 @@ TEST_F(ContentFilingTest, ARenamedCopyIsDeletedAsADuplicateAndNeverAdded) {
   EXPECT_EQ(tree.ReadUser(1).UploadCount, 4);
 }
 
-TEST_F(ContentFilingTest, ARepackIsHeldUncreditedAndItsEntryAddedBeforeTheMove) {
+TEST_F(ContentFilingTest, ARepackIsHeldUncreditedAndItsEntryAddedWithItsRecord) {
   WriteFileBytes(tree.upload / "REPACK.ARJ", "arj:1000/1,40000/2,59000/3");
   WriteFileBytes(tree.upload / "NEW.TXT", std::string(2048, 'n'));
   Run();
@@ -151,6 +153,9 @@ TEST_F(ContentFilingTest, ARepackIsHeldUncreditedAndItsEntryAddedBeforeTheMove) 
                   " - Totaling 2 files in 2 Kbytes - finished 10:15 am"));
   EXPECT_TRUE(Added("REPACK.ARJ"));
   EXPECT_TRUE(Added("NEW.TXT"));
+  // The archive test reads the members for the fingerprint too: one read of each upload.
+  ASSERT_EQ(t.archives.asked.size(), 2u);
+  EXPECT_TRUE(t.archives.asked[0].question.members);
   // Each step: begun, its own place dropped, looked up, added, committed.
   const std::vector<std::string>& calls = index.calls;
   const auto add =
@@ -224,6 +229,16 @@ TEST_F(ContentFilingTest, TheUploadsOwnEntryFromAnEndedRunIsNoDuplicate) {
             1);
 }
 
+TEST_F(ContentFilingTest, AMoveByLinkEndedBeforeItsUnlinkGetsItsEntryFromTheRerun) {
+  WriteFileBytes(tree.upload / "LINKED.ZIP", "zip:4096/4");
+  fs::create_hard_link(tree.upload / "LINKED.ZIP", tree.files / "LINKED.ZIP");
+  Run();
+  EXPECT_FALSE(fs::exists(tree.upload / "LINKED.ZIP"));
+  EXPECT_EQ(tree.ReadDatabase().size(), 1u);
+  EXPECT_TRUE(Added("LINKED.ZIP"));
+  EXPECT_FALSE(index.in_transaction);
+}
+
 TEST_F(ContentFilingTest, AFileGoneFromItsAreaOrAllowedTwiceMatchesNothing) {
   fs::remove(files2 / "OLD.ZIP");
   OnTheBoard(tree.files, "README.TXT", "read me");
@@ -250,28 +265,31 @@ struct FailureCase {
   IndexStatus FakeContentIndex::*status;
   IndexStatus value;
   int error;
+  bool moved;  // the failure came after the move
 };
 
 class IndexFailures : public ContentFilingTest, public testing::WithParamInterface<FailureCase> {};
 
-TEST_P(IndexFailures, EndTheRunBeforeTheMove) {
+TEST_P(IndexFailures, EndTheRun) {
   index.*GetParam().status = GetParam().value;
   WriteFileBytes(tree.upload / "NEW.ZIP", "zip:5/5");
   t.AnswerEveryPrompt();
-  EXPECT_TRUE(
-      EndsWithRuntimeError([&] { FileUploads(t.door, t.archives, tree.Line(), checks, &report); },
-                           GetParam().error, kSiteContentIndex));
-  // The upload is still to be filed by a run again; its record, when written, is taken over.
-  EXPECT_TRUE(fs::exists(tree.upload / "NEW.ZIP"));
-  EXPECT_FALSE(fs::exists(tree.files / "NEW.ZIP"));
+  EXPECT_TRUE(EndsWithRuntimeError(
+      [&] { FileUploads(t.door, t.archives, tree.Parameters(), checks, &report); },
+      GetParam().error, kSiteContentIndex));
+  // Before the move the upload is still to be filed by a run again (its record, when
+  // written, is taken over); after it, the file is filed and only its entry is missing.
+  EXPECT_NE(fs::exists(tree.upload / "NEW.ZIP"), GetParam().moved);
+  EXPECT_EQ(fs::exists(tree.files / "NEW.ZIP"), GetParam().moved);
   EXPECT_FALSE(index.in_transaction);
 }
 
 const FailureCase kFailureCases[] = {
-    {"BusyAtItsBegin", &FakeContentIndex::begin_status, IndexStatus::kBusy, kDosLockViolation},
-    {"DamagedAtItsBegin", &FakeContentIndex::begin_status, IndexStatus::kDamaged, kDosReadFault},
-    {"AWriteFails", &FakeContentIndex::write_status, IndexStatus::kIoError, kDosWriteFault},
-    {"TheCommitFails", &FakeContentIndex::commit_status, IndexStatus::kIoError, kDosWriteFault},
+    {"BusyAtItsBegin", &FakeContentIndex::begin_status, IndexStatus::kBusy, kDosLockViolation,
+     false},
+    {"AWriteFails", &FakeContentIndex::write_status, IndexStatus::kIoError, kDosWriteFault, false},
+    {"TheCommitFails", &FakeContentIndex::commit_status, IndexStatus::kIoError, kDosWriteFault,
+     true},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, IndexFailures, testing::ValuesIn(kFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -290,12 +308,29 @@ TEST_F(ContentFilingTest, ADamagedIndexIsRebuiltAndUsed) {
   EXPECT_EQ(report.uploads[0].outcome, UploadOutcome::kDuplicate);
 }
 
+TEST_F(ContentFilingTest, ADamagedIndexNotRebuiltEndsTheRunOrIsNotUsed) {
+  index.begin_status = IndexStatus::kDamaged;
+  checks.content.rebuild = [] { return IndexStatus::kIoError; };
+  WriteFileBytes(tree.upload / "COPY.ZIP", kOldZip);
+  t.AnswerEveryPrompt();
+  EXPECT_TRUE(EndsWithRuntimeError(
+      [&] { FileUploads(t.door, t.archives, tree.Parameters(), checks, &report); }, kDosWriteFault,
+      kSiteContentIndex));
+  EXPECT_TRUE(fs::exists(tree.upload / "COPY.ZIP"));
+  // Where it may not be made again, it is not used: nothing is matched.
+  checks.content.rebuild = nullptr;
+  report = {};
+  Run();
+  EXPECT_EQ(report.uploads[0].outcome, UploadOutcome::kFiled);
+  EXPECT_EQ(report.uploads[0].match.kind, "");
+}
+
 TEST_F(ContentFilingTest, AnUploadThatCannotBeReadEndsTheRunUnfiled) {
   WriteFileBytes(tree.upload / "BAD.ZIP", "unreadable");
   t.AnswerEveryPrompt();
-  EXPECT_TRUE(
-      EndsWithRuntimeError([&] { FileUploads(t.door, t.archives, tree.Line(), checks, &report); },
-                           kDosReadFault, kSiteContentRead));
+  EXPECT_TRUE(EndsWithRuntimeError(
+      [&] { FileUploads(t.door, t.archives, tree.Parameters(), checks, &report); }, kDosReadFault,
+      kSiteContentRead));
   EXPECT_TRUE(fs::exists(tree.upload / "BAD.ZIP"));
   EXPECT_TRUE(tree.ReadDatabase().empty());
 }
@@ -308,7 +343,7 @@ TEST_F(ContentFilingTest, ACollectionGetsTheSameStep) {
   CollectionFiling filing;
   filing.dry_run = true;
   RunReport dry;
-  FileCollection(t.door, t.archives, tree.Line(), dry, filing, checks);
+  FileCollection(t.door, t.archives, tree.Parameters(), dry, filing, checks);
   ASSERT_EQ(dry.uploads.size(), 2u);
   EXPECT_EQ(dry.uploads[0].outcome, UploadOutcome::kDuplicate);
   EXPECT_EQ(dry.uploads[1].outcome, UploadOutcome::kHeld);
@@ -317,7 +352,7 @@ TEST_F(ContentFilingTest, ACollectionGetsTheSameStep) {
 
   filing.dry_run = false;
   RunReport filed;
-  FileCollection(t.door, t.archives, tree.Line(), filed, filing, checks);
+  FileCollection(t.door, t.archives, tree.Parameters(), filed, filing, checks);
   EXPECT_FALSE(fs::exists(tree.upload / "COPY.ZIP"));
   ASSERT_EQ(tree.ReadDatabase().size(), 1u);
   EXPECT_EQ(tree.ReadDatabase()[0].FileFlags, 0x03);
