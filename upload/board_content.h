@@ -10,7 +10,7 @@
 
 #include "config/config.h"
 #include "platform/archive/archive_reader.h"
-#include "platform/dos/file_system.h"
+#include "platform/fs/file_system.h"
 #include "upload/door_parameters.h"
 #include "upload/upload_checks.h"
 

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "platform/dos/file_system.h"
+#include "platform/fs/real_file_system.h"
 #include "tests/fakes/fake_archive_reader.h"
 #include "tests/support/board_tree.h"
 #include "upload/archive_checks.h"
@@ -31,7 +31,7 @@ TEST_F(BoardContentTest, TheMembersTheArchiveTestReadAreNotReadAgain) {
   ArchiveFindings read;
   read.archive = true;
   read.members_read = true;
-  read.members = {{"GAME.EXE", 40'000, 7}, {"FILE_ID.DIZ", 30, 8}, {"DATA.DAT", 2'000, 9}};
+  read.members = {{.size = 40'000, .crc32 = 7, .name = "GAME.EXE"}, {.size = 30, .crc32 = 8, .name = "FILE_ID.DIZ"}, {.size = 2'000, .crc32 = 9, .name = "DATA.DAT"}};
   BoardContent content = Open();
   ContentIdentity identity;
   std::string error;
