@@ -14,6 +14,7 @@ namespace {
 struct State {
   std::vector<IndexArea> areas;
   std::vector<IgnoredMember> ignored;
+  int depth = 0;  // [archives] depth, as the archive test reads the members
   std::unique_ptr<SqliteContentIndex> index;
 };
 
@@ -42,7 +43,11 @@ BoardContent OpenBoardContent(FileSystem& fs, ArchiveReader& archives, const Con
   const IndexArea filed_into{AreaKey(parameters.area_dir), parameters.Database()};
   state->areas = IndexAreas(config.index, filed_into);
   state->ignored = IgnoredMembers(config.index);
-  state->index = std::make_unique<SqliteContentIndex>(IndexFilePath(config.index, state->areas));
+  state->depth = static_cast<int>(config.archives.depth);
+  const std::string index_file = IndexFilePath(config.index, state->areas);
+  // Through a mount, another machine's transactions are read past this one's caches.
+  state->index =
+      std::make_unique<SqliteContentIndex>(index_file, IndexNeedsFreshReads(fs, index_file));
   BoardContent board;
   board.checks.index = state->index.get();
   board.checks.area = AreaKeyOf(fs, state->areas, filed_into.directory);
@@ -51,7 +56,7 @@ BoardContent OpenBoardContent(FileSystem& fs, ArchiveReader& archives, const Con
                                                  const ArchiveFindings* read, ContentIdentity& out,
                                                  std::string& error) {
     if (read == nullptr || !read->members_read) {
-      return IdentifyContent(fs, archives, host_path, kept->ignored, out, error);
+      return IdentifyContent(fs, archives, host_path, kept->ignored, out, error, kept->depth);
     }
     // The archive test read the members already: only the hash is left to read.
     out = {};
@@ -62,7 +67,8 @@ BoardContent OpenBoardContent(FileSystem& fs, ArchiveReader& archives, const Con
   };
   board.checks.rebuild = [&fs, &archives, kept] {
     IndexRunReport report;
-    return RebuildContentIndex({fs, archives, kept->areas, kept->ignored}, *kept->index, report);
+    return RebuildContentIndex({fs, archives, kept->areas, kept->ignored, kept->depth},
+                               *kept->index, report);
   };
   board.state = std::move(state);
   return board;

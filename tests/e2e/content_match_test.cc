@@ -90,6 +90,7 @@ void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 std::string Copy() { return MakeArchive(OldMembers()); }
 std::string Stored() { return MakeArchive(OldMembers(), "zip", {}, "zip:compression=store"); }
 std::string Arj() { return MakeArj(OldMembers()); }
+std::string ZipInZip() { return MakeArchive({{"OLD.ZIP", Copy()}}); }
 std::string Partial() {
   return MakeArchive({{"GAME.DAT", WordyText(40'000, 1)}, {"LEVELS.DAT", WordyText(10'000, 3)}});
 }
@@ -145,6 +146,11 @@ const KindCase kKindCases[] = {
      " - Tamberlo held \"OLD.ARJ\": its members are all in FILES\\OLD.ZIP, uploaded by John Smith "
      "on 04/05/92",
      "held", true, 0x03, "OLD.ARJ is on the board already as FILES\\OLD.ZIP: held for the sysop.",
+     0},
+    {"ZipInsideZipIsHeld", "BOX.ZIP", ZipInZip, "", false,
+     " - Tamberlo held \"BOX.ZIP\": its members are all in FILES\\OLD.ZIP, uploaded by John "
+     "Smith on 04/05/92",
+     "held", true, 0x03, "BOX.ZIP is on the board already as FILES\\OLD.ZIP: held for the sysop.",
      0},
     {"PartialIsFiledAndCreditedWhole", "MORE.ZIP", Partial, "", false,
      " - Tamberlo filed \"MORE.ZIP\": 20% of it is new, some of the rest is in FILES\\OLD.ZIP, "
