@@ -15,6 +15,7 @@
 #include "platform/fs/real_file_system.h"
 #include "platform/process/clock.h"
 #include "platform/process/process_runner.h"
+#include "tests/fakes/counting_process_runner.h"
 #include "tests/support/arj_maker.h"
 #include "tests/support/board_tree.h"
 #include "tests/support/temp_dir.h"
@@ -31,18 +32,6 @@ double NowMs() {
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The real runner, counting its runs.
-struct CountingRunner : ProcessRunner {
-  explicit CountingRunner(ProcessRunner& real) : real(real) {}
-  bool Runnable(const std::string& program) override { return real.Runnable(program); }
-  ProcessResult Run(const ProcessRequest& request) override {
-    ++runs;
-    return real.Run(request);
-  }
-  ProcessRunner& real;
-  int runs = 0;
-};
-
 struct Figures {
   double reader_ms = 1e300;
   double lsar_ms = 1e300;
@@ -53,7 +42,7 @@ struct Figures {
 Figures Measure(const std::string& path, const std::string& diz, ProcessRunner& runner) {
   RealFileSystem disk;
   RealClock clock;
-  CountingRunner counting(runner);
+  CountingProcessRunner counting(runner);
   UnarReader other(counting);
   RealArchiveReader reader(disk, clock, {}, &other);
   Figures figures;

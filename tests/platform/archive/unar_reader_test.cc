@@ -10,6 +10,7 @@
 #include "platform/archive/archive_reader.h"
 #include "platform/archive/crc32.h"
 #include "platform/fs/real_file_system.h"
+#include "tests/fakes/counting_process_runner.h"
 #include "tests/fakes/fake_clock.h"
 #include "tests/fakes/fake_process_runner.h"
 #include "tests/fakes/fake_stop_request.h"
@@ -355,17 +356,7 @@ class UnarProgramsTest : public testing::Test {
   TempDir dir;
   FakeClock clock;  // stands still: no run meets its time limit
   RealProcessRunner runner{clock};
-  // The real runner, counting its runs.
-  struct CountingRunner : ProcessRunner {
-    explicit CountingRunner(ProcessRunner& real) : real(real) {}
-    bool Runnable(const std::string& program) override { return real.Runnable(program); }
-    ProcessResult Run(const ProcessRequest& request) override {
-      ++runs;
-      return real.Run(request);
-    }
-    ProcessRunner& real;
-    int runs = 0;
-  } counting{runner};
+  CountingProcessRunner counting{runner};
   RealFileSystem disk;
 };
 
