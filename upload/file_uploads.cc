@@ -204,6 +204,18 @@ void NoteMatch(UploadRun& run, const ContentStep& content) {
   match.new_percent = NewPercent(content.match);
 }
 
+// The place of a record of this name near the database's end, or -1. A file about to be
+// moved in whose name no file in the area has: such a record names no file, as the step
+// that wrote it ended before its move (a node killed between the two, on any node).
+int64_t LeftRecordOf(UploadRun& run, const std::string& name) {
+  CheckIo(CatchUpRecentRecords(run), kSiteDatabaseRecent);
+  const int64_t left = RecentRecordOf(run, name);
+  if (left < 0) return -1;
+  std::array<uint8_t, kFileListRecordSize> was{};
+  CheckIo(run.database.ReadNow(left, was.data()), kSiteDatabaseRecent);
+  return DecodeFileListRecord(was.data()).FileName == std::string_view(name) ? left : -1;
+}
+
 // The record of a file about to be moved into the area, whose name no file there has: a
 // record of that name near the database's end names no file then, as the step that wrote
 // it ended before its move (a node killed between the two, on any node), and is taken
@@ -218,16 +230,10 @@ void WriteRecord(UploadRun& run, const std::string& name, uint32_t size, const S
       held ? run.record.FileFlags | kFileFlagHeld : run.record.FileFlags & ~kFileFlagHeld;
   std::array<uint8_t, kFileListRecordSize> bytes{};
   EncodeFileListRecord(run.record, bytes.data());
-  CheckIo(CatchUpRecentRecords(run), kSiteDatabaseRecent);
-  const int64_t left = RecentRecordOf(run, name);
-  if (left >= 0) {
-    std::array<uint8_t, kFileListRecordSize> was{};
-    CheckIo(run.database.ReadNow(left, was.data()), kSiteDatabaseRecent);
-    if (DecodeFileListRecord(was.data()).FileName == std::string_view(name)) {
-      CheckIo(run.database.Seek(left), kSiteDatabaseTakeOver);
-      CheckIo(run.database.Write(bytes.data()), kSiteDatabaseTakeOver);
-      return;
-    }
+  if (const int64_t left = LeftRecordOf(run, name); left >= 0) {
+    CheckIo(run.database.Seek(left), kSiteDatabaseTakeOver);
+    CheckIo(run.database.Write(bytes.data()), kSiteDatabaseTakeOver);
+    return;
   }
   // At the database's end as it is now: another node may have appended meanwhile.
   CheckIo(run.database.Append(bytes.data()), kSiteDatabaseAppend);
@@ -373,6 +379,13 @@ Outcome StepUnderLock(const ScanContext& scan, const UploadInStep& upload,
   ContentStep content = BeginContentStep(
       door, checks, run.content_batch, examination.identity ? &*examination.identity : nullptr,
       parameters.area_dir, name, host_name, run.record, Kilobytes(size));
+  // An upload whose record an earlier run left was let in by that run: a copy filed since
+  // by another node does not make it a duplicate, or its record would name no file.
+  if (content.verdict.outcome == RuleOutcome::kDelete && !DryRun(run) &&
+      LeftRecordOf(run, name) >= 0) {
+    content.verdict = {};
+    content.verdict.credited_kilobytes = Kilobytes(size);
+  }
   const ContentVerdict& match = content.verdict;
   if (match.outcome == RuleOutcome::kDelete) {
     EndContentStep(content, false, !DryRun(run));

@@ -339,6 +339,37 @@ TEST_F(ContentMatch, TheFirstRunIndexesTheFilesAlreadyThere) {
             log.end());
 }
 
+// A run killed between an upload's record and its move, while another node files a copy
+// of it under another name: the rerun files the upload its record names, as the killed
+// run had decided, and every record still names a file in the area.
+TEST_F(ContentMatch, AnUploadWhoseRecordAKilledRunLeftIsFiledBesideALaterCopy) {
+  WriteFileBytes(tree.upload / "NEW.ZIP", Partial());
+  e2e::RunSpec spec = e2e::BoardRun(tree);
+  spec.env["TAMBERLO_CONFIG"] = (tree.root / "content.ini").string();
+  spec.kill_at = "after pwrite 1 FILES.DAT";
+  const e2e::RunResult killed = e2e::Run(spec);
+  ASSERT_EQ(killed.signal, SIGKILL) << killed.out;
+  ASSERT_TRUE(fs::exists(tree.upload / "NEW.ZIP"));
+
+  BoardNode other = MakeBoardNode(tree, "node2", "04-05-92 10:14 2400 Node1 #1\r\n");
+  WriteFileBytes(other.upload / "COPY.ZIP", Partial());
+  e2e::RunSpec copy;
+  copy.args = e2e::Parameters(tree.Line());
+  copy.args[0] = other.upload.string() + "/";
+  copy.args[7] = other.logs.string() + "/";
+  copy.cwd = other.dir;
+  copy.describe = e2e::AnswerFor;
+  copy.env["TAMBERLO_CONFIG"] = (tree.root / "content.ini").string();
+  ASSERT_EQ(e2e::Run(copy).exit_code, 0);
+  RunBoard();
+
+  EXPECT_TRUE(e2e::FilesIn(tree.upload).empty());
+  for (const FileListRecord& record : tree.ReadDatabase()) {
+    EXPECT_TRUE(fs::exists(tree.files / record.FileName.str())) << record.FileName.str();
+  }
+  EXPECT_EQ(e2e::RecordNames(tree), (std::vector<std::string>{"NEW.ZIP", "COPY.ZIP"}));
+}
+
 struct KillCase {
   const char* name;
   const char* kill_at;  // RunSpec::kill_at
