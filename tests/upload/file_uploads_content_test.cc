@@ -24,14 +24,8 @@ namespace {
 
 // A test's uploads hold their own fingerprint as text: "KIND:SIZE/CRC,SIZE/CRC..." (the
 // kind tells repacks of the same members apart); the hash is the text's own.
-bool TestIdentity(const std::string& host_path, const ArchiveFindings*, ContentIdentity& out,
-                  std::string& error) {
-  const std::string bytes = ReadFileBytes(host_path);
-  if (bytes == "unreadable") {
-    error = "cannot be read";
-    return false;
-  }
-  out = {};
+ContentIdentity IdentityOf(const std::string& bytes) {
+  ContentIdentity out;
   out.size = bytes.size();
   const size_t hashed = std::hash<std::string>{}(bytes);
   for (size_t i = 0; i < out.hash.size(); ++i)
@@ -49,17 +43,18 @@ bool TestIdentity(const std::string& host_path, const ArchiveFindings*, ContentI
   }
   std::sort(out.members.begin(), out.members.end());
   out.is_archive = !out.members.empty();
-  return true;
+  return out;
 }
 
-ContentIdentity IdentityOf(const std::string& bytes) {
-  const fs::path path = fs::temp_directory_path() / "tamberlo-identity-probe";
-  WriteFileBytes(path, bytes);
-  ContentIdentity identity;
-  std::string error;
-  EXPECT_TRUE(TestIdentity(path.string(), nullptr, identity, error));
-  fs::remove(path);
-  return identity;
+bool TestIdentity(const std::string& host_path, const ArchiveFindings*, ContentIdentity& out,
+                  std::string& error) {
+  const std::string bytes = ReadFileBytes(host_path);
+  if (bytes == "unreadable") {
+    error = "cannot be read";
+    return false;
+  }
+  out = IdentityOf(bytes);
+  return true;
 }
 
 constexpr const char* kOldZip = "zip:1000/1,40000/2,59000/3";
