@@ -71,8 +71,14 @@ inline std::string UploadName(int i, bool lower = true) {
 inline void MakeBoard(const std::string& root, int uploads, int area_files, bool lower = true) {
   for (const char* dir : {"/upload", "/files", "/users", "/logs", "/b"})
     Check(mkdir((root + dir).c_str(), 0755) == 0, "mkdir");
+  // Each upload's bytes differ (its name leads them), so none is a duplicate by content of
+  // another and every one is filed.
   std::string content(kUploadSize, 'x');
-  for (int i = 0; i < uploads; ++i) WriteFile(root + "/upload/" + UploadName(i, lower), content);
+  for (int i = 0; i < uploads; ++i) {
+    const std::string name = UploadName(i, lower);
+    content.replace(0, name.size(), name);
+    WriteFile(root + "/upload/" + name, content);
+  }
   char name[32];
   for (int i = 0; i < area_files; ++i) {
     std::snprintf(name, sizeof name, "/files/A%07d.ZIP", i);
