@@ -68,8 +68,8 @@ class DosIndexes {
   static bool Watched(const DirIndex& index) { return index.watch >= 0 && !index.stale; }
   // Ends every watch, and makes none from then on: each index is read again at its next
   // use and checked against its change stamp after. A process whose change reports
-  // still have watches waits at its exit while the kernel frees them (8-16 ms): this is
-  // that wait, taken where nobody waits for the exit.
+  // still have watches waits at its exit while the kernel frees them (8-20 ms): here
+  // the kernel frees them while the run goes on.
   void StopWatching();
   // A DosStep: the change reports are read as the outermost step begins and not again
   // until it ends.
