@@ -45,7 +45,8 @@ Located Locate(DosDrive& drive, std::string_view dos_path, bool drain = true) {
   if (located.error != kDosOk || located.last.empty()) return located;
   located.hash = HashUpper(located.last);
   int error;
-  DirIndex* index = drive.indexes.Index(located.dir(), &error, drain);
+  DirIndex* index =
+      drive.indexes.IndexFor(located.dir(), located.last, located.hash, &error, drain);
   // A directory that could not be read for a fault is not taken for an unlisted one.
   if (index == nullptr && !DosNotFound(error) && error != kDosAccessDenied) {
     located.error = error;

@@ -49,6 +49,9 @@ struct DirIndex {
   DirStamp stamp;
   int watch = -1;      // -1: not watched, the stamp tells of changes
   bool stale = false;  // reports were lost: read it again
+  // Stale only because its watch ended with the others: it was current until then, so an
+  // entry of exactly the name looked up that the host still has is taken from it.
+  bool unwatched_current = false;
   // On a file system not known to be local: other machines change it unseen and its
   // stamp may be a cached one, so it is read again in every step that uses it.
   bool shared = false;

@@ -135,9 +135,26 @@ DirIndex* DosIndexes::Index(const std::string& dir, int* error, bool drain) {
   // Stamped before the listing: a change made while it is read shows as a new stamp.
   index.stamp = StampOf(stat);
   index.stale = false;
+  index.unwatched_current = false;
   index.read_in_step = steps_ > 0 ? step_ : 0;
   Build(index, std::move(names));
   return &index;
+}
+
+DirIndex* DosIndexes::IndexFor(const std::string& dir, std::string_view name, uint32_t hash,
+                               int* error, bool drain) {
+  if (drain) Drain();
+  DirIndex* found = Find(dir);
+  if (found != nullptr && found->stale && found->unwatched_current) {
+    const uint32_t i = FindExact(*found, name, hash);
+    FsStat stat;
+    if (i != kNoEntry && fs_.LinkStat(JoinHostPath(dir, name), &stat) == kDosOk &&
+        stat.type == (*found)[i].type) {
+      *error = kDosOk;
+      return found;
+    }
+  }
+  return Index(dir, error, false);
 }
 
 bool DosIndexes::DosNameUsed(const DirIndex& index, std::string_view name, uint32_t hash) {
@@ -281,15 +298,23 @@ uint32_t DosIndexes::Lookup(const DirIndex& index, std::string_view name, uint32
 }
 
 void DosIndexes::ReadAgain(const std::string& dir) {
-  if (DirIndex* index = Find(dir)) index->stale = true;
+  if (DirIndex* index = Find(dir)) {
+    index->stale = true;
+    index->unwatched_current = false;
+  }
 }
 
 void DosIndexes::StopWatching() {
+  // What was reported up to now is applied first, so that an index stays current to here.
+  Drain();
   watching_ = false;
   fs_.UnwatchAll();
   for (auto& [watch, index] : watched_) {
     index->watch = -1;
-    index->stale = true;  // changes after the last report are not in it
+    // Changes after the last report are not in it; one whose reports were lost is not
+    // current either.
+    index->unwatched_current = !index->stale;
+    index->stale = true;
   }
   watched_.clear();
   changes_.clear();

@@ -34,6 +34,13 @@ class DosIndexes {
   // read, and checked against its stamp outside steps. Our own renames and deletes update an index
   // directly.
   DirIndex* Index(const std::string& dir, int* error, bool drain = true);
+  // The same for a lookup of name (hash: HashUpper(name)): an index current until
+  // StopWatching ended its watch is taken as it is when it holds an entry of exactly that
+  // host name which the host still has, of the same kind. The exact spelling is the one
+  // Lookup prefers to every other, so what another process changed since does not alter
+  // the answer; any other lookup reads the directory again.
+  DirIndex* IndexFor(const std::string& dir, std::string_view name, uint32_t hash, int* error,
+                     bool drain = true);
   // The entry a DOS name names: the exact host spelling first, then the DOS name (an
   // alias or the upper-case form of a legal name), then any spelling of the host name;
   // kNoEntry when none. hash: HashUpper(name).

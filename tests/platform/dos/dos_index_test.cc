@@ -104,6 +104,37 @@ TEST_F(DosIndexTest, StoppedFollowingEndsEveryWatchAndLooksAtTheHostAgain) {
   EXPECT_EQ(fs_.Count("Watch"), watches);  // none made again
 }
 
+// The description pass opens the area's database by its name: a directory of 1,000,000
+// files is not read again for it once the watches end.
+TEST_F(DosIndexTest, AfterFollowingStopsAFileOfItsExactNameIsConfirmedNotListed) {
+  fs_.stamps_frozen = true;
+  fs_.AddFile("/area/FILES.DAT");
+  fs_.AddFile("/area/old.zip");
+  ASSERT_EQ(dos_.IndexDirectory("/area/"), kDosOk);
+  dos_.StopFollowingChanges();
+  const int listings = fs_.Count("List /area");
+  EXPECT_TRUE(DosFileExists(dos_, "/area/FILES.DAT"));
+  EXPECT_TRUE(DosFileExists(dos_, "/area/FILES.DAT"));
+  EXPECT_EQ(fs_.Count("List /area"), listings);
+  // Gone, or only found under another spelling: the directory is read again.
+  fs_.Remove("/area/FILES.DAT");
+  EXPECT_FALSE(DosFileExists(dos_, "/area/FILES.DAT"));
+  EXPECT_EQ(fs_.Count("List /area"), listings + 1);
+}
+
+TEST_F(DosIndexTest, AfterFollowingStopsANameOfAnotherKindNowIsListedAgain) {
+  fs_.stamps_frozen = true;
+  fs_.AddFile("/area/FILES.DAT");
+  ASSERT_EQ(dos_.IndexDirectory("/area/"), kDosOk);
+  dos_.StopFollowingChanges();
+  const int listings = fs_.Count("List /area");
+  fs_.Remove("/area/FILES.DAT");
+  fs_.AddDir("/area/FILES.DAT");  // in its place, unreported
+  EXPECT_TRUE(DosFileExists(dos_, "/area/FILES.DAT"));
+  EXPECT_EQ(fs_.Count("List /area"), listings + 1);  // the entry's kind comes from the host
+  EXPECT_EQ(DosDelete(dos_, "/area/FILES.DAT"), kDosAccessDenied);
+}
+
 TEST_F(DosIndexTest, AFileThatWentUnnoticedIsNotTakenForADuplicate) {
   fs_.can_watch = false;
   fs_.stamps_frozen = true;  // the removal falls in the clock tick of the last listing
