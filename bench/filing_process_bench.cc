@@ -8,8 +8,11 @@
 // each further upload costs (the run of 10,000 uploads against a run of one on the same
 // tree, so that what a run costs whatever its uploads is left out: the area's listing,
 // its index, the description pass's read of the database) grows with the area no more
-// than the bare calls' does. Shown too: the time beyond one getdents64 listing of the
-// area (timed here), and the peak memory.
+// than the bare calls' does; and a run of one upload into 1,000,000 files costs at most
+// 10 ms, taken as a ratio against the bare program's run of one upload in the same
+// rounds (about 2.2 ms on a quiet machine), so a busy machine does not decide it. Shown
+// too: the time beyond one getdents64 listing of the area (timed here), and the peak
+// memory.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +33,10 @@ constexpr int kTargetArea = 100000;
 // from the smallest area to the largest: the noise of these measurements.
 constexpr double kTargetGrowth = 1.15;
 constexpr int kRounds = 5;
+// A run of one upload into this area: 10 ms against the bare program's 2.2 ms.
+constexpr int kOneUploadArea = 1000000;
+constexpr double kOneUploadMs = 10;
+constexpr double kOneUploadRatio = kOneUploadMs / 2.2;
 constexpr const char* kPrompt = "Enter the description for ";
 
 int BareMain(const std::string& root) {
@@ -147,6 +154,15 @@ int main(int argc, char** argv) {
       "the bare calls, within %.2f)\n",
       large.files, small.files, growth, bare_growth, kTargetGrowth);
   ok = ok && growth <= bare_growth * kTargetGrowth;
+  for (const Area& a : areas) {
+    if (a.files != kOneUploadArea) continue;
+    const double one_ratio = a.run_one_ms / a.bare_one_ms;
+    std::printf(
+        "  one upload into %d files: run %.1f ms, %.2f times the bare program's %.1f ms "
+        "(target %.0f ms: %.2f times or less)\n",
+        a.files, a.run_one_ms, one_ratio, a.bare_one_ms, kOneUploadMs, kOneUploadRatio);
+    ok = ok && one_ratio <= kOneUploadRatio;
+  }
   if (!ok) std::printf("a target was missed\n");
   return ok ? 0 : 1;
 }
