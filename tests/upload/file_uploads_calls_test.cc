@@ -20,6 +20,9 @@ namespace {
 class CountingFileSystem : public RealFileSystem {
  public:
   int List(const std::string& dir, FsListing* listing) override {
+    std::string key = dir;
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    ++listed[key];
     return Counted("List", RealFileSystem::List(dir, listing));
   }
   int Stat(const std::string& path, FsStat* stat) override {
@@ -88,7 +91,8 @@ class CountingFileSystem : public RealFileSystem {
     RealFileSystem::UnwatchAll();
   }
   std::map<std::string, int> counts;
-  std::set<int> watches;  // made and not ended
+  std::map<std::string, int> listed;  // directory, without a trailing '/' -> its listings
+  std::set<int> watches;              // made and not ended
 
  private:
   int Counted(const char* operation, int result) {
@@ -99,7 +103,8 @@ class CountingFileSystem : public RealFileSystem {
 
 // The calls of a whole run that files this many plain uploads, the caller answering no
 // prompt (the description pass is not counted).
-std::map<std::string, int> CallsFiling(int uploads, std::set<int>* watches_left = nullptr) {
+std::map<std::string, int> CallsFiling(int uploads, std::set<int>* watches_left = nullptr,
+                                       int* area_listings = nullptr) {
   BoardTree tree;
   for (int i = 0; i < uploads; ++i) tree.AddUpload("UP" + std::to_string(100 + i) + ".ZIP", 300);
   CountingFileSystem file_system;
@@ -113,6 +118,7 @@ std::map<std::string, int> CallsFiling(int uploads, std::set<int>* watches_left 
     // the caller typed nothing: the pass ended the run
   }
   if (watches_left != nullptr) *watches_left = file_system.watches;
+  if (area_listings != nullptr) *area_listings = file_system.listed[tree.files.string()];
   return file_system.counts;
 }
 
@@ -149,3 +155,11 @@ TEST(FilingCalls, NoWatchOutlivesTheFiling) {
 }
 
 }  // namespace
+
+// The description pass opens the database by its name: an area of 1,000,000 files is
+// not listed a second time for it.
+TEST(FilingCalls, TheAreaIsListedOnceARun) {
+  int area_listings = 0;
+  CallsFiling(3, nullptr, &area_listings);
+  EXPECT_EQ(area_listings, 1);
+}
