@@ -70,8 +70,9 @@ class Dos {
   // The directory is read again at its next use, also within a step.
   void ReadAgain(std::string_view dos_dir);
   // No directory follows the host's change reports from now on (each is read again at
-  // its next use, then checked against its change stamp): for a run that has done its
-  // filing, so that its exit need not wait while the kernel frees the watches.
+  // its next use, then checked against its change stamp; a file named by its exact host
+  // name is confirmed by a stat instead): for a run that has done its filing, so that its
+  // exit need not wait while the kernel frees the watches.
   void StopFollowingChanges();
 
   // The DOS names of the directory's regular files that are shown under an alias, in

@@ -74,7 +74,8 @@ class DosIndexes {
   bool Watched(const std::string& dir) const;
   static bool Watched(const DirIndex& index) { return index.watch >= 0 && !index.stale; }
   // Ends every watch, and makes none from then on: each index is read again at its next
-  // use and checked against its change stamp after. A process whose change reports
+  // use (but for a lookup that IndexFor answers) and checked against its change stamp
+  // after. A process whose change reports
   // still have watches waits at its exit while the kernel frees them (8-20 ms): here
   // the kernel frees them while the run goes on.
   void StopWatching();
