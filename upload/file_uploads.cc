@@ -117,6 +117,17 @@ void ReadCallerRecord(Console& console, UploadRun& run, const DoorParameters& pa
   CheckIo(run.user_file.Close(), kSiteUserFileFirstClose);
 }
 
+// The archive checks a run makes: as the environment and the configuration switch them,
+// and what the sysop's age rule and the content index need read. The door's run and a
+// collection's make the same.
+ArchiveSwitches RunArchiveSwitches(const Environment& environment, const UploadChecks& checks) {
+  ArchiveSwitches switches =
+      ReadArchiveSwitches(environment, checks.config.archives, checks.config.descriptions);
+  switches.newest = checks.config.rules.max_age_days != 0;
+  switches.members = checks.content.index != nullptr;
+  return switches;
+}
+
 // The fields every new record of this run shares.
 void PrepareRecord(UploadRun& run) {
   const DosDate& date = run.run_date;
@@ -719,10 +730,7 @@ void FileUploads(Door& door, ArchiveReader& archives, const DoorParameters& para
   if (drop == nullptr)
     run.CallerNumber = FindCallerNumber(door.dos, door.console, parameters.logs_dir);
   run.DebugOn = FileExists(door.dos, "Tamber.bug");
-  run.archive_switches =
-      ReadArchiveSwitches(door.environment, checks.config.archives, checks.config.descriptions);
-  run.archive_switches.newest = checks.config.rules.max_age_days != 0;
-  run.archive_switches.members = checks.content.index != nullptr;
+  run.archive_switches = RunArchiveSwitches(door.environment, checks);
   if (drop != nullptr) {
     TakeDropFileCaller(door.dos, door.console, run, parameters, *drop);
   } else {
@@ -818,8 +826,7 @@ void FileCollection(Door& door, ArchiveReader& archives, const DoorParameters& p
   run.collection = &filing;
   report.credit_why = filing.credit ? "the run ended before the credit" : "no credit was asked for";
   run.DebugOn = FileExists(door.dos, "Tamber.bug");
-  run.archive_switches = ReadArchiveSwitches(door.environment, checks.config.archives);
-  run.archive_switches.members = checks.content.index != nullptr;
+  run.archive_switches = RunArchiveSwitches(door.environment, checks);
   // The uploader: the sysop's record 0, or the record of the name given; a name that
   // has none is written to the records only, unless it was to be credited.
   std::optional<int16_t> number;

@@ -225,6 +225,44 @@ TEST(FileCommand, TheSysopsRulesDecideWhatGetsIn) {
       << ran.out;
 }
 
+// The configuration's archive settings reach tamberlo-file as they reach the door.
+struct ConfiguredCase {
+  std::string name;
+  std::string config;  // after a [scan] section that names no scanner
+  std::string description;
+  uint8_t flags;  // the record's: 0x03 held, 0x01 filed
+};
+
+void PrintTo(const ConfiguredCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfiguredArchives : public testing::TestWithParam<ConfiguredCase> {};
+
+TEST_P(ConfiguredArchives, TheConfigurationShapesTheArchivesRecord) {
+  const ConfiguredCase& c = GetParam();
+  BoardTree board;
+  const fs::path source = board.root / "cdrom";
+  fs::create_directories(source);
+  WriteFileBytes(board.root / "tamberlo.ini", "[scan]\nscanner = none\n" + c.config);
+  // The archive maker dates every member 31 March 1992.
+  WriteFileBytes(source / "GAME.ZIP",
+                 MakeArchive({{"FILE_ID.DIZ", "=====\r\nA maze game\r\n"}, {"GAME.EXE", "x"}}));
+  const Ran ran = RunFile(board, source);
+  ASSERT_EQ(ExitCode(ran), 0) << ran.out;
+  const std::vector<FileListRecord> records = board.ReadDatabase();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Description.str(), c.description);
+  EXPECT_EQ(records[0].FileFlags, c.flags);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConfiguredArchives,
+    testing::Values(
+        ConfiguredCase{"Readable", "", "A maze game", 0x01},
+        // The member's lines joined as they stand, the rule kept.
+        ConfiguredCase{"NotReadable", "[descriptions]\nreadable = no\n", "===== A maze game", 0x01},
+        ConfiguredCase{"OlderThanTheRule", "[rules]\nmax_age_days = 3\n", "A maze game", 0x03}),
+    CaseName());
+
 TEST(FileCommand, DryRunChangesNothing) {
   BoardTree board;
   const fs::path source = board.root / "cdrom";
