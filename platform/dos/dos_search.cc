@@ -38,6 +38,11 @@ uint64_t SortKey(std::string_view name) {
   return key;
 }
 
+// The entry's alias; empty where its DOS name is its host name in upper case.
+std::string_view OwnDosName(const DirIndex& index, uint32_t i) {
+  return index.Aliased(i) ? std::string_view(index.alias_of.at(i)) : std::string_view();
+}
+
 bool MaskAdmits(uint8_t attributes, uint8_t mask) {
   return (attributes & kFilteredAttributes & ~mask) == 0;
 }
@@ -45,17 +50,27 @@ bool MaskAdmits(uint8_t attributes, uint8_t mask) {
 }  // namespace
 
 struct DosSearch::State {
-  struct Candidate {
-    std::string host;  // empty for "." and ".."
-    std::string dos;
-    FsType type = FsType::kFile;  // as listed
-  };
+  // The matching entries as the search began, packed: a large directory's search holds a
+  // few bytes a name beside its index, not a string or two for each. A name flagged
+  // kOwnDosName has its DOS name next in dos_names (an alias, or "." and ".." whose host
+  // name is empty); any other's is its host name in upper case.
+  static constexpr uint8_t kOwnDosName = 0x01;
+  FsListing candidates;
+  FsListing dos_names;
+  // dos: the entry's own DOS name; empty where it is its host name in upper case.
+  void Add(std::string_view host, FsType type, std::string_view dos) {
+    if (!candidates.Add(host, type)) return;  // no host has such a name
+    if (dos.empty()) return;
+    candidates.names.back().flags = kOwnDosName;
+    static_cast<void>(dos_names.Add(dos, type));
+  }
   std::string dir;
   uint8_t mask = 0;
   bool listed = false;  // FindFirstListed: entries are not looked at
-  std::vector<Candidate> candidates;
   size_t next = 0;
-  std::string path;  // of the candidate looked at, kept for the next
+  size_t next_dos = 0;  // in dos_names
+  std::string path;     // of the candidate looked at, kept for the next
+  std::string dos;      // the candidate's DOS name, kept for the next
 };
 
 DosSearch::DosSearch(Dos& dos) : dos_(dos) {}
@@ -94,8 +109,7 @@ int DosSearch::Begin(std::string_view pattern, uint8_t attribute_mask, bool list
     uint32_t i = drive.indexes.Lookup(*index, path.last, HashUpper(path.last));
     if (i != kNoEntry &&
         MaskAdmits(KindAttributes(index->Host(i), (*index)[i].type, listed), state.mask)) {
-      state.candidates.push_back(
-          {std::string(index->Host(i)), DosName(*index, i), (*index)[i].type});
+      state.Add(index->Host(i), (*index)[i].type, OwnDosName(*index, i));
     }
     return FindNext(found);
   }
@@ -103,7 +117,7 @@ int DosSearch::Begin(std::string_view pattern, uint8_t attribute_mask, bool list
   // A directory other than the root shows "." and ".." to searches for directories.
   if ((state.mask & kAttrDirectory) != 0 && state.dir != "/" && !listed) {
     for (const char* dots : {".", ".."}) {
-      if (MatchesDosPattern(dos_pattern, dots)) state.candidates.push_back({"", dots});
+      if (MatchesDosPattern(dos_pattern, dots)) state.Add("", FsType::kDirectory, dots);
     }
   }
   struct Match {
@@ -111,6 +125,7 @@ int DosSearch::Begin(std::string_view pattern, uint8_t attribute_mask, bool list
     uint32_t entry;
   };
   std::vector<Match> matching;
+  size_t text_size = 0;  // of the matching host names
   std::string upper;  // an entry's DOS name where it is its host name in upper case
   for (uint32_t i = 0; i < index->size(); ++i) {
     const std::string_view host = index->Host(i);
@@ -124,7 +139,10 @@ int DosSearch::Begin(std::string_view pattern, uint8_t attribute_mask, bool list
       for (char& c : upper) c = UpperAsciiChar(c);
       dos = upper;
     }
-    if (MatchesDosPattern(dos_pattern, dos)) matching.push_back({SortKey(host), i});
+    if (MatchesDosPattern(dos_pattern, dos)) {
+      matching.push_back({SortKey(host), i});
+      text_size += host.size();
+    }
   }
   // In name order (upper case first), so a scan does not depend on the host's order.
   std::sort(matching.begin(), matching.end(), [&](const Match& a, const Match& b) {
@@ -134,10 +152,12 @@ int DosSearch::Begin(std::string_view pattern, uint8_t attribute_mask, bool list
     int order = CompareUpper(x, y);
     return order != 0 ? order < 0 : x < y;
   });
-  state.candidates.reserve(state.candidates.size() + matching.size());
+  // Taken whole at once: grown by doubling, the old copy would stand beside the new.
+  state.candidates.names.reserve(state.candidates.names.size() + matching.size());
+  state.candidates.text.reserve(state.candidates.text.size() + text_size);
   for (const Match& match : matching) {
     const uint32_t i = match.entry;
-    state.candidates.push_back({std::string(index->Host(i)), DosName(*index, i), (*index)[i].type});
+    state.Add(index->Host(i), (*index)[i].type, OwnDosName(*index, i));
   }
   return FindNext(found);
 }
@@ -145,30 +165,38 @@ int DosSearch::Begin(std::string_view pattern, uint8_t attribute_mask, bool list
 int DosSearch::FindNext(DosDirEntry* found) {
   if (!state_) return kDosNoMoreFiles;
   State& state = *state_;
-  while (state.next < state.candidates.size()) {
-    const State::Candidate& candidate = state.candidates[state.next++];
-    if (candidate.host.empty()) {
-      *found = {candidate.dos, kAttrDirectory, 0, FsType::kDirectory, {}};
+  while (state.next < state.candidates.names.size()) {
+    const size_t at = state.next++;
+    const std::string_view host = state.candidates.NameAt(at);
+    const FsType listed_type = state.candidates.names[at].type;
+    if ((state.candidates.names[at].flags & State::kOwnDosName) != 0) {
+      state.dos.assign(state.dos_names.NameAt(state.next_dos++));
+    } else {
+      state.dos.assign(host);
+      for (char& c : state.dos) c = UpperAsciiChar(c);
+    }
+    if (host.empty()) {
+      *found = {state.dos, kAttrDirectory, 0, FsType::kDirectory, {}};
       return kDosOk;
     }
     state.path.assign(state.dir);
     if (state.path.empty() || state.path.back() != '/') state.path += '/';
-    state.path += candidate.host;
+    state.path += host;
     if (state.listed) {
-      uint8_t attributes = KindAttributes(candidate.host, candidate.type, true);
-      if (candidate.type == FsType::kFile) attributes |= kAttrArchive;
-      *found = {candidate.dos, attributes, 0, candidate.type, state.path};
+      uint8_t attributes = KindAttributes(host, listed_type, true);
+      if (listed_type == FsType::kFile) attributes |= kAttrArchive;
+      *found = {state.dos, attributes, 0, listed_type, state.path};
       return kDosOk;
     }
     FsStat stat;
     if (dos_.fs().Stat(state.path, &stat) != kDosOk) {
       continue;  // gone since the search began
     }
-    uint8_t attributes = KindAttributes(candidate.host, stat.type, false);
+    uint8_t attributes = KindAttributes(host, stat.type, false);
     if (!MaskAdmits(attributes, state.mask)) continue;
     if (stat.type == FsType::kFile) attributes |= kAttrArchive;
     if (!stat.owner_writable) attributes |= kAttrReadOnly;
-    found->name = candidate.dos;
+    found->name = state.dos;
     found->attributes = attributes;
     found->size = DosSize(stat.size);
     found->type = stat.type;
