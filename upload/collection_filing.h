@@ -6,6 +6,7 @@
 // caller's is.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -41,6 +42,9 @@ struct CollectionFiling {
   std::function<std::optional<std::string>(const std::string& dir)> not_entered;
   // Entries of a source directory that are no uploads (its lists): not looked at.
   std::function<bool(const std::string& host_name)> skip;
+  // The entries of a source directory held at a time: it is read a part of this many
+  // at a time, in name order.
+  size_t part_size = 8192;
   // After each file's step, with what it did.
   std::function<void(const UploadResult&)> stepped;
 };

@@ -8,6 +8,7 @@
 
 #include "door/output.h"
 #include "door/session_end.h"
+#include "platform/dos/dos_batch_search.h"
 #include "platform/dos/dos_search.h"
 #include "platform/dos/dos_step.h"
 #include "platform/dos/record_file.h"
@@ -639,13 +640,20 @@ void ScanUploads(Door& door, ArchiveReader& archives, const DoorParameters& para
                  UploadRun& run, const UploadChecks& checks,
                  std::vector<std::string>* subdirectories = nullptr) {
   if (!NameAliasesOnHost(door, parameters, run)) return;
-  DosSearch scan(door.dos);
+  // A collection's directory may hold far more files than a caller sends: it is read a
+  // part at a time, so memory holds one part's names however many there are.
+  DosSearch whole(door.dos);
+  DosBatchSearch parts(door.dos, run.collection == nullptr ? 1 : run.collection->part_size);
+  auto find_next = [&](DosDirEntry* found) {
+    return run.collection == nullptr ? whole.FindNext(found) : parts.FindNext(found);
+  };
   DosDirEntry found;
   // Every entry, of any kind: the step files the regular files and names the others in
   // SYSOP.LOG. Hidden files stay unseen, as DOS would not show them.
-  int error =
-      scan.FindFirstListed(parameters.upload_dir + "*.*",
-                           kAttrArchive | kAttrHidden | kAttrSystem | kAttrDirectory, &found);
+  const std::string pattern = parameters.upload_dir + "*.*";
+  constexpr uint8_t kEveryKind = kAttrArchive | kAttrHidden | kAttrSystem | kAttrDirectory;
+  int error = run.collection == nullptr ? whole.FindFirstListed(pattern, kEveryKind, &found)
+                                        : parts.FindFirstListed(pattern, kEveryKind, &found);
   // An empty upload directory is no failure; a missing one is, so a wrong parameter is
   // not taken for a caller who sent nothing.
   if (error != kDosFileNotFound && error != kDosNoMoreFiles) CheckIo(error, kSiteUploadScanFirst);
@@ -677,7 +685,7 @@ void ScanUploads(Door& door, ArchiveReader& archives, const DoorParameters& para
         collection->stepped(run.report->uploads.back());
       }
     }
-    error = scan.FindNext(&found);
+    error = find_next(&found);
     if (error != kDosNoMoreFiles && error != kDosFileNotFound) CheckIo(error, kSiteUploadScanNext);
   }
   batch.End();

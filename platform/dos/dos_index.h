@@ -56,6 +56,9 @@ struct DirIndex {
   // stamp may be a cached one, so it is read again in every step that uses it.
   bool shared = false;
   uint64_t read_in_step = 0;  // the step it was last read in; 0: outside any
+  // Holds only the entries it was given (DosIndexes::IndexPart), not the directory's
+  // whole listing: read again, it keeps those of them still there.
+  bool part = false;
   struct Slot {
     uint32_t entry = 0;  // entry number + 1; 0 is free
     uint32_t hash = 0;   // the entry's, so a probe need not look at the entry

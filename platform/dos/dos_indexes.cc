@@ -111,6 +111,23 @@ DirIndex* DosIndexes::Index(const std::string& dir, int* error, bool drain) {
   if (found != nullptr && !found->stale && found->stamp == StampOf(stat)) {
     return found;
   }
+  return Read(dir, stat, error, nullptr);
+}
+
+DirIndex* DosIndexes::IndexPart(const std::string& dir, FsListing part, int* error) {
+  Drain();
+  FsStat stat;
+  *error = DosDirError(fs_.Stat(dir, &stat));
+  if (*error == kDosOk && stat.type != FsType::kDirectory) *error = kDosPathNotFound;
+  if (*error != kDosOk) {
+    Drop(dir);
+    return nullptr;
+  }
+  return Read(dir, stat, error, &part);
+}
+
+DirIndex* DosIndexes::Read(const std::string& dir, const FsStat& stat, int* error,
+                           FsListing* part) {
   std::unique_ptr<DirIndex>& slot = indexes_[dir];
   if (!slot) {
     slot = std::make_unique<DirIndex>();
@@ -128,7 +145,18 @@ DirIndex* DosIndexes::Index(const std::string& dir, int* error, bool drain) {
   }
   DirIndex& index = *slot;
   FsListing names;
-  if ((*error = DosDirError(fs_.List(dir, &names))) != kDosOk) {
+  if (part != nullptr) {
+    names = std::move(*part);
+    index.part = true;
+  } else if (index.part) {
+    // Its own entries, each as it is now; the directory's others stay unread.
+    for (uint32_t i = 0; i < index.size(); ++i) {
+      FsStat entry;
+      if (index.Live(i) && fs_.LinkStat(JoinHostPath(dir, index.Host(i)), &entry) == kDosOk) {
+        names.Add(index.Host(i), entry.type);
+      }
+    }
+  } else if ((*error = DosDirError(fs_.List(dir, &names))) != kDosOk) {
     Drop(dir);
     return nullptr;
   }
@@ -138,6 +166,7 @@ DirIndex* DosIndexes::Index(const std::string& dir, int* error, bool drain) {
   index.unwatched_current = false;
   index.read_in_step = steps_ > 0 ? step_ : 0;
   Build(index, std::move(names));
+  *error = kDosOk;
   return &index;
 }
 

@@ -41,6 +41,12 @@ class DosIndexes {
   // the answer; any other lookup reads the directory again.
   DirIndex* IndexFor(const std::string& dir, std::string_view name, uint32_t hash, int* error,
                      bool drain = true);
+  // The directory's index made of the entries of part alone, as if it held no others,
+  // so that a directory too large to hold is worked through a part at a time: named as
+  // any index's entries, with the aliases given before kept, and kept current as any
+  // other. Read again, it keeps those of its entries still there; a whole listing
+  // replaces it only when it is dropped (the directory gone, or an entry found gone).
+  DirIndex* IndexPart(const std::string& dir, FsListing part, int* error);
   // The entry a DOS name names: the exact host spelling first, then the DOS name (an
   // alias or the upper-case form of a legal name), then any spelling of the host name;
   // kNoEntry when none. hash: HashUpper(name).
@@ -90,6 +96,9 @@ class DosIndexes {
   void Drain();
   void Drop(const std::string& dir);
   void Build(DirIndex& index, FsListing listing);
+  // The directory's index read anew (of part's entries when given, or of its own when
+  // it holds a part), watched where it can be; null when it cannot be read.
+  DirIndex* Read(const std::string& dir, const FsStat& stat, int* error, FsListing* part);
   void Add(DirIndex& index, std::string_view host_name, FsType type, uint32_t hash);
   // Names the group of entries equal in upper case to entry first that have no DOS name
   // yet; those that need an alias are added to need_alias.

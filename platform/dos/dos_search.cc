@@ -73,6 +73,11 @@ struct DosSearch::State {
   std::string dos;      // the candidate's DOS name, kept for the next
 };
 
+bool ComesBefore(std::string_view a, std::string_view b) {
+  const int order = CompareUpper(a, b);
+  return order != 0 ? order < 0 : a < b;
+}
+
 DosSearch::DosSearch(Dos& dos) : dos_(dos) {}
 
 DosSearch::~DosSearch() = default;
@@ -126,7 +131,7 @@ int DosSearch::Begin(std::string_view pattern, uint8_t attribute_mask, bool list
   };
   std::vector<Match> matching;
   size_t text_size = 0;  // of the matching host names
-  std::string upper;  // an entry's DOS name where it is its host name in upper case
+  std::string upper;     // an entry's DOS name where it is its host name in upper case
   for (uint32_t i = 0; i < index->size(); ++i) {
     const std::string_view host = index->Host(i);
     if (!index->Live(i) || !MaskAdmits(KindAttributes(host, (*index)[i].type, listed), state.mask))
@@ -147,10 +152,7 @@ int DosSearch::Begin(std::string_view pattern, uint8_t attribute_mask, bool list
   // In name order (upper case first), so a scan does not depend on the host's order.
   std::sort(matching.begin(), matching.end(), [&](const Match& a, const Match& b) {
     if (a.key != b.key) return a.key < b.key;
-    std::string_view x = index->Host(a.entry);
-    std::string_view y = index->Host(b.entry);
-    int order = CompareUpper(x, y);
-    return order != 0 ? order < 0 : x < y;
+    return ComesBefore(index->Host(a.entry), index->Host(b.entry));
   });
   // Taken whole at once: grown by doubling, the old copy would stand beside the new.
   state.candidates.names.reserve(state.candidates.names.size() + matching.size());

@@ -24,6 +24,10 @@ struct DosDirEntry {
   std::string host_path;  // the host entry the search found; empty for "." and ".."
 };
 
+// Whether host name a comes before b in a search's order: in upper case first, then
+// byte for byte.
+bool ComesBefore(std::string_view a, std::string_view b);
+
 // One directory search (find first / find next) with its own state, so a FileExists
 // during a scan does not disturb the scan.
 class DosSearch {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,16 @@ class FileSystem {
   // The entries of a directory, "." and ".." left out, in no particular order; each of the
   // kind it is itself, a symbolic link as kLink.
   [[nodiscard]] virtual int List(const std::string& dir, FsListing* listing) = 0;
+  // The same entries given to each one at a time as the directory is read, none kept: a
+  // directory of any size read in the memory of a few reads. Here through List.
+  [[nodiscard]] virtual int ListEach(const std::string& dir,
+                                     const std::function<void(std::string_view, FsType)>& each) {
+    FsListing listing;
+    if (int error = List(dir, &listing)) return error;
+    for (size_t i = 0; i < listing.names.size(); ++i)
+      each(listing.NameAt(i), listing.names[i].type);
+    return 0;
+  }
   // Follows symbolic links.
   [[nodiscard]] virtual int Stat(const std::string& path, FsStat* stat) = 0;
   // Does not follow a symbolic link in the last component: a link shows as kLink.

@@ -155,29 +155,12 @@ bool KnownLocal(unsigned long type) {
 
 }  // namespace
 
-int RealFileSystem::List(const std::string& dir, FsListing* listing) {
-  listing->Clear();
-  const int dir_handle =
-      Uninterrupted([&] { return open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (dir_handle < 0) return LastError();
-  struct HandleCloser {
-    int handle;
-    ~HandleCloser() { close(handle); }
-  } closer{dir_handle};
-  // Room for as many names as the directory's size suggests (local file systems use
-  // some 20 to 30 bytes a short name), so a large area's listing is not copied as it
-  // grows (room not used costs no memory), and a buffer that takes a large directory in
-  // a few reads.
-  size_t buffer_size = kListBufferMin;
-  struct stat dir_stat;
-  if (Uninterrupted([&] { return fstat(dir_handle, &dir_stat); }) == 0 && dir_stat.st_size > 0) {
-    const auto size = static_cast<size_t>(std::min<off_t>(dir_stat.st_size, off_t{1} << 26));
-    // A name's entry takes at least 12 bytes on disk, so this many names at most: the
-    // index adds room for the files moved in without copying the listing.
-    listing->names.reserve(size / 12);
-    listing->text.reserve(size);
-    buffer_size = std::clamp<size_t>(size, kListBufferMin, kListBufferMax);
-  }
+namespace {
+
+// Reads the open directory's entries into a buffer of buffer_size, "." and ".." left out,
+// each of its own kind, giving each to each.
+int ReadEntries(int dir_handle, size_t buffer_size,
+                const std::function<void(std::string_view, FsType)>& each) {
   std::unique_ptr<char[]> buffer(new char[buffer_size]);
   for (;;) {
     const long got = syscall(SYS_getdents64, dir_handle, buffer.get(), buffer_size);
@@ -206,10 +189,51 @@ int RealFileSystem::List(const std::string& dir, FsListing* listing) {
         }
         type = TypeOf(st.st_mode);
       }
-      listing->Add(name, type);
+      each(name, type);
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int RealFileSystem::List(const std::string& dir, FsListing* listing) {
+  listing->Clear();
+  const int dir_handle =
+      Uninterrupted([&] { return open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (dir_handle < 0) return LastError();
+  struct HandleCloser {
+    int handle;
+    ~HandleCloser() { close(handle); }
+  } closer{dir_handle};
+  // Room for as many names as the directory's size suggests (local file systems use
+  // some 20 to 30 bytes a short name), so a large area's listing is not copied as it
+  // grows (room not used costs no memory), and a buffer that takes a large directory in
+  // a few reads.
+  size_t buffer_size = kListBufferMin;
+  struct stat dir_stat;
+  if (Uninterrupted([&] { return fstat(dir_handle, &dir_stat); }) == 0 && dir_stat.st_size > 0) {
+    const auto size = static_cast<size_t>(std::min<off_t>(dir_stat.st_size, off_t{1} << 26));
+    // A name's entry takes at least 12 bytes on disk, so this many names at most: the
+    // index adds room for the files moved in without copying the listing.
+    listing->names.reserve(size / 12);
+    listing->text.reserve(size);
+    buffer_size = std::clamp<size_t>(size, kListBufferMin, kListBufferMax);
+  }
+  return ReadEntries(dir_handle, buffer_size,
+                     [&](std::string_view name, FsType type) { listing->Add(name, type); });
+}
+
+int RealFileSystem::ListEach(const std::string& dir,
+                             const std::function<void(std::string_view, FsType)>& each) {
+  const int dir_handle =
+      Uninterrupted([&] { return open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (dir_handle < 0) return LastError();
+  struct HandleCloser {
+    int handle;
+    ~HandleCloser() { close(handle); }
+  } closer{dir_handle};
+  return ReadEntries(dir_handle, kListBufferMin, each);
 }
 
 bool RealFileSystem::InWatchedDir(const std::string& path, int* dir_handle,

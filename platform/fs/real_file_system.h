@@ -18,6 +18,8 @@ class RealFileSystem : public FileSystem {
   RealFileSystem& operator=(const RealFileSystem&) = delete;
 
   [[nodiscard]] int List(const std::string& dir, FsListing* listing) override;
+  [[nodiscard]] int ListEach(const std::string& dir,
+                             const std::function<void(std::string_view, FsType)>& each) override;
   [[nodiscard]] int Stat(const std::string& path, FsStat* stat) override;
   [[nodiscard]] int LinkStat(const std::string& path, FsStat* stat) override;
   [[nodiscard]] int Open(const std::string& path, FsOpen mode, int* handle) override;
