@@ -640,6 +640,9 @@ void ScanUploads(Door& door, ArchiveReader& archives, const DoorParameters& para
                  UploadRun& run, const UploadChecks& checks,
                  std::vector<std::string>* subdirectories = nullptr) {
   if (!NameAliasesOnHost(door, parameters, run)) return;
+  if (run.collection != nullptr && !DryRun(run)) {
+    door.dos.MakeRoomFor(parameters.area_dir, parameters.upload_dir);
+  }
   // A collection's directory may hold far more files than a caller sends: it is read a
   // part at a time, so memory holds one part's names however many there are.
   DosSearch whole(door.dos);

@@ -133,6 +133,22 @@ int Dos::IndexDirectory(std::string_view dos_dir) {
   return error;
 }
 
+void Dos::MakeRoomFor(std::string_view dos_dir, std::string_view from_dos_dir) {
+  std::string host_dir, from_host_dir;
+  if (ResolveWholeDir(*drive_, dos_dir, &host_dir) != kDosOk ||
+      ResolveWholeDir(*drive_, from_dos_dir, &from_host_dir) != kDosOk) {
+    return;  // the first use tells
+  }
+  int error;
+  const DirIndex* from = drive_->indexes.Index(from_host_dir, &error);
+  if (from == nullptr) return;
+  const size_t entries = from->size();
+  const size_t text = from->listing.text.size();
+  if (DirIndex* index = drive_->indexes.Index(host_dir, &error)) {
+    ReserveEntries(*index, entries, text);
+  }
+}
+
 std::string Dos::CurrentName(std::string_view dos_dir, std::string_view name) {
   if (name.find('~') == std::string_view::npos) return std::string(name);  // every alias has one
   std::string host_dir;

@@ -53,6 +53,11 @@ class Dos {
   // directory looked at before counts too.)
   [[nodiscard]] int IndexDirectory(std::string_view dos_dir);
 
+  // Makes room in the directory's index for the entries that from_dos_dir's index
+  // holds, about to be moved in (a collection's files into its area), so that it takes
+  // them in place rather than copied as it grows.
+  void MakeRoomFor(std::string_view dos_dir, std::string_view from_dos_dir);
+
   // The name to file an entry under that a search of the directory showed as name, taken
   // right before it is filed. An alias was chosen to name no entry of the directories
   // looked at (the destination among them); when another process (a second node) has

@@ -149,6 +149,12 @@ uint32_t AddEntry(DirIndex& index, std::string_view host, FsType type, uint32_t 
   return i;
 }
 
+void ReserveEntries(DirIndex& index, size_t entries, size_t text) {
+  index.listing.names.reserve(index.size() + entries);
+  index.listing.text.reserve(index.listing.text.size() + text);
+  Reserve(index, index.size() + entries);
+}
+
 void AliasEntry(DirIndex& index, uint32_t i, std::string alias) {
   if (auto old = index.alias_of.find(i); old != index.alias_of.end()) {
     auto shown = index.aliases.find(old->second);

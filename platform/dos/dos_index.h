@@ -93,6 +93,9 @@ void SetEntries(DirIndex& index, FsListing listing, std::vector<uint32_t>* share
 // Adds an entry named by its upper-case host name, whose hash is hash; returns its
 // number (kNoEntry for a name too long to hold).
 uint32_t AddEntry(DirIndex& index, std::string_view host, FsType type, uint32_t hash);
+// Makes room for entries more entries, of text more bytes of names in all, so that
+// they are added without the index's parts being copied as they grow.
+void ReserveEntries(DirIndex& index, size_t entries, size_t text);
 // Shows the entry under an alias; one it had before no longer finds it.
 void AliasEntry(DirIndex& index, uint32_t i, std::string alias);
 
