@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "base/ascii.h"
 #include "upload/collection_text.h"
@@ -62,22 +63,24 @@ std::optional<std::vector<DescriptionSource>> ReadDescriptionOrder(std::string_v
 DirectoryLists ReadDirectoryLists(FileSystem& fs, const std::string& dir,
                                   const std::vector<DescriptionSource>& order) {
   DirectoryLists lists;
-  FsListing listing;
-  if (fs.List(dir, &listing) != 0) return lists;
   auto wanted = [&](DescriptionSource source) {
     return std::find(order.begin(), order.end(), source) != order.end();
   };
-  for (size_t n = 0; n < listing.names.size(); ++n) {
-    if (listing.names[n].type != FsType::kFile) continue;
-    const std::string_view name = listing.NameAt(n);
+  // The lists' names only: a collection's directory may be far too large to hold.
+  std::optional<std::string> files_bbs, descript_ion;
+  const int listed = fs.ListEach(dir, [&](std::string_view name, FsType type) {
+    if (type != FsType::kFile) return;
     const std::string upper = UpperAscii(name);
     // The first of several spellings stands.
-    if (upper == kFilesBbs && wanted(DescriptionSource::kFilesBbs) && lists.files_bbs.empty()) {
-      lists.files_bbs = ReadFilesBbs(ReadWhole(fs, dir + std::string(name)));
-    } else if (upper == kDescriptIon && wanted(DescriptionSource::kDescriptIon) &&
-               lists.descript_ion.empty()) {
-      lists.descript_ion = ReadDescriptIon(ReadWhole(fs, dir + std::string(name)));
-    }
+    if (upper == kFilesBbs && !files_bbs) files_bbs = name;
+    if (upper == kDescriptIon && !descript_ion) descript_ion = name;
+  });
+  if (listed != 0) return lists;
+  if (files_bbs && wanted(DescriptionSource::kFilesBbs)) {
+    lists.files_bbs = ReadFilesBbs(ReadWhole(fs, dir + *files_bbs));
+  }
+  if (descript_ion && wanted(DescriptionSource::kDescriptIon)) {
+    lists.descript_ion = ReadDescriptIon(ReadWhole(fs, dir + *descript_ion));
   }
   return lists;
 }

@@ -9,24 +9,20 @@ CollectionTotals CountCollection(FileSystem& fs, const std::string& dir, bool re
   CollectionTotals totals;
   std::vector<std::string> directories{dir};
   for (size_t next = 0; next < directories.size(); ++next) {
-    FsListing listing;
-    if (fs.List(directories[next], &listing) != 0) continue;
-    for (size_t n = 0; n < listing.names.size(); ++n) {
-      const std::string name(listing.NameAt(n));
-      if (name.empty() || name.front() == '.') continue;
-      const std::string path = directories[next] + name;
-      if (listing.names[n].type == FsType::kDirectory) {
+    const std::string at = directories[next];  // a copy: the callback adds to directories
+    // Each entry as it is read: a collection's directory may be far too large to hold.
+    static_cast<void>(fs.ListEach(at, [&](std::string_view name, FsType type) {
+      if (name.empty() || name.front() == '.') return;
+      const std::string path = at + std::string(name);
+      if (type == FsType::kDirectory) {
         if (recursive && (!enter || enter(path + "/"))) directories.push_back(path + "/");
-        continue;
+        return;
       }
       FsStat stat;
-      if (listing.names[n].type != FsType::kFile || IsDirectoryList(name) ||
-          fs.LinkStat(path, &stat) != 0) {
-        continue;
-      }
+      if (type != FsType::kFile || IsDirectoryList(name) || fs.LinkStat(path, &stat) != 0) return;
       ++totals.files;
       totals.bytes += stat.size;
-    }
+    }));
   }
   return totals;
 }
