@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 namespace {
@@ -101,6 +102,28 @@ TEST_F(RealFileSystemTest, ListsWithTypes) {
                                                   {"dangling", FsType::kLink},
                                                   {"fifo", FsType::kFifo}}));
   EXPECT_EQ(fs_.List(Path("nope"), &listing), ENOENT);
+  // One at a time as read, the same entries.
+  std::map<std::string, FsType> each;
+  ASSERT_EQ(fs_.ListEach(
+                root_, [&](std::string_view name, FsType type) { each[std::string(name)] = type; }),
+            0);
+  EXPECT_EQ(each, types);
+  EXPECT_EQ(fs_.ListEach(Path("nope"), [](std::string_view, FsType) {}), ENOENT);
+}
+
+TEST_F(RealFileSystemTest, ListEachReadsADirectoryLargerThanOneRead) {
+  std::filesystem::create_directory(Path("many"));
+  constexpr int kNames = 3000;  // some 40 bytes an entry: several reads of the buffer
+  for (int i = 0; i < kNames; ++i) Write("many/a-rather-long-name-" + std::to_string(i), "");
+  std::set<std::string> names;
+  ASSERT_EQ(fs_.ListEach(Path("many"),
+                         [&](std::string_view name, FsType type) {
+                           EXPECT_EQ(type, FsType::kFile);
+                           EXPECT_TRUE(names.insert(std::string(name)).second) << name;
+                         }),
+            0);
+  EXPECT_EQ(names.size(), static_cast<size_t>(kNames));
+  EXPECT_EQ(names.count("a-rather-long-name-2999"), 1u);
 }
 
 // In a watched directory (reached by its handle) and in one that is not.
