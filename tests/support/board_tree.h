@@ -11,6 +11,7 @@
 
 #include "records/file_list_record.h"
 #include "records/user_record.h"
+#include "tests/support/file_bytes.h"
 #include "upload/command_line.h"
 #include "upload/door_parameters.h"
 
@@ -55,8 +56,6 @@ class BoardTree {
   std::map<std::string, std::string> Snapshot() const;
 };
 
-std::string ReadFileBytes(const std::filesystem::path& path);
-void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 std::string UserRecordBytes(const TestUser& user);
 std::string FileListRecordBytes(const FileListRecord& record);
 // A 236-character entry of B/BETA.LOG: direction R (received) or S, the path with the
