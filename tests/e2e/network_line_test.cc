@@ -24,6 +24,8 @@ size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
+std::string TwoDigits(int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); }
+
 class NetworkLineEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
@@ -93,9 +95,19 @@ TEST_F(NetworkLineEndToEnd, ARefusedTcpPortIsNamedToTheOperatorAndEndsWithOne) {
   const std::string value = "tcp:127.0.0.1:" + std::to_string(refusing.port);
   e2e::RunSpec spec = Call(e2e::LineKind::kPty);
   spec.env["FOSSIL_COM1"] = value;
-  // The door tries for 30 seconds of its clock, here half a second.
-  spec.faketime += " x60";
-  const e2e::RunResult run = e2e::Run(spec);
+  // The door tries for 30 seconds of its clock: a stopped clock that the test moves on
+  // 31 seconds at a time, each step read by the door before the next, until the run ends.
+  spec.faketime = "1992-04-05 10:15:30";
+  spec.faketime_file = tree.root / "clock";
+  e2e::DoorProcess door(spec);
+  for (int step = 1; step <= 20; ++step) {
+    const int seconds = 10 * 3600 + 15 * 60 + 30 + 31 * step;
+    const std::string time =
+        e2e::Cat("1992-04-05 10:", TwoDigits(seconds / 60 % 60), ":", TwoDigits(seconds % 60));
+    if (!door.StepClock(time, 1)) break;
+  }
+  const e2e::RunResult& run = door.Wait();
+  ASSERT_FALSE(run.hung) << run.out;
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.out.find("Cannot open COM1 (FOSSIL_COM1=" + value + "): Connection refused\r\n"),
             std::string::npos)
