@@ -30,7 +30,7 @@ int ReadDatabase(FileSystem& fs, const std::string& path, std::vector<uint8_t>& 
     }
     bytes.resize(at);
   }
-  fs.Close(handle);
+  static_cast<void>(fs.Close(handle));  // read only: the bytes are read or error says why
   return error;
 }
 

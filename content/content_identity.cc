@@ -50,7 +50,7 @@ bool HashContent(FileSystem& fs, const std::string& host_path, uint64_t& size, H
   }
   std::unique_ptr<XXH3_state_t, StateFree> state(XXH3_createState());
   if (!state || XXH3_128bits_reset(state.get()) != XXH_OK) {
-    fs.Close(handle);
+    static_cast<void>(fs.Close(handle));  // the failure reported is this one
     error = "out of memory";
     return false;
   }
@@ -59,7 +59,7 @@ bool HashContent(FileSystem& fs, const std::string& host_path, uint64_t& size, H
   for (;;) {
     size_t done = 0;
     if (int rc = fs.ReadAt(handle, offset, block.get(), kReadBlock, &done)) {
-      fs.Close(handle);
+      static_cast<void>(fs.Close(handle));  // the failure reported is this one
       error = host_path + ": cannot read (DOS error " + std::to_string(rc) + ")";
       return false;
     }
@@ -67,7 +67,7 @@ bool HashContent(FileSystem& fs, const std::string& host_path, uint64_t& size, H
     XXH3_128bits_update(state.get(), block.get(), done);
     offset += done;
   }
-  fs.Close(handle);
+  static_cast<void>(fs.Close(handle));  // read only: its bytes are all in the hash
   XXH128_canonical_t canonical;
   XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(state.get()));
   std::copy(std::begin(canonical.digest), std::end(canonical.digest), hash.begin());

@@ -165,7 +165,7 @@ bool ReadMapFile(FileSystem& fs, const std::string& path, std::string* text) {
     text->resize(size);
     read = fs.ReadAt(handle, 0, text->data(), text->size(), &done) == 0 && done == size;
   }
-  fs.Close(handle);
+  static_cast<void>(fs.Close(handle));  // read only: the text is read or read says not
   return read;
 }
 
