@@ -10,10 +10,6 @@
 #include "tests/support/door_fixture.h"
 #include "upload/code_sites.h"
 
-// GCC 12 takes the short strings assigned into DoorSys's lines for an overlapping copy of
-// an impossible size (a false -Wrestrict at -O2).
-#pragma GCC diagnostic ignored "-Wrestrict"
-
 namespace {
 
 std::vector<std::string> Door32(const std::string& type, const std::string& handle,
