@@ -105,7 +105,7 @@ struct BenchDoor {
   PollWaiter waiter{-1, -1};
   RealFileSystem file_system;
   Dos dos{file_system};
-  Door door{DoorSession{}, clock, line, console, waiter, environment, dos, stop};
+  Door door{{DoorSession{}, clock, line, console, waiter, stop}, environment, dos};
   std::string problem;  // why the line could not be opened; empty when it is open
 
  private:

@@ -1,34 +1,12 @@
-// The door: its session record and the services it talks through. One per run; the
-// door's operations take it as their first argument.
+// The door: its talk with the caller and the local screen (door_io.h), and the disk and
+// the environment its run reads. One per run.
 #pragma once
 
-#include "door/caller_keys.h"
-#include "door/line_wait_listener.h"
-#include "door/session.h"
+#include "door/door_io.h"
 #include "platform/dos/dos.h"
-#include "platform/line/input_waiter.h"
-#include "platform/line/line.h"
-#include "platform/process/clock.h"
 #include "platform/process/environment.h"
-#include "platform/process/stop_request.h"
-#include "screen/console.h"
 
-struct Door {
-  DoorSession session;
-  Clock& clock;
-  Line& line;  // the caller's
-  Console& console;
-  InputWaiter& waiter;
+struct Door : DoorIo {
   const Environment& environment;
   Dos& dos;
-  const StopRequest& stop;  // ends the run at its next poll, as a lost carrier does
-  // Told before the door may wait for the caller's line to take what it sends
-  // (line_wait_listener.h); none when null. A filing batch is it while it lives.
-  LineWaitListener* line_wait_listener = nullptr;
-  bool line_full = false;       // the driver's last answer showed no room to transmit
-  CallerKeys caller_keys = {};  // the caller's bytes on their way to keys
-  bool line_at_start = true;    // the last byte sent to the caller was a line feed
-  // The line editor is taking an answer, echoed with this character (0: as typed).
-  bool editing = false;
-  char echo_substitute = 0;
 };

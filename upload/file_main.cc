@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
   PollWaiter waiter(-1, -1, stop.WakeFd());
   RealFileSystem file_system;
   Dos dos(file_system);
-  Door door{DoorSession{}, clock, no_line, console, waiter, environment, dos, stop};
+  Door door{{DoorSession{}, clock, no_line, console, waiter, stop}, environment, dos};
   RealProcessRunner runner(clock);
   UnarReader other_formats(runner);
   RealArchiveReader archives(file_system, clock, {}, &other_formats);

@@ -73,7 +73,7 @@ int RunDoor(const CommandLine& line, const StopRequest& stop) {
   PollWaiter waiter(-1, keyboard.fd(), stop.WakeFd());
   RealFileSystem file_system;
   Dos dos(file_system);
-  Door door{DoorSession{}, clock, caller, console, waiter, environment, dos, stop};
+  Door door{{DoorSession{}, clock, caller, console, waiter, stop}, environment, dos};
   RealProcessRunner runner(clock);
   UnarReader other_formats(runner);
   RealArchiveReader archives(file_system, clock, {}, &other_formats);

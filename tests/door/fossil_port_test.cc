@@ -39,7 +39,7 @@ struct BusyDoor {
   }
   DoorFixture f;
   BusyLine line;
-  Door door{f.door.session, f.clock, line, f.console, f.waiter, f.environment, f.dos, f.stop};
+  Door door{{f.door.session, f.clock, line, f.console, f.waiter, f.stop}, f.environment, f.dos};
 };
 
 struct FossilPortTest : ::testing::Test, DoorFixture {

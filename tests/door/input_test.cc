@@ -261,7 +261,7 @@ TEST_P(WaitAcrossTheMinuteMark, EndsOnTheMarkAndTicks) {
   DoorFixture f;
   f.GoRemote();
   WakeTimes waiter(f.clock);
-  Door door{f.door.session, f.clock, f.line, f.console, waiter, f.environment, f.dos, f.stop};
+  Door door{{f.door.session, f.clock, f.line, f.console, waiter, f.stop}, f.environment, f.dos};
   f.clock.Set(10, 15, GetParam().second);
   f.clock.AdvanceMs(GetParam().milliseconds);
   f.SettleMarks();
@@ -334,7 +334,7 @@ TEST(KeyWait, WritesOutWhatWasSentBeforeEverySleepAndReadsTheLineAfterIt) {
   std::vector<std::string> log;
   LoggedLine line(log);
   LoggedWaiter waiter(f.clock, log);
-  Door door{f.door.session, f.clock, line, f.console, waiter, f.environment, f.dos, f.stop};
+  Door door{{f.door.session, f.clock, line, f.console, waiter, f.stop}, f.environment, f.dos};
   waiter.script.push_back({12'000, [&] { line.input.push_back('k'); }});
   EXPECT_EQ(GetKey(door), 'k');
   ASSERT_EQ(std::count(log.begin(), log.end(), "wait"), 3);
@@ -388,7 +388,7 @@ TEST_P(LocalScreenAtOnce, EveryChangeIsPaintedBeforeTheWaitSleeps) {
   f.terminal.is_terminal = true;
   f.terminal.codes.move.assign(kScreenColumns * kScreenRows, "@");
   PaintedAtEachWait waiter(f.clock, f.console);
-  Door door{f.door.session, f.clock, f.line, f.console, waiter, f.environment, f.dos, f.stop};
+  Door door{{f.door.session, f.clock, f.line, f.console, waiter, f.stop}, f.environment, f.dos};
   f.clock.Set(10, 15, 31);
   f.SettleMarks();
   SelectStatusPage(door.session, door.console, door.clock, 3);

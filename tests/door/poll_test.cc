@@ -165,7 +165,7 @@ struct TimedLine : FakeLine {
 TEST(PollInactivity, WarningBellThenThreeBellsAPauseAndExitThree) {
   DoorFixture f;
   TimedLine line(f.clock);
-  Door door{f.door.session, f.clock, line, f.console, f.waiter, f.environment, f.dos, f.stop};
+  Door door{{f.door.session, f.clock, line, f.console, f.waiter, f.stop}, f.environment, f.dos};
   door.session.LocalMode = false;
   door.session.MinutesLeft = 100;
   door.session.InactivityLimit = 3;

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   DoorFixture f;
   HangUpWhenDone waiter(f.clock, f.line);
-  Door door{f.door.session, f.clock, f.line, f.console, waiter, f.environment, f.dos, f.stop};
+  Door door{{f.door.session, f.clock, f.line, f.console, waiter, f.stop}, f.environment, f.dos};
   door.session.MinutesLeft = 5;
   door.session.LocalMode = false;
   door.session.InactivityLimit = 3;

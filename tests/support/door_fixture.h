@@ -88,7 +88,7 @@ struct DoorFixture {
   FakeFileSystem file_system;
   Dos dos{file_system};
   FakeStopRequest stop;
-  Door door{DoorSession{}, clock, line, console, waiter, environment, dos, stop};
+  Door door{{DoorSession{}, clock, line, console, waiter, stop}, environment, dos};
   FakeArchiveReader archives;  // for the filing run: every upload is no archive unless set
 
   // The description pass's answer for every file, typed ahead at the local keyboard,

@@ -247,7 +247,7 @@ TEST_P(LineWaitTest, ABatchEndsBeforeTheDoorWaitsForTheLine) {
   DoorFixture t{file_system};
   t.GoRemote();
   LineFullWhileLocked line(file_system);
-  Door door{t.door.session, t.clock, line, t.console, t.waiter, t.environment, t.dos, t.stop};
+  Door door{{t.door.session, t.clock, line, t.console, t.waiter, t.stop}, t.environment, t.dos};
   door.session.OutBuffered = GetParam();
   ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
   t.AnswerEveryPrompt();
