@@ -14,14 +14,14 @@ constexpr int kTransmitWaitMs = 60000;
 
 // Before a wait for the line that follows an answer showing no room: a run holding a
 // lock that other nodes wait for lets it go here.
-void BeforeLineWait(Door& door) {
+void BeforeLineWait(DoorIo& door) {
   if (door.line_full && door.line_wait_listener != nullptr) {
     door.line_wait_listener->BeforeLineWait();
   }
 }
 
 // False when the session ended while it waited.
-bool WaitForTransmitRoom(Door& door) {
+bool WaitForTransmitRoom(DoorIo& door) {
   if (FossilReadyToSend(door)) return true;
   const int64_t start = door.clock.MonotonicMs();
   for (;;) {
@@ -43,7 +43,7 @@ bool WaitForTransmitRoom(Door& door) {
 
 }  // namespace
 
-void FossilSend(Door& door, uint8_t ch) {
+void FossilSend(DoorIo& door, uint8_t ch) {
   if (TalkingStopped(door.session)) return;
   if (!door.session.OutBuffered && !WaitForTransmitRoom(door)) return;
   const char byte = static_cast<char>(ch);
@@ -61,7 +61,7 @@ void FossilSend(Door& door, uint8_t ch) {
   door.line_at_start = ch == '\n';
 }
 
-size_t FossilSendBlock(Door& door, std::string_view text) {
+size_t FossilSendBlock(DoorIo& door, std::string_view text) {
   if (TalkingStopped(door.session)) return 0;
   const size_t taken = door.line.Send(text);
   door.line_full = taken < text.size();  // it takes all that there is room for
@@ -79,7 +79,7 @@ uint8_t FossilReceive(Line& line) {
 
 bool FossilCarrier(Line& line) { return line.Carrier(); }
 
-bool FossilReadyToSend(Door& door) {
+bool FossilReadyToSend(DoorIo& door) {
   BeforeLineWait(door);  // with the buffer full, the line's answer may wait for the device
   const bool room = door.line.HasRoom();
   door.line_full = !room;

@@ -16,7 +16,7 @@ constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kLineFeed = 10;
 constexpr int kLongestLine = 254;  // leaves room for the closing CR
 
-void OperatorKey(Door& door, uint8_t scan_code) {
+void OperatorKey(DoorIo& door, uint8_t scan_code) {
   if (scan_code >= kScanF1 && scan_code <= kScanF10) {
     SelectStatusPage(door.session, door.console, door.clock,
                      static_cast<uint8_t>(scan_code - kScanF1 + 1));
@@ -40,7 +40,7 @@ KeyClass Classify(uint8_t key) {
 
 }  // namespace
 
-uint8_t GetKey(Door& door) {
+uint8_t GetKey(DoorIo& door) {
   DoorSession& s = door.session;
   CallerKeys& keys = door.caller_keys;
   for (;;) {
@@ -85,7 +85,7 @@ uint8_t GetKey(Door& door) {
   }
 }
 
-Str<255> InputLine(Door& door, std::string_view echo, bool upper_case, int max_length) {
+Str<255> InputLine(DoorIo& door, std::string_view echo, bool upper_case, int max_length) {
   DoorSession& s = door.session;
   const int longest = std::clamp(max_length, 0, kLongestLine);
   const bool echo_substitute = !echo.empty();

@@ -25,7 +25,7 @@ Str<255> WithLineEnd(std::string_view text) {
 }
 
 // While Snoop is on, the local screen shows what the caller was sent, but for the bells.
-void ShowSent(Door& door, std::string_view sent) {
+void ShowSent(DoorIo& door, std::string_view sent) {
   if (!door.session.Snoop) return;
   if (sent.find(kBell) == std::string_view::npos) {
     WriteStdout(door.console, sent);
@@ -41,7 +41,7 @@ void ShowSent(Door& door, std::string_view sent) {
 // finds it full goes as FossilSend sends it, waiting for room. The local screen is
 // written once per text, `shown` when the whole text went (the text itself when empty);
 // a text that ends the session part-way still shows what was sent before the end.
-void SendCharacters(Door& door, std::string_view text, std::string_view shown = {}) {
+void SendCharacters(DoorIo& door, std::string_view text, std::string_view shown = {}) {
   if (shown.empty()) shown = text;
   if (door.session.LocalMode) {
     WriteStdout(door.console, shown);
@@ -65,7 +65,7 @@ void SendCharacters(Door& door, std::string_view text, std::string_view shown = 
 
 }  // namespace
 
-void SendText(Door& door, std::string_view text, bool line_end) {
+void SendText(DoorIo& door, std::string_view text, bool line_end) {
   if (TalkingStopped(door.session)) return;
   const Str<255> out = line_end ? WithLineEnd(text) : Str<255>(text);
   PollSession(door);
@@ -74,19 +74,19 @@ void SendText(Door& door, std::string_view text, bool line_end) {
   PollSession(door);
 }
 
-void SendFromPoll(Door& door, std::string_view sent, std::string_view shown) {
+void SendFromPoll(DoorIo& door, std::string_view sent, std::string_view shown) {
   if (TalkingStopped(door.session)) return;
   SendCharacters(door, sent, shown);
 }
 
-void WriteLineToCaller(Door& door, std::string_view text) {
+void WriteLineToCaller(DoorIo& door, std::string_view text) {
   SendText(door, text, true);
-  if (door.session.StatusLineOn) GuardStatusRows(door);
+  if (door.session.StatusLineOn) GuardStatusRows(door.console);
 }
 
-void WriteToCaller(Door& door, std::string_view text) { SendText(door, text, false); }
+void WriteToCaller(DoorIo& door, std::string_view text) { SendText(door, text, false); }
 
-void EchoToCaller(Door& door, char ch, bool utf8_caller) {
+void EchoToCaller(DoorIo& door, char ch, bool utf8_caller) {
   const uint8_t byte = static_cast<uint8_t>(ch);
   if (!utf8_caller || byte < 0x80) {
     WriteToCaller(door, std::string_view(&ch, 1));
@@ -99,12 +99,12 @@ void EchoToCaller(Door& door, char ch, bool utf8_caller) {
   PollSession(door);
 }
 
-void WriteLocalLine(Door& door, std::string_view text) {
+void WriteLocalLine(DoorIo& door, std::string_view text) {
   WriteStdout(door.console, WithLineEnd(text).view());
-  if (door.session.StatusLineOn) GuardStatusRows(door);
+  if (door.session.StatusLineOn) GuardStatusRows(door.console);
 }
 
-void NewLine(Door& door) {
+void NewLine(DoorIo& door) {
   DoorSession& s = door.session;
   if (!s.LocalMode) {
     FossilSend(door, '\r');
@@ -112,11 +112,11 @@ void NewLine(Door& door) {
   }
   if (s.Snoop || s.LocalMode) {
     WriteStdout(door.console, "\r\n");
-    if (s.StatusLineOn) GuardStatusRows(door);
+    if (s.StatusLineOn) GuardStatusRows(door.console);
   }
 }
 
-void EraseEcho(Door& door, char ch) {
+void EraseEcho(DoorIo& door, char ch) {
   const char erase[] = {kBackspace, ch, kBackspace};
   if (!door.session.LocalMode) {
     PollSession(door);
@@ -125,8 +125,7 @@ void EraseEcho(Door& door, char ch) {
   WriteStdout(door.console, std::string_view(erase, sizeof erase));
 }
 
-void GuardStatusRows(Door& door) {
-  Console& console = door.console;
+void GuardStatusRows(Console& console) {
   const int column = CursorColumn(console);
   if (CursorRow(console) <= kLastTextRow) return;
   ScrollAreaUp(console, {1, 1, kScreenColumns, kLastTextRow});

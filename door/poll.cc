@@ -10,7 +10,7 @@
 #include "door/status_lines.h"
 #include "screen/console.h"
 
-void PollSession(Door& door) {
+void PollSession(DoorIo& door) {
   DoorSession& s = door.session;
   const DosTime now = door.clock.Time();
 
@@ -44,7 +44,7 @@ namespace {
 
 // "One minute left" on a line of its own, then the answer typed so far shown again, so
 // the caller goes on typing where it stood.
-void WarnOfTheLastMinute(Door& door) {
+void WarnOfTheLastMinute(DoorIo& door) {
   std::string sent = door.line_at_start ? "" : "\r\n";
   sent += "One minute left\r\n";
   std::string shown = sent;
@@ -64,7 +64,7 @@ void WarnOfTheLastMinute(Door& door) {
 
 }  // namespace
 
-void MinuteTick(Door& door) {
+void MinuteTick(DoorIo& door) {
   DoorSession& s = door.session;
   --s.MinutesLeft;
   if (s.StatusLineOn) DrawStatusLines(door.session, door.console, door.clock);

@@ -133,7 +133,7 @@ TEST_F(OutputTest, GuardKeepsTheLastLineOnRowTwentyThreeAndTheStatusRowsWhole) {
 TEST_F(OutputTest, GuardPutsTheCursorBackInItsColumn) {
   FillScreen();
   MoveCursor(console, 7, 24);
-  GuardStatusRows(door);
+  GuardStatusRows(door.console);
   EXPECT_EQ(CursorColumn(console), 7);
   EXPECT_EQ(CursorRow(console), 23);
   EXPECT_EQ(Row(22), "row 23");
@@ -143,7 +143,7 @@ TEST_F(OutputTest, GuardPutsTheCursorBackInItsColumn) {
 TEST_F(OutputTest, GuardLeavesACursorAboveTheStatusRowsAlone) {
   FillScreen();
   MoveCursor(console, 5, 23);
-  GuardStatusRows(door);
+  GuardStatusRows(door.console);
   EXPECT_EQ(CursorRow(console), 23);
   EXPECT_EQ(Row(23), "row 23");
   EXPECT_EQ(Shown(), "");
