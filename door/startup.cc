@@ -18,16 +18,16 @@ bool SwitchedOn(std::string_view value) { return UpperAscii(value) == "ON"; }
 
 }  // namespace
 
-Str<255> NormaliseDir(Door& door, std::string_view directory) {
+Str<255> NormaliseDir(DoorIo& door, Dos& dos, std::string_view directory) {
   std::string dir(directory);
   if (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
   // An empty text is not tried: it counts as the current directory.
   if (!dir.empty()) {
-    const std::string saved = door.dos.CurrentDir();
+    const std::string saved = dos.CurrentDir();
     // Going back may fail too (the directory gone meanwhile): the run never goes on in
     // another directory than its own.
     for (const std::string& to : {dir, saved}) {
-      if (door.dos.ChangeDir(to) != kDosOk) {
+      if (dos.ChangeDir(to) != kDosOk) {
         WriteLineToCaller(door, "A Directory Change error has occured trying to locate");
         WriteLineToCaller(door, to);
         EndProgram(ExitCode::kDirectoryChange);
@@ -46,7 +46,7 @@ void ReadSessionEnvironment(Door& door) {
   if (!s.OutBuffered) FossilSetFlowControl(door.line);
   const std::string rezuv = door.environment.Get("REZUV");
   // Only tested: a board whose REZUV directory is gone should not run its doors.
-  NormaliseDir(door, std::string_view(rezuv).substr(0, kRezuvLength));
+  NormaliseDir(door, door.dos, std::string_view(rezuv).substr(0, kRezuvLength));
 }
 
 void SessionStartUp(Door& door) {

@@ -111,11 +111,11 @@ TEST_F(StartUpTest, AnExistingRezuvLeavesTheCurrentDirectoryAsItWas) {
 }
 
 TEST_F(StartUpTest, NormaliseDirEndsInOneBackslash) {
-  EXPECT_EQ(NormaliseDir(door, "REZ"), "REZ\\");
-  EXPECT_EQ(NormaliseDir(door, "REZ\\"), "REZ\\");
-  EXPECT_EQ(NormaliseDir(door, "REZ/"), "REZ\\");
-  EXPECT_EQ(NormaliseDir(door, ""), "\\");
-  EXPECT_EQ(NormaliseDir(door, "C:"), "C:\\");
+  EXPECT_EQ(NormaliseDir(door, dos, "REZ"), "REZ\\");
+  EXPECT_EQ(NormaliseDir(door, dos, "REZ\\"), "REZ\\");
+  EXPECT_EQ(NormaliseDir(door, dos, "REZ/"), "REZ\\");
+  EXPECT_EQ(NormaliseDir(door, dos, ""), "\\");
+  EXPECT_EQ(NormaliseDir(door, dos, "C:"), "C:\\");
 }
 
 TEST_F(StartUpTest, AMissingRezuvShowsTheTwoLinesAndEndsWithSixBeforeTheBanner) {
