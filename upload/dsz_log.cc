@@ -75,9 +75,10 @@ std::optional<DszLine> ParseDszLine(std::string_view line) {
   return parsed;
 }
 
-void ReadDszLog(Door& door, const std::string& path, std::vector<TransferLogEntry>& entries) {
+void ReadDszLog(DoorIo& door, Dos& dos, const std::string& path,
+                std::vector<TransferLogEntry>& entries) {
   entries.clear();
-  TextReader log(door.dos);
+  TextReader log(dos);
   if (log.Open(path) != kDosOk) return;  // nothing was transferred
   WriteStdout(door.console, "Reading " + path + "...\r\n");
   while (!log.AtEnd()) {

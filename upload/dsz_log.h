@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "door/door.h"
+#include "door/door_io.h"
+#include "platform/dos/dos.h"
 #include "upload/transfer_log.h"
 
 // The environment variable that names the log to the transfer program, and to the door.
@@ -33,7 +34,8 @@ std::optional<DszLine> ParseDszLine(std::string_view line);
 // name winning (a transfer tried again), named by the path's last component. Each file
 // transferred whole is announced to the caller as B/BETA.LOG's are ("GAME.ZIP found.").
 // A missing log reports nothing transferred: entries stays empty.
-void ReadDszLog(Door& door, const std::string& path, std::vector<TransferLogEntry>& entries);
+void ReadDszLog(DoorIo& door, Dos& dos, const std::string& path,
+                std::vector<TransferLogEntry>& entries);
 
 // Why an upload is not this caller's to file when a DSZ-style log is read (entry: its
 // entry there, or none; size: its size in bytes), or empty when the log reports it

@@ -764,9 +764,9 @@ void FileUploads(Door& door, ArchiveReader& archives, const DoorParameters& para
       !parameters.dsz_log.empty() ? parameters.dsz_log : door.environment.Get(kDszLogVariable);
   run.dsz_log = !dsz_log.empty();
   if (run.dsz_log) {
-    ReadDszLog(door, dsz_log, run.LogEntries);
+    ReadDszLog(door, door.dos, dsz_log, run.LogEntries);
   } else {
-    ReadTransferLog(door, run.LogEntries);
+    ReadTransferLog(door, door.dos, run.LogEntries);
   }
   // The destination is read before the scan, so no alias given to an upload names a file
   // already there. A missing destination (or one that cannot be read) shows at the first

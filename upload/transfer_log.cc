@@ -44,7 +44,7 @@ Text NameFromPath(std::string_view columns) {
   return WordRange(path, WordCount(path), 1);
 }
 
-void AddEntry(Door& door, std::string_view entry, std::vector<TransferLogEntry>& entries) {
+void AddEntry(DoorIo& door, std::string_view entry, std::vector<TransferLogEntry>& entries) {
   if (entry.size() < kMarkerColumn || entry[kMarkerColumn - 1] != 'R') return;
   Text name = NameFromPath(Columns(entry, kPathColumn, kPathWidth));
   TransferLogEntry received;
@@ -63,9 +63,9 @@ std::string LastComponent(std::string_view path) {
   return std::string(separator == std::string_view::npos ? path : path.substr(separator + 1));
 }
 
-void ReadTransferLog(Door& door, std::vector<TransferLogEntry>& entries) {
+void ReadTransferLog(DoorIo& door, Dos& dos, std::vector<TransferLogEntry>& entries) {
   entries.clear();
-  TextReader log(door.dos);
+  TextReader log(dos);
   CheckIo(log.Open(kTransferLogPath), kSiteTransferLogOpen);
   WriteStdout(door.console, "Reading Beta.log...\r\n");
   for (int read = 0; read < kTransferLogMaxEntries && !log.AtEnd(); ++read) {
@@ -76,12 +76,12 @@ void ReadTransferLog(Door& door, std::vector<TransferLogEntry>& entries) {
   CheckIo(log.Close(), kSiteTransferLogClose);
 }
 
-void MatchUpload(Door& door, const std::vector<TransferLogEntry>& entries, std::string_view name,
+void MatchUpload(DoorIo& door, const std::vector<TransferLogEntry>& entries, std::string_view name,
                  Str<78>& description) {
   MatchUpload(door, entries, name, {}, description);
 }
 
-const TransferLogEntry* MatchUpload(Door& door, const std::vector<TransferLogEntry>& entries,
+const TransferLogEntry* MatchUpload(DoorIo& door, const std::vector<TransferLogEntry>& entries,
                                     std::string_view name, std::string_view host_name,
                                     Str<78>& description) {
   WriteLineToCaller(door, "Matching upload with log...");

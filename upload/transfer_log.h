@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "base/str.h"
-#include "door/door.h"
+#include "door/door_io.h"
+#include "platform/dos/dos.h"
 
 struct TransferLogEntry {
   Str<78> Description;  // trailing spaces removed
@@ -37,13 +38,13 @@ std::string LastComponent(std::string_view path);
 // longer than 236 characters goes on as the next entry. An end-of-file mark (1Ah) ends
 // the log, and only its first 30 entries are read, received or not. The path's last word
 // after a "\", "/", ":" or space is the file name.
-void ReadTransferLog(Door& door, std::vector<TransferLogEntry>& entries);
+void ReadTransferLog(DoorIo& door, Dos& dos, std::vector<TransferLogEntry>& entries);
 // Sends "Matching upload with log..." to the caller; then description receives the
 // description of the first entry named exactly name, or is left as it was.
-void MatchUpload(Door& door, const std::vector<TransferLogEntry>& entries, std::string_view name,
+void MatchUpload(DoorIo& door, const std::vector<TransferLogEntry>& entries, std::string_view name,
                  Str<78>& description);
 // The same, an entry whose host_name is host_name (ASCII letters in any case) matching
 // too: the upload's name on the host as the caller sent it. The entry matched, or none.
-const TransferLogEntry* MatchUpload(Door& door, const std::vector<TransferLogEntry>& entries,
+const TransferLogEntry* MatchUpload(DoorIo& door, const std::vector<TransferLogEntry>& entries,
                                     std::string_view name, std::string_view host_name,
                                     Str<78>& description);

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   f.file_system.AddFile("/B/BETA.LOG", log);
 
   std::vector<TransferLogEntry> entries;
-  ReadTransferLog(f.door, entries);
+  ReadTransferLog(f.door, f.dos, entries);
   FUZZ_CHECK(entries.size() <= static_cast<size_t>(kTransferLogMaxEntries));
   FUZZ_CHECK(Count(f.line.sent, " found.\r\n") >= entries.size());
   for (const TransferLogEntry& entry : entries) {

@@ -64,7 +64,7 @@ TEST_F(DszLogReadTest, EachFileOnceTheLastLineWinningAndTheWholeOnesAnnounced) {
                         "garbage\r\n"
                         "Z   3000 19200 bps 1800 cps   0 errors 0 1024 /up/GAME.ZIP 7\r\n"
                         "L      0 19200 bps    0 cps   0 errors 0 1024 /up/My Notes.txt 7\r\n");
-  ReadDszLog(f.door, "/tmp/dsz.log", entries);
+  ReadDszLog(f.door, f.dos, "/tmp/dsz.log", entries);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].host_name, "GAME.ZIP");
   EXPECT_FALSE(entries[0].failed);
@@ -77,7 +77,7 @@ TEST_F(DszLogReadTest, EachFileOnceTheLastLineWinningAndTheWholeOnesAnnounced) {
 
 TEST_F(DszLogReadTest, AMissingLogReportsNothingTransferred) {
   entries.push_back({});
-  ReadDszLog(f.door, "/tmp/none.log", entries);
+  ReadDszLog(f.door, f.dos, "/tmp/none.log", entries);
   EXPECT_TRUE(entries.empty());
   EXPECT_EQ(f.line.sent, "");
 }

@@ -44,7 +44,7 @@ struct TransferLogTest : testing::Test {
     f.GoRemote();
   }
   void Log(const std::string& bytes) { f.file_system.AddFile("/B/BETA.LOG", bytes); }
-  void Read() { ReadTransferLog(f.door, entries); }
+  void Read() { ReadTransferLog(f.door, f.dos, entries); }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     for (const TransferLogEntry& e : entries) names.push_back(e.FileName.str());
@@ -109,7 +109,7 @@ TEST_F(TransferLogTest, FileNameIsTheLastWordOfThePathLessItsLastCharacter) {
     fresh.GoRemote();
     fresh.file_system.AddFile("/B/BETA.LOG", Entry('R', c.path_column) + "\r\n");
     std::vector<TransferLogEntry> read;
-    ReadTransferLog(fresh.door, read);
+    ReadTransferLog(fresh.door, fresh.dos, read);
     ASSERT_EQ(read.size(), 1u) << c.path_column;
     EXPECT_EQ(read[0].FileName, c.file_name) << c.path_column;
     EXPECT_EQ(fresh.line.sent, c.shown + " found.\r\n") << c.path_column;
