@@ -2,7 +2,7 @@
 
 #include "door/session_end.h"
 
-int LockDatabase(Door& door, RecordFile& database, bool* taken) {
+int LockDatabase(DoorIo& door, RecordFile& database, bool* taken) {
   if (int error = database.TryLock(taken)) return error;
   if (*taken) return kDosOk;
   if (!door.session.LocalMode) door.line.Flush();
