@@ -90,7 +90,7 @@ double DescribePass(const std::string& dir, int* prompts) {
   UploadRun run(t.dos);
   run.caller.UserName = "JOHN SMITH";
   auto start = std::chrono::steady_clock::now();
-  DescribeUploads(door, parameters, run);
+  DescribeUploads(door, door.dos, parameters, run);
   double seconds = Seconds(start);
   *prompts = 0;
   const std::string& sent = t.line.sent;

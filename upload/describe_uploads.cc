@@ -31,7 +31,7 @@ bool Blank(const Str<255>& answer) {
   return answer.view().find_first_not_of(' ') == std::string_view::npos;
 }
 
-Str<78> AskDescription(Door& door, const Str<12>& file_name) {
+Str<78> AskDescription(DoorIo& door, const Str<12>& file_name) {
   Str<255> answer;
   while (Blank(answer)) {
     WriteLineToCaller(door, "Enter the description for " + file_name.str());
@@ -103,9 +103,9 @@ int WriteDescription(RecordFile& database, int64_t record, const RecordBytes& by
 
 }  // namespace
 
-void DescribeUploads(Door& door, const DoorParameters& parameters, UploadRun& run) {
+void DescribeUploads(DoorIo& door, Dos& dos, const DoorParameters& parameters, UploadRun& run) {
   const Str<36> uploader = ProperName(run.caller.UserName.view());
-  RecordFile database(door.dos, kFileListRecordSize);
+  RecordFile database(dos, kFileListRecordSize);
   CheckIo(database.Open(parameters.Database()), kSiteDescribeOpen);
   // Wide, so every record of a database of any size is rewritten at its own place.
   int64_t records_read = 0;

@@ -4,10 +4,11 @@
 // at once, so a watchdog that ends the run leaves the answered records written.
 #pragma once
 
-#include "door/door.h"
+#include "door/door_io.h"
+#include "platform/dos/dos.h"
 #include "upload/door_parameters.h"
 #include "upload/upload_run.h"
 
 // The caller's records are those whose Uploader is the caller's name as the filing run
 // stores it: ProperName(UserName) cut to 36 characters.
-void DescribeUploads(Door& door, const DoorParameters& parameters, UploadRun& run);
+void DescribeUploads(DoorIo& door, Dos& dos, const DoorParameters& parameters, UploadRun& run);

@@ -801,7 +801,7 @@ void FileUploads(Door& door, ArchiveReader& archives, const DoorParameters& para
     // No directory needs change reports now. The kernel frees the watches here, before
     // the first prompt, rather than at the exit after the caller hangs up.
     door.dos.StopFollowingChanges();
-    DescribeUploads(door, parameters, run);
+    DescribeUploads(door, door.dos, parameters, run);
   }
   CheckIo(run.sysop_log.Close(), kSiteSysopLogClose);
   if (held_end != ExitCode::kNormal) EndProgram(held_end);

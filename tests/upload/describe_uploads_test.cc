@@ -67,7 +67,7 @@ struct DescribeUploadsTest : testing::Test {
   std::string RecordAt(int index) const {
     return Contents().substr(index * kFileListRecordSize, kFileListRecordSize);
   }
-  void Describe() { DescribeUploads(f.door, parameters, run); }
+  void Describe() { DescribeUploads(f.door, f.dos, parameters, run); }
 };
 
 TEST_F(DescribeUploadsTest, CallersRecordsStillQueriedAreAskedInDatabaseOrder) {
