@@ -39,11 +39,11 @@ bool Allowed(const UploadChecks& checks, std::string_view name) {
 
 // A file still in its area, under its DOS name as the host has it, or in another case
 // (a board whose files came from DOS in lower case).
-bool StillThere(Door& door, const ContentEntry& entry) {
+bool StillThere(Dos& dos, const ContentEntry& entry) {
   const std::string path = entry.area + "/" + entry.dos_name;
   FsStat stat;
-  if (door.dos.fs().LinkStat(path, &stat) == 0) return stat.type == FsType::kFile;
-  return DosFileExists(door.dos, path);
+  if (dos.fs().LinkStat(path, &stat) == 0) return stat.type == FsType::kFile;
+  return DosFileExists(dos, path);
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ ContentEntry EntryOf(const UploadChecks& checks, const ContentIdentity& identity
 
 }  // namespace
 
-ContentStep BeginContentStep(Door& door, const UploadChecks& checks, ContentBatch& batch,
+ContentStep BeginContentStep(Dos& dos, const UploadChecks& checks, ContentBatch& batch,
                              const ContentIdentity* identity, const std::string& area_dir,
                              const std::string& dos_name, const std::string& host_name,
                              const FileListRecord& record, int64_t kilobytes) {
@@ -109,7 +109,7 @@ ContentStep BeginContentStep(Door& door, const UploadChecks& checks, ContentBatc
   CheckIndex(index->Remove(step.entry.area, dos_name), false, &batch);
   if (Allowed(checks, dos_name) || Allowed(checks, host_name)) return step;
   const EntryCounts counts = [&](const ContentEntry& entry) {
-    return !Allowed(checks, entry.dos_name) && StillThere(door, entry);
+    return !Allowed(checks, entry.dos_name) && StillThere(dos, entry);
   };
   step.match = MatchContent(*index, *identity, {step.entry.area, dos_name}, counts);
   step.verdict = JudgeContent(checks.config, step.match, dos_name, kilobytes);

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "content/content_policy.h"
-#include "door/door.h"
+#include "platform/dos/dos.h"
 #include "records/file_list_record.h"
 #include "upload/upload_checks.h"
 
@@ -45,7 +45,7 @@ struct ContentStep {
 // Nothing is begun without an index or an identity. area_dir: parameter 2; record: the
 // run's record under construction, for its uploader and date; kilobytes: the upload's.
 // An index that cannot be read or written ends the run with the runtime error report.
-ContentStep BeginContentStep(Door& door, const UploadChecks& checks, ContentBatch& batch,
+ContentStep BeginContentStep(Dos& dos, const UploadChecks& checks, ContentBatch& batch,
                              const ContentIdentity* identity, const std::string& area_dir,
                              const std::string& dos_name, const std::string& host_name,
                              const FileListRecord& record, int64_t kilobytes);

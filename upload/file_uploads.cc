@@ -389,7 +389,7 @@ Outcome StepUnderLock(const ScanContext& scan, const UploadInStep& upload,
     return Outcome::kDeleted;
   }
   ContentStep content = BeginContentStep(
-      door, checks, run.content_batch, examination.identity ? &*examination.identity : nullptr,
+      door.dos, checks, run.content_batch, examination.identity ? &*examination.identity : nullptr,
       parameters.area_dir, name, host_name, run.record, Kilobytes(size));
   // An upload whose record an earlier run left was let in by that run: a copy filed since
   // by another node does not make it a duplicate, or its record would name no file.
