@@ -664,7 +664,7 @@ void ScanUploads(Door& door, ArchiveReader& archives, const DoorParameters& para
   // As given: its directories are found by their exact names, so none of them is listed
   // and watched for a name in another case.
   const std::string& received_dir = parameters.upload_dir;
-  FilingBatch batch(door, run.database);
+  FilingBatch batch(door, door.dos, run.database);
   batch.before_unlock = [&run] { CommitContent(run.content_batch); };
   const ScanContext scan_context{door, archives, parameters, run, checks, received_dir, batch};
   while (error == kDosOk) {

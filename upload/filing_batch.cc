@@ -4,8 +4,8 @@
 #include "upload/code_sites.h"
 #include "upload/database_lock.h"
 
-FilingBatch::FilingBatch(Door& door, RecordFile& database)
-    : door_(door), database_(database), listener_before_(door.line_wait_listener) {
+FilingBatch::FilingBatch(DoorIo& door, Dos& dos, RecordFile& database)
+    : door_(door), dos_(dos), database_(database), listener_before_(door.line_wait_listener) {
   door_.line_wait_listener = this;
 }
 
@@ -19,7 +19,7 @@ std::optional<DatabaseLockHeld> FilingBatch::Begin() {
   held_ = true;
   files_ = 0;
   since_ms_ = door_.clock.MonotonicMs();
-  step_.emplace(door_.dos);
+  step_.emplace(dos_);
   return DatabaseLockHeld{};
 }
 

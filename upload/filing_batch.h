@@ -7,8 +7,9 @@
 #include <functional>
 #include <optional>
 
-#include "door/door.h"
+#include "door/door_io.h"
 #include "door/line_wait_listener.h"
+#include "platform/dos/dos.h"
 #include "platform/dos/dos_step.h"
 #include "platform/dos/record_file.h"
 
@@ -32,7 +33,7 @@ class DatabaseLockHeld {
 // waits for the caller's line. Another batch may begin after one ends.
 class FilingBatch : public LineWaitListener {
  public:
-  FilingBatch(Door& door, RecordFile& database);
+  FilingBatch(DoorIo& door, Dos& dos, RecordFile& database);
   // A run that ends on an error leaves the lock to the database's close.
   ~FilingBatch() override;
   FilingBatch(const FilingBatch&) = delete;
@@ -56,7 +57,8 @@ class FilingBatch : public LineWaitListener {
   std::function<void()> before_unlock = {};
 
  private:
-  Door& door_;
+  DoorIo& door_;
+  Dos& dos_;
   RecordFile& database_;
   LineWaitListener* listener_before_;  // the door's, given back at the end
   bool held_ = false;                  // the database's lock

@@ -23,7 +23,7 @@ TEST(FilingBatchTest, IsTheDoorsListenerWhileItLivesAndEndsBeforeALineWait) {
   CountedWaits earlier;
   t.door.line_wait_listener = &earlier;
   {
-    FilingBatch batch(t.door, database);
+    FilingBatch batch(t.door, t.dos, database);
     EXPECT_EQ(t.door.line_wait_listener, &batch);
     ASSERT_TRUE(batch.Begin().has_value());
     EXPECT_TRUE(batch.Held());
