@@ -373,8 +373,9 @@ int main(int argc, char** argv) {
       };
     }
     area_report = {};
-    exit_code =
-        RunToEnd(door, [&] { FileCollection(door, archives, area, area_report, filing, checks); });
+    exit_code = RunToEnd(door.session, door.console, [&] {
+      FileCollection(door, archives, area, area_report, filing, checks);
+    });
     AddRun(report, std::move(area_report));
     if (exit_code != 0) break;
   }

@@ -88,7 +88,7 @@ int RunDoor(const CommandLine& line, const StopRequest& stop) {
   };
   // The command line with the configuration's [board] keys, once it is read.
   CommandLine run_line = line;
-  const int exit_code = RunToEnd(door, [&] {
+  const int exit_code = RunToEnd(door.session, door.console, [&] {
     SessionStartUp(door);
     // Read once, before the drop file a key may name. A mistake in it ends the run in
     // RunProgram, with the caller's line open to be told, before anything is touched.

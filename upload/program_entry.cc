@@ -89,29 +89,29 @@ void RunProgram(Door& door, ArchiveReader& archives, const DoorParameters& param
 namespace {
 
 // A report at the end, like the banner, goes where no status line is.
-void Report(Door& door, std::string_view text) {
-  PutAwayStatusLines(door.session, door.console);
-  WriteStdout(door.console, text);
+void Report(DoorSession& session, Console& console, std::string_view text) {
+  PutAwayStatusLines(session, console);
+  WriteStdout(console, text);
 }
 
 }  // namespace
 
-int RunToEnd(Door& door, const std::function<void()>& body) {
+int RunToEnd(DoorSession& session, Console& console, const std::function<void()>& body) {
   try {
     body();
     return ExitStatus(ExitCode::kNormal);
   } catch (const ProgramEnd& end) {
     return ExitStatus(end.exit_code);
   } catch (const RuntimeError& failure) {
-    Report(door, RuntimeErrorReport(failure));
+    Report(session, console, RuntimeErrorReport(failure));
     return failure.error;
   } catch (const std::bad_alloc&) {
-    Report(door, "Tamberlo: out of memory; the run ended.\r\n");
+    Report(session, console, "Tamberlo: out of memory; the run ended.\r\n");
   } catch (const std::exception& failure) {
-    Report(door,
+    Report(session, console,
            "Tamberlo: internal failure (" + std::string(failure.what()) + "); the run ended.\r\n");
   } catch (...) {
-    Report(door, "Tamberlo: internal failure; the run ended.\r\n");
+    Report(session, console, "Tamberlo: internal failure; the run ended.\r\n");
   }
   return ExitStatus(ExitCode::kInternalFailure);
 }

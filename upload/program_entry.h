@@ -39,4 +39,5 @@ int16_t SessionMinutes(const DropFile* drop);
 // Runs body and gives the exit code of the way it ended: 0 when it returns, the code of a
 // ProgramEnd, the DOS error of a RuntimeError (its report shown on standard output), and
 // kInternalFailure for any other exception (a one-line message shown instead).
-[[nodiscard]] int RunToEnd(Door& door, const std::function<void()>& body);
+[[nodiscard]] int RunToEnd(DoorSession& session, Console& console,
+                           const std::function<void()>& body);

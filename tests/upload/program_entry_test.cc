@@ -121,7 +121,7 @@ class RunToEndTest : public testing::TestWithParam<EndCase> {};
 
 TEST_P(RunToEndTest, GivesEachEndItsExitCode) {
   DoorFixture t;
-  EXPECT_EQ(RunToEnd(t.door, GetParam().body), GetParam().exit_code);
+  EXPECT_EQ(RunToEnd(t.door.session, t.door.console, GetParam().body), GetParam().exit_code);
   FlushConsole(t.console);
   EXPECT_EQ(t.terminal.written, GetParam().shown);
 }
