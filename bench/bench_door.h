@@ -28,6 +28,7 @@
 #include "tests/fakes/fake_environment.h"
 #include "tests/fakes/fake_keyboard.h"
 #include "tests/fakes/fake_stop_request.h"
+#include "upload/filing_line_wait.h"
 
 // A pty standing for the caller's modem, in raw mode: the benchmark holds the master, the
 // node opens the slave by its path. No pty ends the benchmark.
@@ -105,7 +106,8 @@ struct BenchDoor {
   PollWaiter waiter{-1, -1};
   RealFileSystem file_system;
   Dos dos{file_system};
-  Door door{{DoorSession{}, clock, line, console, waiter, stop}, environment, dos};
+  FilingLineWait line_wait;
+  Door door{{DoorSession{}, clock, line, console, waiter, stop, &line_wait}, environment, dos};
   std::string problem;  // why the line could not be opened; empty when it is open
 
  private:

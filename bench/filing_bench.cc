@@ -114,7 +114,7 @@ double TimeRun(const std::string& root, double* list_ms = nullptr, bool shared =
   Check(dos.ChangeDir(root) == kDosOk, "ChangeDir");
   bool reached_the_pass = false;
   try {
-    FileUploads(node.door, archives, NameParameters(line));
+    FileUploads(node.door, node.line_wait, archives, NameParameters(line));
   } catch (const RuntimeError& failure) {
     reached_the_pass = failure.error == kDosAccessDenied && file_system.filing_end_ms > 0;
   }

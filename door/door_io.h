@@ -21,8 +21,8 @@ struct DoorIo {
   InputWaiter& waiter;
   const StopRequest& stop;  // ends the run at its next poll, as a lost carrier does
   // Told before the door may wait for the caller's line to take what it sends
-  // (line_wait_listener.h); none when null. A filing batch is it while it lives.
-  LineWaitListener* line_wait_listener = nullptr;
+  // (line_wait_listener.h), given where the door is built; none when null.
+  LineWaitListener* const line_wait_listener = nullptr;
   bool line_full = false;       // the driver's last answer showed no room to transmit
   CallerKeys caller_keys = {};  // the caller's bytes on their way to keys
   bool line_at_start = true;    // the last byte sent to the caller was a line feed

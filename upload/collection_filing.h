@@ -16,6 +16,7 @@
 #include "door/door.h"
 #include "platform/archive/archive_reader.h"
 #include "upload/door_parameters.h"
+#include "upload/filing_line_wait.h"
 #include "upload/run_report.h"
 #include "upload/upload_checks.h"
 
@@ -52,6 +53,8 @@ struct CollectionFiling {
 // line: parameter 1 the source directory, 2 the area, 3 USER.LST's directory, 6 the
 // database and 8 SYSOP.LOG's directory, the directories ending in a separator. report
 // holds what was done however the run ends; a failed file operation ends the program
-// with the runtime error report, as the door's run does.
-void FileCollection(Door& door, ArchiveReader& archives, const DoorParameters& parameters,
-                    RunReport& report, const CollectionFiling& filing, const UploadChecks& checks);
+// with the runtime error report, as the door's run does. line_wait: the listener the door
+// was built with (file_uploads.h).
+void FileCollection(Door& door, FilingLineWait& line_wait, ArchiveReader& archives,
+                    const DoorParameters& parameters, RunReport& report,
+                    const CollectionFiling& filing, const UploadChecks& checks);

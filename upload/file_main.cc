@@ -31,6 +31,7 @@
 #include "upload/collection_map.h"
 #include "upload/collection_totals.h"
 #include "upload/configuration.h"
+#include "upload/filing_line_wait.h"
 #include "upload/program_entry.h"
 #include "upload/progress_bar.h"
 #include "upload/result_file.h"
@@ -246,7 +247,8 @@ int main(int argc, char** argv) {
   PollWaiter waiter(-1, -1, stop.WakeFd());
   RealFileSystem file_system;
   Dos dos(file_system);
-  Door door{{DoorSession{}, clock, no_line, console, waiter, stop}, environment, dos};
+  FilingLineWait line_wait;
+  Door door{{DoorSession{}, clock, no_line, console, waiter, stop, &line_wait}, environment, dos};
   RealProcessRunner runner(clock);
   UnarReader other_formats(runner);
   RealArchiveReader archives(file_system, clock, {}, &other_formats);
@@ -374,7 +376,7 @@ int main(int argc, char** argv) {
     }
     area_report = {};
     exit_code = RunToEnd(door.session, door.console, [&] {
-      FileCollection(door, archives, area, area_report, filing, checks);
+      FileCollection(door, line_wait, archives, area, area_report, filing, checks);
     });
     AddRun(report, std::move(area_report));
     if (exit_code != 0) break;

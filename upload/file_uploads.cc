@@ -636,8 +636,8 @@ bool NameAliasesOnHost(Door& door, const DoorParameters& parameters, UploadRun& 
 
 // subdirectories, when given, receives the directories found (host paths ending in "/")
 // instead of their being named as left.
-void ScanUploads(Door& door, ArchiveReader& archives, const DoorParameters& parameters,
-                 UploadRun& run, const UploadChecks& checks,
+void ScanUploads(Door& door, FilingLineWait& line_wait, ArchiveReader& archives,
+                 const DoorParameters& parameters, UploadRun& run, const UploadChecks& checks,
                  std::vector<std::string>* subdirectories = nullptr) {
   if (!NameAliasesOnHost(door, parameters, run)) return;
   if (run.collection != nullptr && !DryRun(run)) {
@@ -664,7 +664,7 @@ void ScanUploads(Door& door, ArchiveReader& archives, const DoorParameters& para
   // As given: its directories are found by their exact names, so none of them is listed
   // and watched for a name in another case.
   const std::string& received_dir = parameters.upload_dir;
-  FilingBatch batch(door, door.dos, run.database);
+  FilingBatch batch(door, door.dos, run.database, line_wait);
   batch.before_unlock = [&run] { CommitContent(run.content_batch); };
   const ScanContext scan_context{door, archives, parameters, run, checks, received_dir, batch};
   while (error == kDosOk) {
@@ -724,13 +724,14 @@ void CreditCaller(UploadRun& run, const DoorParameters& parameters) {
 
 }  // namespace
 
-void FileUploads(Door& door, ArchiveReader& archives, const DoorParameters& parameters,
-                 RunReport* report, const DropFile* drop) {
-  FileUploads(door, archives, parameters, UploadChecks{}, report, drop);
+void FileUploads(Door& door, FilingLineWait& line_wait, ArchiveReader& archives,
+                 const DoorParameters& parameters, RunReport* report, const DropFile* drop) {
+  FileUploads(door, line_wait, archives, parameters, UploadChecks{}, report, drop);
 }
 
-void FileUploads(Door& door, ArchiveReader& archives, const DoorParameters& parameters,
-                 const UploadChecks& checks, RunReport* report, const DropFile* drop) {
+void FileUploads(Door& door, FilingLineWait& line_wait, ArchiveReader& archives,
+                 const DoorParameters& parameters, const UploadChecks& checks, RunReport* report,
+                 const DropFile* drop) {
   // A caller who leaves before the credit (the line lost, the time used up, the board's
   // stop request) still has every upload filed and credited: until then such an end only
   // stops the talking.
@@ -773,7 +774,7 @@ void FileUploads(Door& door, ArchiveReader& archives, const DoorParameters& para
   // move.
   static_cast<void>(door.dos.IndexDirectory(parameters.area_dir));
 
-  ScanUploads(door, archives, parameters, run, checks);
+  ScanUploads(door, line_wait, archives, parameters, run, checks);
   door.dos.StopFollowingChanges();
 
   if (report != nullptr && run.FiledCount == 0) report->credit_why = "nothing was filed";
@@ -830,8 +831,9 @@ void ReportDirectoryLeft(RunReport& report, const CollectionFiling& filing, cons
 
 }  // namespace
 
-void FileCollection(Door& door, ArchiveReader& archives, const DoorParameters& parameters,
-                    RunReport& report, const CollectionFiling& filing, const UploadChecks& checks) {
+void FileCollection(Door& door, FilingLineWait& line_wait, ArchiveReader& archives,
+                    const DoorParameters& parameters, RunReport& report,
+                    const CollectionFiling& filing, const UploadChecks& checks) {
   UploadRun run(door.dos);
   run.report = &report;
   run.collection = &filing;
@@ -894,7 +896,8 @@ void FileCollection(Door& door, ArchiveReader& archives, const DoorParameters& p
       }
     }
     report.filing_done = false;
-    ScanUploads(door, archives, directory, run, checks, filing.recursive ? &directories : nullptr);
+    ScanUploads(door, line_wait, archives, directory, run, checks,
+                filing.recursive ? &directories : nullptr);
   }
 
   if (run.FiledCount == 0) report.credit_why = "nothing was filed";

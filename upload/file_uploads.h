@@ -7,6 +7,7 @@
 #include "platform/archive/archive_reader.h"
 #include "upload/door_parameters.h"
 #include "upload/drop_file.h"
+#include "upload/filing_line_wait.h"
 #include "upload/run_report.h"
 #include "upload/upload_checks.h"
 
@@ -21,8 +22,11 @@
 // name, and nothing is credited (the report says what to credit).
 // checks holds the sysop's configuration and the scanner each upload is checked with
 // before it is filed (upload_checks.h); without it, the defaults, and nothing scanned.
-void FileUploads(Door& door, ArchiveReader& archives, const DoorParameters& parameters,
-                 RunReport* report = nullptr, const DropFile* drop = nullptr);
-void FileUploads(Door& door, ArchiveReader& archives, const DoorParameters& parameters,
-                 const UploadChecks& checks, RunReport* report = nullptr,
+// line_wait is the listener the door was built with: the database's lock is held a batch
+// at a time, and let go when the door is to wait for the caller's line (filing_batch.h).
+void FileUploads(Door& door, FilingLineWait& line_wait, ArchiveReader& archives,
+                 const DoorParameters& parameters, RunReport* report = nullptr,
                  const DropFile* drop = nullptr);
+void FileUploads(Door& door, FilingLineWait& line_wait, ArchiveReader& archives,
+                 const DoorParameters& parameters, const UploadChecks& checks,
+                 RunReport* report = nullptr, const DropFile* drop = nullptr);

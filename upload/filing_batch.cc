@@ -4,12 +4,16 @@
 #include "upload/code_sites.h"
 #include "upload/database_lock.h"
 
-FilingBatch::FilingBatch(DoorIo& door, Dos& dos, RecordFile& database)
-    : door_(door), dos_(dos), database_(database), listener_before_(door.line_wait_listener) {
-  door_.line_wait_listener = this;
+FilingBatch::FilingBatch(DoorIo& door, Dos& dos, RecordFile& database, FilingLineWait& line_wait)
+    : door_(door),
+      dos_(dos),
+      database_(database),
+      line_wait_(line_wait),
+      listener_before_(line_wait.batch_) {
+  line_wait_.batch_ = this;
 }
 
-FilingBatch::~FilingBatch() { door_.line_wait_listener = listener_before_; }
+FilingBatch::~FilingBatch() { line_wait_.batch_ = listener_before_; }
 
 std::optional<DatabaseLockHeld> FilingBatch::Begin() {
   if (held_) return DatabaseLockHeld{};

@@ -12,6 +12,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_step.h"
 #include "platform/dos/record_file.h"
+#include "upload/filing_line_wait.h"
 
 // A batch ends after this many files, or after the file under way once this many
 // milliseconds have passed since it began (the door's monotonic clock).
@@ -29,11 +30,12 @@ class DatabaseLockHeld {
   DatabaseLockHeld() = default;
 };
 
-// While it lives it is the door's line wait listener: the door ends the batch before it
-// waits for the caller's line. Another batch may begin after one ends.
+// While it lives it is the batch under way of line_wait, the listener the door was built
+// with: the door ends the batch before it waits for the caller's line. Another batch may
+// begin after one ends.
 class FilingBatch : public LineWaitListener {
  public:
-  FilingBatch(DoorIo& door, Dos& dos, RecordFile& database);
+  FilingBatch(DoorIo& door, Dos& dos, RecordFile& database, FilingLineWait& line_wait);
   // A run that ends on an error leaves the lock to the database's close.
   ~FilingBatch() override;
   FilingBatch(const FilingBatch&) = delete;
@@ -60,7 +62,8 @@ class FilingBatch : public LineWaitListener {
   DoorIo& door_;
   Dos& dos_;
   RecordFile& database_;
-  LineWaitListener* listener_before_;  // the door's, given back at the end
+  FilingLineWait& line_wait_;
+  LineWaitListener* listener_before_;  // line_wait's, given back at the end
   bool held_ = false;                  // the database's lock
   int files_ = 0;                      // steps made under it
   int64_t since_ms_ = 0;

@@ -35,6 +35,7 @@
 #include "upload/configuration.h"
 #include "upload/door_parameters.h"
 #include "upload/drop_file.h"
+#include "upload/filing_line_wait.h"
 #include "upload/line_environment.h"
 #include "upload/program_entry.h"
 #include "upload/result_file.h"
@@ -73,7 +74,8 @@ int RunDoor(const CommandLine& line, const StopRequest& stop) {
   PollWaiter waiter(-1, keyboard.fd(), stop.WakeFd());
   RealFileSystem file_system;
   Dos dos(file_system);
-  Door door{{DoorSession{}, clock, caller, console, waiter, stop}, environment, dos};
+  FilingLineWait line_wait;
+  Door door{{DoorSession{}, clock, caller, console, waiter, stop, &line_wait}, environment, dos};
   RealProcessRunner runner(clock);
   UnarReader other_formats(runner);
   RealArchiveReader archives(file_system, clock, {}, &other_formats);
@@ -114,7 +116,7 @@ int RunDoor(const CommandLine& line, const StopRequest& stop) {
       }
     }
     if (!parameters.upload_dir.empty()) OpenCallersLine(door, caller, waiter, parameters.port);
-    RunProgram(door, archives, parameters, loaded, &report, dropped, scanners, contents);
+    RunProgram(door, line_wait, archives, parameters, loaded, &report, dropped, scanners, contents);
   });
   // However the run ended (a stop signal, a lost carrier, a runtime error), the board
   // gets what it did.

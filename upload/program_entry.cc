@@ -40,9 +40,10 @@ void LogRuntimeError(Dos& dos, const DoorParameters& parameters,
 
 }  // namespace
 
-void RunProgram(Door& door, ArchiveReader& archives, const DoorParameters& parameters,
-                const LoadedConfig& loaded, RunReport* report, const DropFile* drop,
-                const ScannerFactory& scanners, const ContentFactory& contents) {
+void RunProgram(Door& door, FilingLineWait& line_wait, ArchiveReader& archives,
+                const DoorParameters& parameters, const LoadedConfig& loaded, RunReport* report,
+                const DropFile* drop, const ScannerFactory& scanners,
+                const ContentFactory& contents) {
   if (!parameters.upload_dir.empty()) {
     // Before anything else: a mistake in it ends the run with nothing touched.
     if (!loaded.error.empty()) {
@@ -76,7 +77,7 @@ void RunProgram(Door& door, ArchiveReader& archives, const DoorParameters& param
       if (contents && checks.config.duplicates.by_content) {
         checks.content = contents(checks.config, settled);
       }
-      FileUploads(door, archives, settled, checks, report, drop);
+      FileUploads(door, line_wait, archives, settled, checks, report, drop);
     } catch (const RuntimeError& failure) {
       LogRuntimeError(door.dos, parameters, failure);
       throw;

@@ -14,6 +14,7 @@
 #include "upload/configuration.h"
 #include "upload/door_parameters.h"
 #include "upload/drop_file.h"
+#include "upload/filing_line_wait.h"
 #include "upload/run_report.h"
 #include "upload/scanner_choice.h"
 
@@ -27,10 +28,11 @@ inline constexpr std::string_view kClosingBanner =
 // what the filing run did (run_report.h); drop, when given, is the board's drop file: its
 // time left counts, and it names the caller. scanners gives the run's virus scanner;
 // empty: nothing is scanned. contents gives the board's content index; empty: none.
-void RunProgram(Door& door, ArchiveReader& archives, const DoorParameters& parameters,
-                const LoadedConfig& loaded, RunReport* report = nullptr,
-                const DropFile* drop = nullptr, const ScannerFactory& scanners = {},
-                const ContentFactory& contents = {});
+// line_wait: the listener the door was built with (file_uploads.h).
+void RunProgram(Door& door, FilingLineWait& line_wait, ArchiveReader& archives,
+                const DoorParameters& parameters, const LoadedConfig& loaded,
+                RunReport* report = nullptr, const DropFile* drop = nullptr,
+                const ScannerFactory& scanners = {}, const ContentFactory& contents = {});
 
 // The run's time limit in minutes: its own 5, or the caller's time left in the drop file
 // when that is less.

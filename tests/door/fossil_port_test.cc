@@ -15,12 +15,22 @@ namespace {
 using CallList = std::vector<std::string>;
 
 // A line whose transmitter has no room for the first few asks.
-// A line wait listener that runs the test's check.
+// A line wait listener that runs the test's check, when it has one.
 struct ListenerCall : LineWaitListener {
+  ListenerCall() = default;
   explicit ListenerCall(std::function<void()> call) : call(std::move(call)) {}
-  void BeforeLineWait() override { call(); }
+  void BeforeLineWait() override {
+    if (call) call();
+  }
   std::function<void()> call;
 };
+
+// The fixture's door as it stands, built with listener as its line wait listener.
+Door ListeningDoor(DoorFixture& f, LineWaitListener& listener) {
+  return Door{{f.door.session, f.clock, f.line, f.console, f.waiter, f.stop, &listener},
+              f.environment,
+              f.dos};
+}
 
 struct BusyLine : FakeLine {
   int asks_without_room = 0;
@@ -31,7 +41,8 @@ struct BusyLine : FakeLine {
   }
 };
 
-// A remote door on a BusyLine whose first asks for room find none.
+// A remote door on a BusyLine whose first asks for room find none, built with a
+// listener the test may give a check.
 struct BusyDoor {
   explicit BusyDoor(int asks_without_room) {
     line.asks_without_room = asks_without_room;
@@ -39,7 +50,10 @@ struct BusyDoor {
   }
   DoorFixture f;
   BusyLine line;
-  Door door{{f.door.session, f.clock, line, f.console, f.waiter, f.stop}, f.environment, f.dos};
+  ListenerCall listener;
+  Door door{{f.door.session, f.clock, line, f.console, f.waiter, f.stop, &listener},
+            f.environment,
+            f.dos};
 };
 
 struct FossilPortTest : ::testing::Test, DoorFixture {
@@ -128,8 +142,7 @@ TEST_F(FossilPortTest, TheLinesStateIsAnsweredAsTheLineHasIt) {
 TEST(FossilPortWait, TheCallBeforeAWaitComesBeforeTheDoorSleepsForRoom) {
   BusyDoor busy(2);
   std::vector<size_t> sleeps_at_call;
-  ListenerCall listener([&] { sleeps_at_call.push_back(busy.f.clock.sleeps.size()); });
-  busy.door.line_wait_listener = &listener;
+  busy.listener.call = [&] { sleeps_at_call.push_back(busy.f.clock.sleeps.size()); };
   FossilSend(busy.door, 'x');
   FossilSend(busy.door, 'y');
   EXPECT_EQ(busy.line.sent, "xy");
@@ -142,11 +155,11 @@ TEST_F(FossilPortTest, OutBufferedTheCallComesBeforeTheDriversWaitForRoom) {
   door.session.OutBuffered = true;
   std::vector<CallList> calls_at_call;
   ListenerCall listener([&] { calls_at_call.push_back(line.calls); });
-  door.line_wait_listener = &listener;
-  FossilSend(door, 'a');
+  Door listening = ListeningDoor(*this, listener);
+  FossilSend(listening, 'a');
   EXPECT_TRUE(calls_at_call.empty());
   line.transmit_room = false;
-  FossilSend(door, 'b');
+  FossilSend(listening, 'b');
   EXPECT_EQ(calls_at_call, std::vector<CallList>{(CallList{"send", "send"})});
   EXPECT_EQ(line.sent, "ab");
 }
@@ -154,12 +167,12 @@ TEST_F(FossilPortTest, OutBufferedTheCallComesBeforeTheDriversWaitForRoom) {
 TEST_F(FossilPortTest, ABlockCutShortHasTheCallComeBeforeTheNextAskForRoom) {
   std::vector<std::string> sent_at_call;
   ListenerCall listener([&] { sent_at_call.push_back(line.sent); });
-  door.line_wait_listener = &listener;
-  EXPECT_EQ(FossilSendBlock(door, "abc"), 3u);
+  Door listening = ListeningDoor(*this, listener);
+  EXPECT_EQ(FossilSendBlock(listening, "abc"), 3u);
   line.block_room = 1;
-  EXPECT_EQ(FossilSendBlock(door, "de"), 1u);
+  EXPECT_EQ(FossilSendBlock(listening, "de"), 1u);
   EXPECT_TRUE(sent_at_call.empty());
-  FossilSend(door, 'e');
+  FossilSend(listening, 'e');
   EXPECT_EQ(sent_at_call, std::vector<std::string>{"abcd"});
   EXPECT_EQ(line.sent, "abcde");
 }

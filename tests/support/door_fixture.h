@@ -31,6 +31,7 @@
 #include "tests/fakes/fake_line.h"
 #include "tests/fakes/fake_stop_request.h"
 #include "tests/fakes/fake_terminal.h"
+#include "upload/filing_line_wait.h"
 
 // The key wait's idle service on the fake clock, with things that happen at given
 // milliseconds of the monotonic clock (a key typed, the carrier dropped). Like the real
@@ -88,7 +89,8 @@ struct DoorFixture {
   FakeFileSystem file_system;
   Dos dos{file_system};
   FakeStopRequest stop;
-  Door door{{DoorSession{}, clock, line, console, waiter, stop}, environment, dos};
+  FilingLineWait line_wait;  // the door's line wait listener
+  Door door{{DoorSession{}, clock, line, console, waiter, stop, &line_wait}, environment, dos};
   FakeArchiveReader archives;  // for the filing run: every upload is no archive unless set
 
   // The description pass's answer for every file, typed ahead at the local keyboard,

@@ -36,7 +36,8 @@ TEST(CollectionFiling, AStopBetweenFilesKeepsTheTotalsAndTheCredit) {
   };
   RunReport report;
   try {
-    FileCollection(fixture.door, fixture.archives, parameters, report, filing, UploadChecks{});
+    FileCollection(fixture.door, fixture.line_wait, fixture.archives, parameters, report, filing,
+                   UploadChecks{});
     FAIL() << "the run did not end on the stop";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exit_code, ExitCode::kCarrierLost);
@@ -78,7 +79,8 @@ TEST_P(CollectionParts, FileInNameOrderUnderTheDirectorysNames) {
   filing.part_size = GetParam().part_size;
   filing.skip = [](const std::string& host_name) { return host_name == "FILES.BBS"; };
   RunReport report;
-  FileCollection(fixture.door, fixture.archives, parameters, report, filing, UploadChecks{});
+  FileCollection(fixture.door, fixture.line_wait, fixture.archives, parameters, report, filing,
+                 UploadChecks{});
   std::vector<std::string> filed;
   for (const FileListRecord& record : board.ReadDatabase()) filed.push_back(record.FileName.str());
   // The long names are given their aliases on the host first, and come in their order.

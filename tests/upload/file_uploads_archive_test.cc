@@ -35,7 +35,7 @@ class ArchiveFilingTest : public testing::Test {
 
   void Run() {
     t.AnswerEveryPrompt();
-    FileUploads(t.door, t.archives, tree.Parameters());
+    FileUploads(t.door, t.line_wait, t.archives, tree.Parameters());
   }
   // The archive reader answers this for the upload's host file.
   void Answer(const std::string& host_name, const ArchiveAnswer& answer) {
@@ -193,7 +193,7 @@ TEST_F(ArchiveFilingTest, AHostErrorReadingAnArchiveEndsTheRunBeforeItIsFiled) {
   Answer("B.ZIP", unread);
   t.AnswerEveryPrompt();
   try {
-    FileUploads(t.door, t.archives, tree.Parameters());
+    FileUploads(t.door, t.line_wait, t.archives, tree.Parameters());
     ADD_FAILURE() << "the run went on";
   } catch (const RuntimeError& failure) {
     EXPECT_EQ(failure.error, kDosReadFault);
@@ -323,7 +323,7 @@ TEST(ArchiveFilingFaultTest, AHeldLineThatDoesNotFitEndsTheRunAtItsOwnSite) {
   ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
   t.archives.answers[(tree.upload / "BROKEN.ZIP").string()] = kDamaged;
   try {
-    FileUploads(t.door, t.archives, tree.Parameters());
+    FileUploads(t.door, t.line_wait, t.archives, tree.Parameters());
     ADD_FAILURE() << "the run went on";
   } catch (const RuntimeError& failure) {
     EXPECT_EQ(failure.error, kDosDiskFull);

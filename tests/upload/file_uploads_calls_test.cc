@@ -111,7 +111,7 @@ std::map<std::string, int> CallsFiling(int uploads, std::set<int>* watches_left 
   DoorFixture t{file_system};
   EXPECT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
   try {
-    FileUploads(t.door, t.archives, tree.Parameters());
+    FileUploads(t.door, t.line_wait, t.archives, tree.Parameters());
   } catch (const RuntimeError& failure) {
     ADD_FAILURE() << RuntimeErrorReport(failure);
   } catch (const ProgramEnd&) {

@@ -82,7 +82,7 @@ class ContentFilingTest : public testing::Test {
   void Run() {
     t.AnswerEveryPrompt();
     try {
-      FileUploads(t.door, t.archives, tree.Parameters(), checks, &report);
+      FileUploads(t.door, t.line_wait, t.archives, tree.Parameters(), checks, &report);
     } catch (const RuntimeError& failure) {
       ADD_FAILURE() << RuntimeErrorReport(failure);
     }
@@ -270,7 +270,7 @@ TEST_P(IndexFailures, EndTheRun) {
   WriteFileBytes(tree.upload / "NEW.ZIP", "zip:5/5");
   t.AnswerEveryPrompt();
   EXPECT_TRUE(EndsWithRuntimeError(
-      [&] { FileUploads(t.door, t.archives, tree.Parameters(), checks, &report); },
+      [&] { FileUploads(t.door, t.line_wait, t.archives, tree.Parameters(), checks, &report); },
       GetParam().error, kSiteContentIndex));
   // Before the move the upload is still to be filed by a run again (its record, when
   // written, is taken over); after it, the file is filed and only its entry is missing.
@@ -309,8 +309,8 @@ TEST_F(ContentFilingTest, ADamagedIndexNotRebuiltEndsTheRunOrIsNotUsed) {
   WriteFileBytes(tree.upload / "COPY.ZIP", kOldZip);
   t.AnswerEveryPrompt();
   EXPECT_TRUE(EndsWithRuntimeError(
-      [&] { FileUploads(t.door, t.archives, tree.Parameters(), checks, &report); }, kDosWriteFault,
-      kSiteContentIndex));
+      [&] { FileUploads(t.door, t.line_wait, t.archives, tree.Parameters(), checks, &report); },
+      kDosWriteFault, kSiteContentIndex));
   EXPECT_TRUE(fs::exists(tree.upload / "COPY.ZIP"));
   // Where it may not be made again, it is not used: nothing is matched.
   checks.content.rebuild = nullptr;
@@ -324,8 +324,8 @@ TEST_F(ContentFilingTest, AnUploadThatCannotBeReadEndsTheRunUnfiled) {
   WriteFileBytes(tree.upload / "BAD.ZIP", "unreadable");
   t.AnswerEveryPrompt();
   EXPECT_TRUE(EndsWithRuntimeError(
-      [&] { FileUploads(t.door, t.archives, tree.Parameters(), checks, &report); }, kDosReadFault,
-      kSiteContentRead));
+      [&] { FileUploads(t.door, t.line_wait, t.archives, tree.Parameters(), checks, &report); },
+      kDosReadFault, kSiteContentRead));
   EXPECT_TRUE(fs::exists(tree.upload / "BAD.ZIP"));
   EXPECT_TRUE(tree.ReadDatabase().empty());
 }
@@ -338,7 +338,7 @@ TEST_F(ContentFilingTest, ACollectionGetsTheSameStep) {
   CollectionFiling filing;
   filing.dry_run = true;
   RunReport dry;
-  FileCollection(t.door, t.archives, tree.Parameters(), dry, filing, checks);
+  FileCollection(t.door, t.line_wait, t.archives, tree.Parameters(), dry, filing, checks);
   ASSERT_EQ(dry.uploads.size(), 2u);
   EXPECT_EQ(dry.uploads[0].outcome, UploadOutcome::kDuplicate);
   EXPECT_EQ(dry.uploads[1].outcome, UploadOutcome::kHeld);
@@ -347,7 +347,7 @@ TEST_F(ContentFilingTest, ACollectionGetsTheSameStep) {
 
   filing.dry_run = false;
   RunReport filed;
-  FileCollection(t.door, t.archives, tree.Parameters(), filed, filing, checks);
+  FileCollection(t.door, t.line_wait, t.archives, tree.Parameters(), filed, filing, checks);
   EXPECT_FALSE(fs::exists(tree.upload / "COPY.ZIP"));
   ASSERT_EQ(tree.ReadDatabase().size(), 1u);
   EXPECT_EQ(tree.ReadDatabase()[0].FileFlags, 0x03);

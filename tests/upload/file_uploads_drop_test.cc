@@ -29,7 +29,7 @@ class DropFileRunTest : public testing::Test {
   }
   void Run(const DropFile& drop) {
     t.AnswerEveryPrompt();
-    FileUploads(t.door, t.archives, tree.Parameters(), &report, &drop);
+    FileUploads(t.door, t.line_wait, t.archives, tree.Parameters(), &report, &drop);
   }
   BoardTree tree;
   RealFileSystem host_files;
@@ -59,7 +59,7 @@ TEST_F(DropFileRunTest, ANameWithNoRecordEndsTheRunBeforeAnythingIsFiled) {
   t.AnswerEveryPrompt();
   const DropFile drop{"NOBODY", 0, 1, "", 30, 4};
   try {
-    FileUploads(t.door, t.archives, tree.Parameters(), &report, &drop);
+    FileUploads(t.door, t.line_wait, t.archives, tree.Parameters(), &report, &drop);
     ADD_FAILURE() << "the run went on";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exit_code, ExitCode::kNoCallerNumber);

@@ -63,7 +63,7 @@ TEST_F(CallerGoneTest, EveryUploadIsFiledAndCreditedThenTheRunEndsWithOne) {
   tree.AddUpload("TWO.ZIP", 1600);
   tree.AddUpload("THREE.ZIP", 2600);
 
-  EXPECT_EQ(EndCode([&] { FileUploads(t.door, t.archives, tree.Parameters()); }), 1);
+  EXPECT_EQ(EndCode([&] { FileUploads(t.door, t.line_wait, t.archives, tree.Parameters()); }), 1);
 
   EXPECT_EQ(t.line.sent, "");
   EXPECT_TRUE(fs::is_empty(tree.upload));
@@ -86,7 +86,7 @@ TEST_F(CallerGoneTest, OnlyDuplicatesEndWithOneAndCreditNothing) {
   tree.AddUpload("ONE.ZIP", 600);
   const std::string users_before = ReadFileBytes(tree.UserFile());
 
-  EXPECT_EQ(EndCode([&] { FileUploads(t.door, t.archives, tree.Parameters()); }), 1);
+  EXPECT_EQ(EndCode([&] { FileUploads(t.door, t.line_wait, t.archives, tree.Parameters()); }), 1);
 
   EXPECT_THAT(NewLogLines(), ElementsAre(" - Tamberlo uploaded a duplicate ONE.ZIP"));
   EXPECT_EQ(ReadFileBytes(tree.UserFile()), users_before);
@@ -95,8 +95,9 @@ TEST_F(CallerGoneTest, OnlyDuplicatesEndWithOneAndCreditNothing) {
 TEST_F(CallerGoneTest, AFailedFileOperationStillEndsWithItsReport) {
   host_files.full = true;
   tree.AddUpload("ONE.ZIP", 600);
-  EXPECT_TRUE(EndsWithRuntimeError([&] { FileUploads(t.door, t.archives, tree.Parameters()); },
-                                   kDosDiskFull, kSiteCreditWrite));
+  EXPECT_TRUE(
+      EndsWithRuntimeError([&] { FileUploads(t.door, t.line_wait, t.archives, tree.Parameters()); },
+                           kDosDiskFull, kSiteCreditWrite));
   EXPECT_EQ(tree.ReadDatabase().size(), 1u);
 }
 

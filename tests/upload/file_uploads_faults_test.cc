@@ -45,7 +45,7 @@ TEST(FileUploadsFaults, AnUploadRemovedBeforeItsMoveEndsTheRunAndKeepsTheRest) {
   ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
 
   try {
-    FileUploads(t.door, t.archives, tree.Parameters());
+    FileUploads(t.door, t.line_wait, t.archives, tree.Parameters());
     ADD_FAILURE() << "the run went on";
   } catch (const RuntimeError& failure) {
     EXPECT_EQ(failure.error, kDosFileNotFound);

@@ -38,7 +38,7 @@ TEST_P(TransferLogMatching, TheUploadGetsTheLogsDescription) {
   WriteFileBytes(tree.root / "b" / "beta.log",
                  TransferLogLine('R', c.log_path, "From the log") + "\r\n");
   t.AnswerEveryPrompt();
-  FileUploads(t.door, t.archives, tree.Parameters());
+  FileUploads(t.door, t.line_wait, t.archives, tree.Parameters());
   const std::vector<FileListRecord> records = tree.ReadDatabase();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].FileName.str(), c.filed_as);
@@ -95,7 +95,7 @@ TEST_P(DszLogFiling, OnlyUploadsReceivedWholeAreFiled) {
   DoorParameters parameters = tree.Parameters();
   parameters.dsz_log = (tree.root / "dsz.log").string();
   t.AnswerEveryPrompt();
-  FileUploads(t.door, t.archives, parameters);
+  FileUploads(t.door, t.line_wait, t.archives, parameters);
   std::vector<std::string> log = tree.SysopLogLines();
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[1], c.log_line);
@@ -151,7 +151,7 @@ TEST(DszLogChoice, TheEnvironmentNamesTheLogAsForTheTransferProgram) {
                  "Z    100 19200 bps 1800 cps   0 errors 0 1024 /srv/bbs/upload/GAME.ZIP 7\n");
   t.environment.values["DSZLOG"] = (tree.root / "dsz.log").string();
   t.AnswerEveryPrompt();
-  FileUploads(t.door, t.archives, tree.Parameters());
+  FileUploads(t.door, t.line_wait, t.archives, tree.Parameters());
   ASSERT_EQ(tree.ReadDatabase().size(), 1u);
   EXPECT_EQ(tree.ReadDatabase()[0].FileName.str(), "GAME.ZIP");
   EXPECT_TRUE(fs::exists(tree.upload / "OTHER.ZIP"));

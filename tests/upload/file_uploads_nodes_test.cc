@@ -98,7 +98,7 @@ void FileTheUploads(BoardTree& tree, FileSystem& file_system, int prompts = 20) 
   t.AnswerEveryPrompt(prompts);
   if (auto* watched = dynamic_cast<WatchedDatabase*>(&file_system)) watched->clock = &t.clock;
   try {
-    FileUploads(t.door, t.archives, tree.Parameters());
+    FileUploads(t.door, t.line_wait, t.archives, tree.Parameters());
   } catch (const RuntimeError& failure) {
     FAIL() << RuntimeErrorReport(failure);
   }
@@ -247,12 +247,14 @@ TEST_P(LineWaitTest, ABatchEndsBeforeTheDoorWaitsForTheLine) {
   DoorFixture t{file_system};
   t.GoRemote();
   LineFullWhileLocked line(file_system);
-  Door door{{t.door.session, t.clock, line, t.console, t.waiter, t.stop}, t.environment, t.dos};
+  Door door{{t.door.session, t.clock, line, t.console, t.waiter, t.stop, &t.line_wait},
+            t.environment,
+            t.dos};
   door.session.OutBuffered = GetParam();
   ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
   t.AnswerEveryPrompt();
   try {
-    FileUploads(door, t.archives, tree.Parameters());
+    FileUploads(door, t.line_wait, t.archives, tree.Parameters());
   } catch (const RuntimeError& failure) {
     FAIL() << RuntimeErrorReport(failure);
   }
@@ -296,7 +298,7 @@ TEST(FilingUnderTheLockTest, ABatchEndsBeforeAnArchiveIsRead) {
   ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
   t.AnswerEveryPrompt();
   try {
-    FileUploads(t.door, archives, tree.Parameters());
+    FileUploads(t.door, t.line_wait, archives, tree.Parameters());
   } catch (const RuntimeError& failure) {
     FAIL() << RuntimeErrorReport(failure);
   }

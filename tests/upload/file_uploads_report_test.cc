@@ -25,7 +25,7 @@ class FilingReportTest : public testing::Test {
   }
   void Run() {
     t.AnswerEveryPrompt();
-    FileUploads(t.door, t.archives, tree.Parameters(), &report);
+    FileUploads(t.door, t.line_wait, t.archives, tree.Parameters(), &report);
   }
   const UploadResult* Upload(const std::string& dos_name) const {
     for (const UploadResult& upload : report.uploads)
@@ -106,7 +106,8 @@ TEST_F(FilingReportTest, ARuntimeErrorLeavesWhatWasDoneBeforeIt) {
   fs::remove(tree.UserFile());
   fs::create_directory(tree.UserFile());
   t.AnswerEveryPrompt();
-  EXPECT_THROW(FileUploads(t.door, t.archives, tree.Parameters(), &report), RuntimeError);
+  EXPECT_THROW(FileUploads(t.door, t.line_wait, t.archives, tree.Parameters(), &report),
+               RuntimeError);
   EXPECT_TRUE(report.uploads.empty());
   EXPECT_FALSE(report.filing_done);
   EXPECT_FALSE(report.credit_written);

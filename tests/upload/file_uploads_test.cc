@@ -34,7 +34,7 @@ class FileUploadsTest : public testing::Test {
   void Run(const UploadChecks& checks = {}) {
     t.AnswerEveryPrompt();
     try {
-      FileUploads(t.door, t.archives, tree.Parameters(), checks);
+      FileUploads(t.door, t.line_wait, t.archives, tree.Parameters(), checks);
     } catch (const RuntimeError& failure) {
       ADD_FAILURE() << RuntimeErrorReport(failure);
       throw;
@@ -44,7 +44,7 @@ class FileUploadsTest : public testing::Test {
   RuntimeError RunFailing() {
     t.AnswerEveryPrompt();
     try {
-      FileUploads(t.door, t.archives, tree.Parameters());
+      FileUploads(t.door, t.line_wait, t.archives, tree.Parameters());
     } catch (const RuntimeError& failure) {
       return failure;
     }
@@ -164,7 +164,7 @@ TEST(FileUploadsCredit, WritesBothCountersInOneWriteUnderTheRecordsLock) {
   ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
   tree.AddUpload("A.TXT", 600);
   t.AnswerEveryPrompt();
-  FileUploads(t.door, t.archives, tree.Parameters());
+  FileUploads(t.door, t.line_wait, t.archives, tree.Parameters());
   const std::string record =
       std::to_string(kUserRecordSize) + " " + std::to_string(kUserRecordSize);
   const std::string span = std::to_string(kUserRecordSize + kUploadKilobytesAt) + " " +
@@ -449,7 +449,7 @@ TEST_F(FileUploadsTest, AMoveToAnotherFileSystemFailsAfterTheRecordIsWritten) {
   DoorParameters parameters = tree.Parameters();
   parameters.area_dir = other.string() + "/";
   try {
-    FileUploads(t.door, t.archives, parameters);
+    FileUploads(t.door, t.line_wait, t.archives, parameters);
     ADD_FAILURE() << "the run did not fail";
   } catch (const RuntimeError& failure) {
     EXPECT_EQ(failure.error, 17);
@@ -477,7 +477,7 @@ TEST_P(NoCallerNumberTest, SaysSoAndLeavesEverythingAsItWas) {
   tree.WriteCallersLog(GetParam().log);
   auto before = tree.Snapshot();
   try {
-    FileUploads(t.door, t.archives, tree.Parameters());
+    FileUploads(t.door, t.line_wait, t.archives, tree.Parameters());
     ADD_FAILURE() << "the run went on";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exit_code, ExitCode::kNoCallerNumber);
@@ -517,7 +517,7 @@ TEST(FileUploadsCallerNumber, AFourDigitNumberNamesThatCaller) {
   ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
   tree.AddUpload("A.TXT", 600);
   t.AnswerEveryPrompt();
-  FileUploads(t.door, t.archives, tree.Parameters());
+  FileUploads(t.door, t.line_wait, t.archives, tree.Parameters());
   ASSERT_EQ(tree.ReadDatabase().size(), 1u);
   EXPECT_EQ(tree.ReadDatabase()[0].Uploader, "Caller 1001");
   EXPECT_EQ(tree.ReadUser(1001).UploadCount, 2);

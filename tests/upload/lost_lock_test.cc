@@ -90,8 +90,9 @@ TEST_P(LostLockTest, EndsTheRunThereBeforeAnyFurtherWrite) {
   DoorFixture t{file_system};
   ASSERT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
   t.AnswerEveryPrompt();
-  EXPECT_TRUE(EndsWithRuntimeError([&] { FileUploads(t.door, t.archives, tree.Parameters()); },
-                                   DosErrorFromErrno(EIO, FsAccess::kRead), c.site));
+  EXPECT_TRUE(
+      EndsWithRuntimeError([&] { FileUploads(t.door, t.line_wait, t.archives, tree.Parameters()); },
+                           DosErrorFromErrno(EIO, FsAccess::kRead), c.site));
   EXPECT_TRUE(file_system.lost);
   EXPECT_EQ(file_system.writes_after, 0);
 }

@@ -19,7 +19,7 @@ namespace {
 TEST(ProgramEntryTest, WithoutParametersOnlyTheBannerIsWritten) {
   RealFileSystem host_files;
   DoorFixture t{host_files};
-  RunProgram(t.door, t.archives, DoorParameters{}, LoadedConfig{});
+  RunProgram(t.door, t.line_wait, t.archives, DoorParameters{}, LoadedConfig{});
   EXPECT_EQ(t.terminal.written, kClosingBanner);
   EXPECT_TRUE(t.door.session.LocalMode);
   EXPECT_EQ(t.door.session.InactivityLimit, 5);
@@ -32,7 +32,7 @@ TEST(ProgramEntryTest, TheBannerIsNotWrittenOverTheStatusLines) {
   DoorFixture t{host_files};
   SelectStatusPage(t.door.session, t.door.console, t.door.clock, 3);
   MoveCursor(t.console, 1, 23);
-  RunProgram(t.door, t.archives, DoorParameters{}, LoadedConfig{});
+  RunProgram(t.door, t.line_wait, t.archives, DoorParameters{}, LoadedConfig{});
   EXPECT_FALSE(t.door.session.StatusLineOn);
   EXPECT_EQ(t.Row(23), "Tamberlo v0.83");
   EXPECT_EQ(t.Row(24), "Upload filing door for bulletin boards, release of 4/5/92");
@@ -51,7 +51,7 @@ struct BoardWithAnUpload {
     EXPECT_EQ(t.dos.ChangeDir(tree.root.string()), kDosOk);
     t.AnswerEveryPrompt();
   }
-  void Run() { RunProgram(t.door, t.archives, NameParameters(line), LoadedConfig{}); }
+  void Run() { RunProgram(t.door, t.line_wait, t.archives, NameParameters(line), LoadedConfig{}); }
 
   BoardTree tree;
   RealFileSystem host_files;
