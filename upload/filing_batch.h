@@ -15,9 +15,11 @@
 #include "upload/filing_line_wait.h"
 
 // A batch ends after this many files, or after the file under way once this many
-// milliseconds have passed since it began (the door's monotonic clock).
-inline constexpr int kFilingBatchFiles = 64;
-inline constexpr int64_t kFilingBatchMs = 5;
+// milliseconds have passed since it began (the door's monotonic clock). The content index's
+// commit ends each batch with four flushes to the disk (about 2 ms): at 20 ms it stays a
+// small share of the run, and another node waiting for the lock still waits only that long.
+inline constexpr int kFilingBatchFiles = 1024;
+inline constexpr int64_t kFilingBatchMs = 20;
 
 class FilingBatch;
 

@@ -203,8 +203,8 @@ TEST_P(BatchBoundTest, AnotherNodeWaitsAtMostABatch) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BatchBoundTest,
     testing::Values(BoundCase{"ItsFiles", kFilingBatchFiles + 1, 0, {kFilingBatchFiles, 1}},
-                    // 2 ms a move: the third ends the first batch, at 6 ms.
-                    BoundCase{"ItsMilliseconds", 5, 2, {3, 2}}),
+                    // Two fifths of the bound a move: the third ends the first batch.
+                    BoundCase{"ItsMilliseconds", 5, kFilingBatchMs * 2 / 5, {3, 2}}),
     [](const testing::TestParamInfo<BoundCase>& info) { return std::string(info.param.name); });
 
 // A line with no room while the database is locked: a door waiting for it under the
