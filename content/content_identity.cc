@@ -75,6 +75,13 @@ bool HashContent(FileSystem& fs, const std::string& host_path, uint64_t& size, H
   return true;
 }
 
+void HashBytes(std::string_view bytes, uint64_t& size, Hash128& hash) {
+  XXH128_canonical_t canonical;
+  XXH128_canonicalFromHash(&canonical, XXH3_128bits(bytes.data(), bytes.size()));
+  std::copy(std::begin(canonical.digest), std::end(canonical.digest), hash.begin());
+  size = bytes.size();
+}
+
 std::vector<MemberPrint> FingerprintMembers(const std::vector<ArchiveMember>& members,
                                             const std::vector<IgnoredMember>& ignored) {
   std::vector<MemberPrint> prints;

@@ -2,6 +2,7 @@
 // and, for an archive, the fingerprint of its members.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/index/content_index.h"
@@ -41,6 +42,8 @@ bool IdentifyContent(FileSystem& fs, ArchiveReader& archives, const std::string&
 // The file's size and hash, its bytes read once in large reads. False with `error` set.
 bool HashContent(FileSystem& fs, const std::string& host_path, uint64_t& size, Hash128& hash,
                  std::string& error);
+// The size and hash of bytes read already (a small file read whole).
+void HashBytes(std::string_view bytes, uint64_t& size, Hash128& hash);
 // The fingerprint of an archive's members at every depth read: sorted, unique, without the
 // small and the ignored ones (a name is compared without its directory and case) and
 // without the archives among them, whose own members stand for them.

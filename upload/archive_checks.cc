@@ -78,8 +78,9 @@ ArchiveFindings ExamineUpload(ArchiveReader& archives, const ArchiveSwitches& sw
   question.newest = switches.newest;
   question.depth = switches.depth;
   question.members = switches.members;
+  question.small_whole = switches.members;
   if (!question.description && !question.test && !question.newest && !question.members) return {};
-  const ArchiveAnswer answer = archives.Read(host_path, question);
+  ArchiveAnswer answer = archives.Read(host_path, question);
   ArchiveFindings findings;
   findings.io_error = answer.io_error;
   findings.unreadable = answer.unreadable;
@@ -100,6 +101,8 @@ ArchiveFindings ExamineUpload(ArchiveReader& archives, const ArchiveSwitches& sw
   findings.archive = answer.archive;
   findings.members_read = question.members;
   findings.members = answer.members;
+  findings.read_whole = answer.read_whole;
+  findings.whole = std::move(answer.whole);
   // 1 January 1985, the first day the records count, in seconds since 1970.
   constexpr int64_t kDayZero = 473'385'600;
   if (answer.newest_member_time >= kDayZero)

@@ -47,6 +47,10 @@ struct ArchiveFindings {
   // read whole (none for a file that is no archive).
   bool members_read = false;
   std::vector<ArchiveMember> members;
+  // With ArchiveSwitches::members too: the bytes of a small file that is no archive, when
+  // the look read all of them (read_whole), for its hash.
+  bool read_whole = false;
+  std::string whole;
 };
 
 // The upload at host_path, as the scan of the upload directory found it; described: the

@@ -58,9 +58,14 @@ BoardContent OpenBoardContent(FileSystem& fs, ArchiveReader& archives, const Con
     if (read == nullptr || !read->members_read) {
       return IdentifyContent(fs, archives, host_path, kept->ignored, out, error, kept->depth);
     }
-    // The archive test read the members already: only the hash is left to read.
+    // The archive test read the members already: only the hash is left to read, and of
+    // a small file that is no archive not even that.
     out = {};
-    if (!HashContent(fs, host_path, out.size, out.hash, error)) return false;
+    if (read->read_whole) {
+      HashBytes(read->whole, out.size, out.hash);
+    } else if (!HashContent(fs, host_path, out.size, out.hash, error)) {
+      return false;
+    }
     out.is_archive = read->archive;
     out.members = FingerprintMembers(read->members, kept->ignored);
     return true;

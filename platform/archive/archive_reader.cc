@@ -603,15 +603,24 @@ ArchiveAnswer Unread(FileSystem& fs, const std::string& host_path, int error) {
 ArchiveAnswer RealArchiveReader::Read(const std::string& host_path,
                                       const ArchiveQuestion& question) {
   if (!question.description && !question.test && !question.newest && !question.members) return {};
-  // Most uploads are no archive: one short read tells.
-  char head[kArchiveHeadSize];
+  // Most uploads are no archive: one short read tells. Asked, it takes a small file whole.
+  std::string head(question.small_whole ? kSmallWholeMax + 1 : kArchiveHeadSize, '\0');
   size_t head_size = 0;
-  if (const int error = fs_.ReadStart(host_path, head, sizeof head, &head_size))
+  if (const int error = fs_.ReadStart(host_path, head.data(), head.size(), &head_size))
     return Unread(fs_, host_path, error);
-  const std::string_view start(head, head_size);
+  const std::string_view start(head.data(), std::min(head_size, kArchiveHeadSize));
   if (LooksLikeOtherArchive(start))
     return other_ != nullptr ? other_->Read(host_path, question) : ArchiveAnswer{};
-  if (!LooksLikeArchive(start)) return {};
+  if (!LooksLikeArchive(start)) {
+    ArchiveAnswer plain;
+    // ReadStart stops short only at the file's end.
+    if (question.small_whole && head_size <= kSmallWholeMax) {
+      head.resize(head_size);
+      plain.read_whole = true;
+      plain.whole = std::move(head);
+    }
+    return plain;
+  }
   if (question.on_archive) question.on_archive();
   ArchiveAnswer stopped;
   if (question.stop != nullptr && question.stop->Requested()) {

@@ -34,7 +34,13 @@ struct ArchiveQuestion {
   // the upload has none; a damaged one fails the test. The limits count the whole tree.
   int depth = 0;
   bool members = false;  // ArchiveAnswer::members wanted (every member read to its end)
+  // A file of at most kSmallWholeMax bytes read whole by the first look, and given back
+  // when it is no archive (ArchiveAnswer::whole), so its caller need not read it again.
+  bool small_whole = false;
 };
+
+// The most the first look reads of a file with ArchiveQuestion::small_whole.
+inline constexpr size_t kSmallWholeMax = 16384;
 
 // A member read whole, at any depth of the tree (ArchiveQuestion::members).
 struct ArchiveMember {
@@ -91,6 +97,10 @@ struct ArchiveAnswer {
   // members after it); with members asked and the test kPassed or kUntestable, all of
   // them but those that could not be unpacked.
   std::vector<ArchiveMember> members;
+  // With ArchiveQuestion::small_whole: the bytes of a file that is no archive, when the
+  // first look read all of them (read_whole).
+  bool read_whole = false;
+  std::string whole;
 };
 
 class ArchiveReader {

@@ -60,9 +60,13 @@ TEST_F(ContentIdentityTest, HashIsTheOneXxhsumGives) {
   // Sizes around the hash's own block boundaries and past one read of the file.
   for (size_t size : {size_t{0}, size_t{1}, size_t{240}, size_t{1} << 20, (size_t{3} << 20) + 7}) {
     SCOPED_TRACE(size);
-    const std::string path =
-        Write(std::string("F").append(std::to_string(size)), WordyText(size, 1));
+    const std::string bytes = WordyText(size, 1);
+    const std::string path = Write(std::string("F").append(std::to_string(size)), bytes);
     const ContentIdentity id = Identify(path);
+    ContentIdentity from_bytes;
+    HashBytes(bytes, from_bytes.size, from_bytes.hash);
+    EXPECT_EQ(from_bytes.size, size);
+    EXPECT_EQ(from_bytes.hash, id.hash) << "the bytes read already hash alike";
     EXPECT_EQ(id.size, size);
     EXPECT_FALSE(id.is_archive);
     EXPECT_TRUE(id.members.empty());

@@ -31,7 +31,9 @@ TEST_F(BoardContentTest, TheMembersTheArchiveTestReadAreNotReadAgain) {
   ArchiveFindings read;
   read.archive = true;
   read.members_read = true;
-  read.members = {{.size = 40'000, .crc32 = 7, .name = "GAME.EXE"}, {.size = 30, .crc32 = 8, .name = "FILE_ID.DIZ"}, {.size = 2'000, .crc32 = 9, .name = "DATA.DAT"}};
+  read.members = {{.size = 40'000, .crc32 = 7, .name = "GAME.EXE"},
+                  {.size = 30, .crc32 = 8, .name = "FILE_ID.DIZ"},
+                  {.size = 2'000, .crc32 = 9, .name = "DATA.DAT"}};
   BoardContent content = Open();
   ContentIdentity identity;
   std::string error;
@@ -48,6 +50,25 @@ TEST_F(BoardContentTest, TheMembersTheArchiveTestReadAreNotReadAgain) {
   ASSERT_EQ(archives.asked.size(), 1u);
   EXPECT_TRUE(archives.asked[0].question.members);
   EXPECT_EQ(again.hash, identity.hash);
+}
+
+TEST_F(BoardContentTest, ASmallFileTheLookReadWholeIsNotReadAgain) {
+  ArchiveFindings read;
+  read.members_read = true;
+  read.read_whole = true;
+  read.whole = std::string(3000, 'z');
+  fs::remove(Upload());  // a read of it would fail
+  BoardContent content = Open();
+  ContentIdentity identity;
+  std::string error;
+  ASSERT_TRUE(content.checks.identify(Upload(), &read, identity, error)) << error;
+  EXPECT_TRUE(archives.asked.empty());
+  EXPECT_FALSE(identity.is_archive);
+  EXPECT_TRUE(identity.members.empty());
+  ContentIdentity expected;
+  HashBytes(read.whole, expected.size, expected.hash);
+  EXPECT_EQ(identity.size, 3000u);
+  EXPECT_EQ(identity.hash, expected.hash);
 }
 
 TEST_F(BoardContentTest, TheAreaIsNamedAsIndexListsIt) {

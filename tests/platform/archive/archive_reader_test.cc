@@ -188,6 +188,38 @@ TEST_F(ArchiveReaderTest, AnUploadThatIsNoArchiveCostsOneShortRead) {
   EXPECT_EQ(disk.calls, std::vector<std::string>{"ReadStart /up/FOO.ZIP"});
 }
 
+// Asked, the one read takes a small file whole, and a file that is no archive is given
+// back, so that its bytes need not be read again.
+TEST_F(ArchiveReaderTest, GivesBackASmallFileThatIsNoArchiveWhenAsked) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool asked;
+    bool whole;
+  } cases[] = {
+      {"text", std::string(1500, 'x'), true, true},
+      {"empty", "", true, true},
+      {"text of the largest size", std::string(kSmallWholeMax, 'x'), true, true},
+      {"text a byte too long", std::string(kSmallWholeMax + 1, 'x'), true, false},
+      {"text not asked", std::string(1500, 'x'), false, false},
+      {"a zip", Zip({{"FILE_ID.DIZ", kDiz}}), true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    disk.AddFile(kPath, c.bytes);
+    disk.calls.clear();
+    ArchiveQuestion question;
+    question.members = true;
+    question.small_whole = c.asked;
+    const ArchiveAnswer answer = RealArchiveReader(disk, clock).Read(kPath, question);
+    EXPECT_EQ(answer.read_whole, c.whole);
+    EXPECT_EQ(answer.whole, c.whole ? c.bytes : "");
+    if (c.whole) {
+      EXPECT_EQ(disk.calls, std::vector<std::string>{"ReadStart /up/FOO.ZIP"});
+    }
+  }
+}
+
 // The caller hears of an archive after the one short read and before anything more;
 // of a file that read shows to be none, not at all.
 TEST_F(ArchiveReaderTest, TellsOfAnArchiveBeforeReadingItFurther) {
