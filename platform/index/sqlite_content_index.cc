@@ -364,21 +364,38 @@ IndexStatus SqliteContentIndex::Remove(std::string_view area, std::string_view d
   return IndexStatus::kOk;
 }
 
-IndexStatus SqliteContentIndex::Add(const ContentEntry& entry) {
-  if (IndexStatus status = Remove(entry.area, entry.dos_name); status != IndexStatus::kOk)
-    return status;
+IndexStatus SqliteContentIndex::InsertEntry(const ContentEntry& entry, bool* place_taken) {
+  *place_taken = false;
   sqlite3_stmt* st = Statement(kInsertEntry);
   if (st == nullptr) return IndexStatus::kDamaged;
   BindText(st, 1, entry.area);
   BindText(st, 2, entry.dos_name);
   sqlite3_bind_int64(st, 3, Signed(entry.size));
-  sqlite3_bind_blob(st, 4, entry.hash.data(), static_cast<int>(entry.hash.size()),
-                    SQLITE_TRANSIENT);
+  sqlite3_bind_blob(st, 4, entry.hash.data(), static_cast<int>(entry.hash.size()), SQLITE_STATIC);
   BindText(st, 5, entry.uploader);
   BindText(st, 6, entry.upload_date);
-  int rc = sqlite3_step(st);
-  if (rc != SQLITE_DONE) return Fail(rc);
+  const int rc = sqlite3_step(st);
   sqlite3_reset(st);
+  if (rc == SQLITE_DONE) return IndexStatus::kOk;
+  if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_UNIQUE) {
+    *place_taken = true;
+    return IndexStatus::kOk;
+  }
+  return Fail(rc);
+}
+
+IndexStatus SqliteContentIndex::Add(const ContentEntry& entry) {
+  // The place is most often free (the filing step dropped its entry already): the insert
+  // is tried first, and an entry it meets is replaced.
+  bool taken = false;
+  IndexStatus status = InsertEntry(entry, &taken);
+  if (status == IndexStatus::kOk && taken) {
+    status = Remove(entry.area, entry.dos_name);
+    if (status == IndexStatus::kOk) status = InsertEntry(entry, &taken);
+    if (status == IndexStatus::kOk && taken) status = IndexStatus::kDamaged;
+  }
+  if (status != IndexStatus::kOk) return status;
+  int rc;
   const int64_t id = sqlite3_last_insert_rowid(db_);
   for (const MemberPrint& m : entry.members) {
     sqlite3_stmt* ins = Statement(kInsertMember);

@@ -68,6 +68,8 @@ class SqliteContentIndex final : public ContentIndex {
   IndexStatus CheckSchema();
   IndexStatus CreateSchema();
   sqlite3_stmt* Statement(int which);
+  // place_taken: nothing went in, as an entry of that place is in the index already.
+  IndexStatus InsertEntry(const ContentEntry& entry, bool* place_taken);
   void LoadMembers(ContentEntry& entry, int64_t id);
   ContentEntry ReadEntry(sqlite3_stmt* st, int64_t* id);
 

@@ -82,6 +82,7 @@ TEST_F(SqliteContentIndexTest, FindsByHashWithMembersAndReplacesByName) {
   ASSERT_EQ(index.Add(Entry("/b/FILES1", "OLD.ZIP", 3, {{5, 5}})), IndexStatus::kOk);
   EXPECT_TRUE(index.FindByHash(1001, HashOf(1)).empty());
   EXPECT_TRUE(index.KnownMembers({{300, 7}}).empty());
+  EXPECT_EQ(index.KnownMembers({{5, 5}}), (std::vector<MemberPrint>{{5, 5}}));
   ASSERT_EQ(index.Commit(), IndexStatus::kOk);
   ASSERT_EQ(index.Begin(), IndexStatus::kOk);
   EXPECT_EQ(Names(index.FindByHash(1003, HashOf(3))),
