@@ -10,7 +10,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/index/fresh_read_vfs.h"
+#include "platform/index/gathered_journal_vfs.h"
 
 namespace {
 
@@ -192,7 +192,7 @@ IndexStatus SqliteContentIndex::Exec(const char* sql) {
 IndexStatus SqliteContentIndex::OpenLocked() {
   if (db_ != nullptr) return IndexStatus::kOk;
   const int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                 fresh_reads_ ? FreshReadVfs() : nullptr);
+                                 GatheredJournalVfs(fresh_reads_));
   if (rc != SQLITE_OK) {
     const IndexStatus status = Fail(rc);
     CloseDatabase();

@@ -189,6 +189,50 @@ TEST_F(SqliteContentIndexTest, RebuildEndedHalfWayIsDamaged) {
   EXPECT_EQ(index.Begin(), IndexStatus::kDamaged);
 }
 
+// A change of every page of an index of some megabytes: its journal is written in
+// gathered writes, and rolled back whole, whether the run lets it go or is killed.
+TEST_F(SqliteContentIndexTest, AChangeOfEveryPageIsWholeOrNotAtAll) {
+  constexpr size_t kEntries = 20000;
+  std::vector<ContentEntry> entries;
+  for (size_t i = 0; i < kEntries; ++i) entries.push_back(Entry("/a", Numbered("F", i), 1));
+  Build(entries);
+  auto change = [&](SqliteContentIndex& index) {
+    for (size_t i = 0; i < kEntries; ++i) {
+      const IndexStatus added = index.Add(Entry("/a", Numbered("F", i), 2, {{i, 3}}));
+      if (added != IndexStatus::kOk) return added;
+    }
+    return IndexStatus::kOk;
+  };
+  auto count = [&](uint8_t seed) {
+    SqliteContentIndex index(Path());
+    EXPECT_EQ(index.Begin(), IndexStatus::kOk) << index.error();
+    const size_t found = index.FindByHash(1000 + seed, HashOf(seed)).size();
+    index.Rollback();
+    return found;
+  };
+  {
+    SqliteContentIndex index(Path());
+    ASSERT_EQ(index.Begin(), IndexStatus::kOk);
+    ASSERT_EQ(change(index), IndexStatus::kOk) << index.error();
+    index.Rollback();
+  }
+  EXPECT_EQ(count(1), kEntries) << "let go";
+  InChild([&] {
+    SqliteContentIndex index(Path());
+    if (index.Begin() != IndexStatus::kOk || change(index) != IndexStatus::kOk) _exit(1);
+    raise(SIGKILL);
+  });
+  EXPECT_EQ(count(1), kEntries) << "killed";
+  {
+    SqliteContentIndex index(Path());
+    ASSERT_EQ(index.Begin(), IndexStatus::kOk);
+    ASSERT_EQ(change(index), IndexStatus::kOk) << index.error();
+    ASSERT_EQ(index.Commit(), IndexStatus::kOk) << index.error();
+  }
+  EXPECT_EQ(count(1), 0u);
+  EXPECT_EQ(count(2), kEntries) << "committed";
+}
+
 TEST_F(SqliteContentIndexTest, TransactionKilledBeforeCommitLeavesTheIndexWhole) {
   Build({Entry("/a", "ONE.ZIP", 1)});
   InChild([&] {
