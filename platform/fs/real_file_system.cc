@@ -157,6 +157,20 @@ bool KnownLocal(unsigned long type) {
 
 namespace {
 
+// A directory open for reading its entries, closed as it goes; handle < 0 (errno set) when
+// it could not be opened.
+struct OpenDirectory {
+  explicit OpenDirectory(const std::string& dir)
+      : handle(
+            Uninterrupted([&] { return open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); })) {}
+  ~OpenDirectory() {
+    if (handle >= 0) close(handle);
+  }
+  OpenDirectory(const OpenDirectory&) = delete;
+  OpenDirectory& operator=(const OpenDirectory&) = delete;
+  const int handle;
+};
+
 // Reads the open directory's entries into a buffer of buffer_size, "." and ".." left out,
 // each of its own kind, giving each to each.
 int ReadEntries(int dir_handle, size_t buffer_size,
@@ -199,13 +213,9 @@ int ReadEntries(int dir_handle, size_t buffer_size,
 
 int RealFileSystem::List(const std::string& dir, FsListing* listing) {
   listing->Clear();
-  const int dir_handle =
-      Uninterrupted([&] { return open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (dir_handle < 0) return LastError();
-  struct HandleCloser {
-    int handle;
-    ~HandleCloser() { close(handle); }
-  } closer{dir_handle};
+  const OpenDirectory opened(dir);
+  if (opened.handle < 0) return LastError();
+  const int dir_handle = opened.handle;
   // Room for as many names as the directory's size suggests (local file systems use
   // some 20 to 30 bytes a short name), so a large area's listing is not copied as it
   // grows (room not used costs no memory), and a buffer that takes a large directory in
@@ -226,13 +236,9 @@ int RealFileSystem::List(const std::string& dir, FsListing* listing) {
 
 int RealFileSystem::ListEach(const std::string& dir,
                              const std::function<void(std::string_view, FsType)>& each) {
-  const int dir_handle =
-      Uninterrupted([&] { return open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (dir_handle < 0) return LastError();
-  struct HandleCloser {
-    int handle;
-    ~HandleCloser() { close(handle); }
-  } closer{dir_handle};
+  const OpenDirectory opened(dir);
+  if (opened.handle < 0) return LastError();
+  const int dir_handle = opened.handle;
   return ReadEntries(dir_handle, kListBufferMin, each);
 }
 
