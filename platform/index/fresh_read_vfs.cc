@@ -22,6 +22,10 @@ struct FreshFile {
   sqlite3_file base;  // its methods are kMethods
   int direct = -1;    // O_DIRECT, read only; -1: refused
   int plain = -1;     // read only: sizes, and the pages dropped where direct I/O is refused
+  // A journal's two descriptors are opened at its first read or size, unless this node
+  // wrote it first: then it is its own transaction's journal, whose bytes its own client
+  // holds as written, and plain reads serve. A journal read first is another's, left hot.
+  const char* journal = nullptr;
   sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
 
@@ -63,8 +67,21 @@ ssize_t ReadDirect(int fd, void* out, int amount, sqlite3_int64 offset) {
   return static_cast<ssize_t>(useful);
 }
 
+void OpenFresh(FreshFile* f, const char* name) {
+  f->direct = Retried([&] { return open(name, O_RDONLY | O_DIRECT | O_CLOEXEC | O_NOCTTY); });
+  f->plain = Retried([&] { return open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY); });
+}
+
+// A journal not written by this node is read afresh from here on.
+void FreshJournal(FreshFile* f) {
+  if (f->journal == nullptr) return;
+  OpenFresh(f, f->journal);
+  f->journal = nullptr;
+}
+
 int Read(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
   FreshFile* f = Fresh(file);
+  FreshJournal(f);
   if (f->direct >= 0) {
     const ssize_t n = ReadDirect(f->direct, out, amount, offset);
     if (n >= 0) {
@@ -83,6 +100,7 @@ int Read(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
 
 int FileSize(sqlite3_file* file, sqlite3_int64* size) {
   FreshFile* f = Fresh(file);
+  FreshJournal(f);
   if (f->plain < 0) return Real(file)->pMethods->xFileSize(Real(file), size);
   // The flush makes the client take the server's attributes, which the forced statx
   // then reads.
@@ -119,6 +137,7 @@ const sqlite3_io_methods kMethods = {
     &Close,
     &Read,
     [](sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
+      Fresh(file)->journal = nullptr;  // this node's own journal: never read afresh
       return FORWARD(xWrite, data, amount, offset);
     },
     [](sqlite3_file* file, sqlite3_int64 size) { return FORWARD(xTruncate, size); },
@@ -148,12 +167,12 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
   FreshFile* f = Fresh(file);
   f->base.pMethods = nullptr;
   f->direct = f->plain = -1;
+  f->journal = nullptr;
   const int rc = g_real->xOpen(g_real, name, f->Real(), flags, out_flags);
   if (rc != SQLITE_OK) return rc;
-  if (name != nullptr && (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL)) != 0) {
-    f->direct = Retried([&] { return open(name, O_RDONLY | O_DIRECT | O_CLOEXEC | O_NOCTTY); });
-    f->plain = Retried([&] { return open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY); });
-  }
+  // SQLite keeps the name until the file is closed.
+  if (name != nullptr && (flags & SQLITE_OPEN_MAIN_DB) != 0) OpenFresh(f, name);
+  if (name != nullptr && (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0) f->journal = name;
   f->base.pMethods = &kMethods;
   return SQLITE_OK;
 }
