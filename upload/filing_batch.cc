@@ -1,5 +1,7 @@
 #include "upload/filing_batch.h"
 
+#include <algorithm>
+
 #include "platform/process/program_end.h"
 #include "upload/code_sites.h"
 #include "upload/database_lock.h"
@@ -29,14 +31,19 @@ std::optional<DatabaseLockHeld> FilingBatch::Begin() {
 
 void FilingBatch::StepDone() {
   if (!held_) return;
-  if (++files_ >= kFilingBatchFiles || door_.clock.MonotonicMs() - since_ms_ >= kFilingBatchMs) {
+  if (++files_ >= kFilingBatchFiles || door_.clock.MonotonicMs() - since_ms_ >= bound_ms_) {
     End();
   }
 }
 
 void FilingBatch::End() {
   if (!held_) return;
-  if (before_unlock) before_unlock();
+  if (before_unlock) {
+    const int64_t began = door_.clock.MonotonicMs();
+    before_unlock();
+    const int64_t cost = door_.clock.MonotonicMs() - began;
+    bound_ms_ = std::clamp(cost * kFilingBatchCommitTimes, kFilingBatchMs, kFilingBatchLongestMs);
+  }
   step_.reset();
   held_ = false;
   CheckIo(database_.Unlock(), kSiteDatabaseUnlock);

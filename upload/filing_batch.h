@@ -20,6 +20,12 @@
 // small share of the run, and another node waiting for the lock still waits only that long.
 inline constexpr int kFilingBatchFiles = 1024;
 inline constexpr int64_t kFilingBatchMs = 20;
+// Where a commit costs more (on GlusterFS 5 to 10 ms of round trips to the server that no
+// batching saves, and about as much again to take the locks anew), a batch lasts this
+// many times its last commit, so those stay a small share of the run; another node waits
+// at most the longest bound.
+inline constexpr int64_t kFilingBatchCommitTimes = 8;
+inline constexpr int64_t kFilingBatchLongestMs = 100;
 
 class FilingBatch;
 
@@ -69,5 +75,6 @@ class FilingBatch : public LineWaitListener {
   bool held_ = false;                  // the database's lock
   int files_ = 0;                      // steps made under it
   int64_t since_ms_ = 0;
+  int64_t bound_ms_ = kFilingBatchMs;  // this batch's, from the last commit's cost
   std::optional<DosStep> step_;
 };

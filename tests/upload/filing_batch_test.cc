@@ -60,4 +60,46 @@ TEST(FilingBatchTest, TheDoorEndsTheBatchBeforeItWaitsOnAFullLine) {
   EXPECT_EQ(t.line.sent, "ab");
 }
 
+// A batch lasts as long as a few of its last commit's cost (a commit dear on a network
+// file system stays a small share of the run), within its bounds.
+struct CommitCase {
+  const char* name;
+  int64_t commit_ms;
+  int64_t batch_ms;  // how long the next batch then lasts
+};
+
+class FilingBatchCommitTest : public testing::TestWithParam<CommitCase> {};
+
+TEST_P(FilingBatchCommitTest, LastsAsLongAsItsCommitAsks) {
+  DoorFixture t;
+  t.file_system.AddDir("/files");
+  t.file_system.AddFile("/files/FILES.DAT", "");
+  RecordFile database(t.dos, kFileListRecordSize);
+  ASSERT_EQ(database.Open("/FILES/FILES.DAT"), kDosOk);
+  FilingBatch batch(t.door, t.dos, database, t.line_wait);
+  int commits = 0;
+  batch.before_unlock = [&] {
+    ++commits;
+    t.clock.AdvanceMs(GetParam().commit_ms);
+  };
+  auto run_batch = [&] {
+    const int64_t began = t.clock.MonotonicMs();
+    EXPECT_TRUE(batch.Begin().has_value());
+    while (batch.Held()) {
+      t.clock.AdvanceMs(1);
+      batch.StepDone();
+    }
+    return t.clock.MonotonicMs() - began - GetParam().commit_ms;
+  };
+  EXPECT_EQ(run_batch(), kFilingBatchMs) << "no commit measured yet";
+  EXPECT_EQ(run_batch(), GetParam().batch_ms);
+  EXPECT_EQ(commits, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commits, FilingBatchCommitTest,
+                         testing::Values(CommitCase{"Cheap", 1, kFilingBatchMs},
+                                         CommitCase{"Dear", 10, 10 * kFilingBatchCommitTimes},
+                                         CommitCase{"PastTheLongest", 1000, kFilingBatchLongestMs}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
