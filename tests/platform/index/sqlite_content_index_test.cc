@@ -315,4 +315,37 @@ TEST_F(SqliteContentIndexTest, TwoMachinesSeeEachOthersTransactions) {
   }
 }
 
+// A transaction killed on one machine leaves its journal hot; the other machine, its file
+// open all along through a mount that caches, rolls it back from the journal's bytes as
+// they are, and sees the index as it was.
+TEST_F(SqliteContentIndexTest, AJournalLeftByAKilledMachineIsRolledBackOnTheOther) {
+  PassthroughMount mount(dir.path, PassthroughMount::NetworkOptions());
+  if (!mount.mounted()) GTEST_SKIP() << mount.why_not();
+  Build({Entry("/a", "ONE.ZIP", 1)});
+  SqliteContentIndex there((mount.path() / "CONTENT.IDX").string(), true);
+  ASSERT_EQ(there.Begin(), IndexStatus::kOk) << there.error();
+  EXPECT_EQ(Names(there.AreaEntries("")), std::vector<std::string>{"/a/ONE.ZIP"});
+  there.Rollback();
+  InChild([&] {
+    SqliteContentIndex index(Path());
+    if (index.Begin() != IndexStatus::kOk) _exit(1);
+    // Enough to spill pages to the file before the commit.
+    for (int i = 0; i < 20000; ++i)
+      if (index.Add(Entry("/b", Numbered("F", i), 9, {{uint64_t(i), 1}})) != IndexStatus::kOk)
+        _exit(1);
+    if (index.Remove("/a", "ONE.ZIP") != IndexStatus::kOk) _exit(1);
+    raise(SIGKILL);
+  });
+  ASSERT_TRUE(std::filesystem::exists(Path() + "-journal"));
+  ASSERT_EQ(there.Begin(), IndexStatus::kOk) << there.error();
+  EXPECT_EQ(Names(there.AreaEntries("")), std::vector<std::string>{"/a/ONE.ZIP"});
+  ASSERT_EQ(there.Add(Entry("/there", "TWO.ZIP", 2)), IndexStatus::kOk);
+  ASSERT_EQ(there.Commit(), IndexStatus::kOk) << there.error();
+  SqliteContentIndex here(Path());
+  ASSERT_EQ(here.Begin(), IndexStatus::kOk) << here.error();
+  EXPECT_EQ(Names(here.AreaEntries("")),
+            (std::vector<std::string>{"/a/ONE.ZIP", "/there/TWO.ZIP"}));
+  here.Rollback();
+}
+
 }  // namespace
