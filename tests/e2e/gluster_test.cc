@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <map>
 #include <optional>
@@ -198,6 +199,47 @@ TEST_P(GlusterArea, IndexOnTwoClientsSeesWholeTransactions) {
     EXPECT_EQ(reader.AreaEntries("").size(), total);
     reader.Rollback();
   }
+}
+
+// A node on one client killed in its transaction, pages spilled to the file: the other
+// client, its file open all along, rolls the journal left back and sees the index whole.
+TEST_P(GlusterArea, IndexTransactionKilledOnOneClientIsUndoneOnTheOther) {
+  GlusterVolume volume(GetParam().settings, 2, GetParam().replicas);
+  if (!volume.ready()) GTEST_SKIP() << volume.why_not();
+  const std::string first_path = (volume.mounts()[0] / "CONTENT.IDX").string();
+  SqliteContentIndex second((volume.mounts()[1] / "CONTENT.IDX").string(), true);
+  {
+    SqliteContentIndex first(first_path, true);
+    ASSERT_EQ(first.BeginRebuild(), IndexStatus::kOk) << first.error();
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(first.Add(IndexEntry("/kept", i, 1)), IndexStatus::kOk);
+    ASSERT_EQ(first.Commit(), IndexStatus::kOk) << first.error();
+  }
+  ASSERT_EQ(second.Begin(), IndexStatus::kOk) << second.error();
+  EXPECT_EQ(second.AreaEntries("").size(), 200u);
+  second.Rollback();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SqliteContentIndex first(first_path, true);
+    if (first.Begin() != IndexStatus::kOk) _exit(1);
+    // Enough to spill pages to the file before the commit.
+    for (int i = 0; i < 20000; ++i)
+      if (first.Add(IndexEntry("/lost", i, 2)) != IndexStatus::kOk) _exit(1);
+    if (first.Remove("/kept", "F0.ZIP") != IndexStatus::kOk) _exit(1);
+    raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  ASSERT_EQ(second.Begin(), IndexStatus::kOk) << second.error();
+  EXPECT_EQ(second.AreaEntries("").size(), 200u);
+  EXPECT_EQ(second.AreaEntries("/lost").size(), 0u);
+  ASSERT_EQ(second.Add(IndexEntry("/second", 1, 3)), IndexStatus::kOk);
+  ASSERT_EQ(second.Commit(), IndexStatus::kOk) << second.error();
+  SqliteContentIndex first(first_path, true);
+  ASSERT_EQ(first.Begin(), IndexStatus::kOk) << first.error();
+  EXPECT_EQ(first.AreaEntries("").size(), 201u);
+  first.Rollback();
 }
 
 INSTANTIATE_TEST_SUITE_P(
