@@ -96,14 +96,16 @@ TEST_F(NetworkLineEndToEnd, ARefusedTcpPortIsNamedToTheOperatorAndEndsWithOne) {
   e2e::RunSpec spec = Call(e2e::LineKind::kPty);
   spec.env["FOSSIL_COM1"] = value;
   // The door tries for 30 seconds of its clock: a stopped clock that the test moves on
-  // 31 seconds at a time, each step read by the door before the next, until the run ends.
+  // 10 seconds at a time, each step read by the door before the next, until the run ends.
+  // A step is less than the whole wait, so the door's first try is answered within it
+  // (refused), whichever of the door's reads a step follows.
   spec.faketime = "1992-04-05 10:15:30";
   spec.faketime_file = tree.root / "clock";
   e2e::DoorProcess door(spec);
-  for (int step = 1; step <= 20; ++step) {
-    const int seconds = 10 * 3600 + 15 * 60 + 30 + 31 * step;
-    const std::string time =
-        e2e::Cat("1992-04-05 10:", TwoDigits(seconds / 60 % 60), ":", TwoDigits(seconds % 60));
+  for (int step = 1; step <= 200; ++step) {
+    const int seconds = 15 * 60 + 30 + 10 * step;
+    const std::string time = e2e::Cat("1992-04-05 ", TwoDigits(10 + seconds / 3600), ":",
+                                      TwoDigits(seconds / 60 % 60), ":", TwoDigits(seconds % 60));
     if (!door.StepClock(time, 1)) break;
   }
   const e2e::RunResult& run = door.Wait();
