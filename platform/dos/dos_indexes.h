@@ -82,8 +82,8 @@ class DosIndexes {
   // Ends every watch, and makes none from then on: each index is read again at its next
   // use (but for a lookup that IndexFor answers) and checked against its change stamp
   // after. A process whose change reports
-  // still have watches waits at its exit while the kernel frees them (8-20 ms): here
-  // the kernel frees them while the run goes on.
+  // still have watches waits at its exit while the kernel frees them (8-20 ms): this is
+  // that wait, taken where nobody waits for the exit.
   void StopWatching();
   // A DosStep: the change reports are read as the outermost step begins and not again
   // until it ends.

@@ -170,9 +170,9 @@ class FileSystem {
   // xfs, btrfs, tmpfs, f2fs, zfs, bcachefs), which no other machine changes.
   [[nodiscard]] virtual int LocalPath(const std::string& path, bool* local) = 0;
   virtual void Unwatch(int watch) = 0;
-  // Ends every watch, with the reports not yet read. The kernel frees them meanwhile
-  // (milliseconds) without this call waiting, where a process that kept them would wait
-  // at its exit. A later Watch starts anew.
+  // Ends every watch, with the reports not yet read. It waits while the kernel frees them
+  // (milliseconds), which a process would otherwise wait for at its exit. A later Watch
+  // starts anew.
   virtual void UnwatchAll() = 0;
   // The changes since the last call, in the order they were made; never waits. One
   // reader per file system object: the DOS drive that made the watches.

@@ -24,7 +24,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -57,21 +56,6 @@ FsType TypeOf(mode_t mode) {
   if (S_ISSOCK(mode)) return FsType::kSocket;
   if (S_ISCHR(mode) || S_ISBLK(mode)) return FsType::kDevice;
   return FsType::kOther;
-}
-
-// Closes fd on a detached thread with every signal blocked, so that the signals meant for
-// the run never land there; on the calling thread when no thread can be made.
-void CloseAside(int fd) {
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
-  try {
-    std::thread([fd] { close(fd); }).detach();
-  } catch (const std::system_error&) {
-    close(fd);
-  }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 // The kind the directory's entry gives, without a look at the entry itself.
@@ -768,10 +752,9 @@ void RealFileSystem::Unwatch(int watch) {
 
 void RealFileSystem::UnwatchAll() {
   while (!dir_handles_.empty()) CloseDirHandle(dir_handles_.begin()->first);
-  // Closing the instance ends its watches and then waits, 8-20 ms, until the kernel has
-  // freed them: on a thread of its own, so the run goes on meanwhile. The descriptor leaves
-  // the table at once; no report is read from it again.
-  if (notify_ >= 0) CloseAside(notify_);
+  // Closing the instance ends its watches and waits until the kernel has freed them, so
+  // that a caller's hang-up soon after does not wait for it at the exit.
+  if (notify_ >= 0) close(notify_);
   notify_ = -1;
 }
 
